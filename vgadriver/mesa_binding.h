@@ -1,0 +1,30 @@
+// The rendering library's operations that the driver calls: visual, context and frame buffer
+// objects, binding, viewport. Behind them stands OSMesa (see mesa_binding.cpp).
+#pragma once
+
+#include "driver_ops.h"
+
+#include <cstdint>
+
+struct MesaVisual;
+struct MesaContext;
+struct MesaFrameBuffer;
+
+// None beyond 16 depth, 8 stencil or 16 accumulation bits, or when memory runs out.
+MesaVisual* mesaCreateVisual(bool rgbMode, bool alphaFlag, bool doubleBuffer, int depthBits,
+                             int stencilBits, int accumBits, int indexBits, float redScale,
+                             float greenScale, float blueScale, float alphaScale);
+// A new context has every DriverOps slot empty.
+MesaContext* mesaCreateContext(MesaVisual* visual, MesaContext* share, void* driverData);
+MesaFrameBuffer* mesaCreateFrameBuffer(MesaVisual* visual);
+// Binds the context and frame buffer for every OpenGL entry point; false when the library
+// refused. Runs a state update, which calls stateChanged only once it is installed.
+bool mesaMakeCurrent(MesaContext* ctx, MesaFrameBuffer* frameBuffer);
+// The library's viewport operation on that context: asks queryBufferSize, sizes the buffers.
+void mesaViewport(MesaContext* ctx, std::int32_t x, std::int32_t y, std::int32_t width,
+                  std::int32_t height);
+void mesaDestroyVisual(MesaVisual* visual);
+void mesaDestroyContext(MesaContext* ctx);
+void mesaDestroyFrameBuffer(MesaFrameBuffer* frameBuffer);
+
+DriverOps* mesaDriverOps(MesaContext* ctx);

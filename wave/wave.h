@@ -1,0 +1,70 @@
+// The wave animation program: settings, mesh, scene, frame drawing and key commands.
+#pragma once
+
+#include <cstdint>
+
+struct WaveSettings {
+    std::int16_t useRgb;
+    std::int16_t useDoubleBuffer;
+    std::int16_t useDirect;
+    std::uint16_t clearBits;
+    std::int16_t smoothShading;
+    std::int16_t lightingOn;
+    std::int16_t depthTestOn;
+    std::int16_t paused;
+    std::int16_t autoRotate;
+    std::int32_t textureStage;
+    std::int32_t currentFrame;
+    std::int32_t stepRequested;
+};
+
+struct MeshVertex {
+    float position[3];
+    float normal[3];
+};
+
+struct MeshFacet {
+    float color[3];
+    float normal[3];
+};
+
+struct WaveMesh {
+    float waveHeight;
+    std::int32_t requestedCellsX;
+    std::int32_t requestedCellsY;
+    std::int32_t requestedFrames;
+    std::int32_t cellsX;
+    std::int32_t cellsY;
+    std::int32_t facetsPerFrame;
+    std::int32_t verticesPerFrame;
+    std::int32_t frameCount;
+    MeshVertex* vertices;
+    MeshFacet* facets;
+    std::int32_t checkerSize;
+};
+
+struct IndexRamp {
+    std::int32_t low;
+    std::int32_t mid;
+    std::int32_t high;
+};
+
+extern WaveSettings waveSettings;
+extern WaveMesh waveMesh;
+extern IndexRamp greenRamp;
+extern IndexRamp redRamp;
+
+// Command line.
+std::int16_t readCommandLine(int argc, char** argv);
+// Mesh.
+void buildWaveMesh();
+// Scene set-up.
+void setUpScene();
+void configureLighting();
+void configureTexturing();
+void loadIndexRamps();
+// Frame drawing.
+void drawFrame();
+void onResize(std::int32_t width, std::int32_t height);
+// Key commands.
+std::int32_t onKey(std::int32_t key, std::int32_t modifiers);
