@@ -56,6 +56,8 @@ extern IndexRamp redRamp;
 
 // Command line.
 std::int16_t readCommandLine(int argc, char** argv);
+// The toolkit display mode (wkDisplayMode bits) that the settings ask for.
+std::uint16_t displayModeFromSettings();
 // Mesh.
 void buildWaveMesh();
 // Scene set-up.

@@ -1,0 +1,106 @@
+// Reading the command line into the settings and the requested mesh sizes.
+#include "pc.h"
+#include "wave.h"
+#include "wk.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// A value is present when the argument exists and does not begin with a dash; negative
+// numbers therefore cannot be given.
+bool isValue(int argc, char** argv, int index) {
+    return index < argc && argv[index] != nullptr && argv[index][0] != '-';
+}
+
+bool isOption(const char* argument, const char* name) {
+    return std::strcmp(argument, name) == 0;
+}
+
+// The wave height is stored as a 32-bit float; a value that has no finite float (an overflowing
+// exponent, or an infinity or NaN) would make every vertex and normal of the mesh NaN.
+bool fitsFloat(double value) {
+    return std::isfinite(value) && std::fabs(value) <= std::numeric_limits<float>::max();
+}
+
+} // namespace
+
+std::int16_t readCommandLine(int argc, char** argv) {
+    waveSettings.useRgb = 1;
+    waveSettings.useDirect = 1;
+    waveSettings.useDoubleBuffer = 0;
+    waveMesh.requestedCellsX = 10;
+    waveMesh.requestedCellsY = 10;
+    waveMesh.requestedFrames = 10;
+    waveMesh.waveHeight = 0.2f;
+    waveMesh.checkerSize = 2;
+
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i] != nullptr ? argv[i] : "";
+        if (isOption(argument, "-ci")) {
+            waveSettings.useRgb = 0;
+        } else if (isOption(argument, "-rgb")) {
+            waveSettings.useRgb = 1;
+        } else if (isOption(argument, "-sb")) {
+            waveSettings.useDoubleBuffer = 0;
+        } else if (isOption(argument, "-db")) {
+            waveSettings.useDoubleBuffer = 1;
+        } else if (isOption(argument, "-dr")) {
+            waveSettings.useDirect = 1;
+        } else if (isOption(argument, "-ir")) {
+            waveSettings.useDirect = 0;
+        } else if (isOption(argument, "-grid")) {
+            if (!isValue(argc, argv, i + 1) || !isValue(argc, argv, i + 2)) {
+                pcPrintf("-grid (No numbers).\n");
+                return 0;
+            }
+            waveMesh.requestedCellsX = pcParseInt(argv[i + 1]);
+            waveMesh.requestedCellsY = pcParseInt(argv[i + 2]);
+            i += 2;
+        } else if (isOption(argument, "-size")) {
+            if (!isValue(argc, argv, i + 1)) {
+                pcPrintf("-checker (No number).\n");
+                return 0;
+            }
+            waveMesh.checkerSize = pcParseInt(argv[i + 1]);
+            i += 1;
+        } else if (isOption(argument, "-wave")) {
+            if (!isValue(argc, argv, i + 1) || !fitsFloat(pcParseFloat(argv[i + 1]))) {
+                pcPrintf("-wave (No number).\n");
+                return 0;
+            }
+            double height = pcParseFloat(argv[i + 1]);
+            waveMesh.waveHeight = static_cast<float>(height);
+            i += 1;
+        } else if (isOption(argument, "-frames")) {
+            if (!isValue(argc, argv, i + 1)) {
+                pcPrintf("-frames (No number).\n");
+                return 0;
+            }
+            waveMesh.requestedFrames = pcParseInt(argv[i + 1]);
+            i += 1;
+        } else {
+            pcPrintf("%s (Bad option).\n", argument);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// The display mode asked of the toolkit: always a depth buffer, plus the colour mode,
+// buffering and rendering path chosen on the command line.
+std::uint16_t displayModeFromSettings() {
+    std::uint16_t mode = WK_MODE_DEPTH;
+    if (waveSettings.useRgb == 0) {
+        mode |= WK_MODE_INDEX;
+    }
+    if (waveSettings.useDoubleBuffer != 0) {
+        mode |= WK_MODE_DOUBLE;
+    }
+    if (waveSettings.useDirect == 0) {
+        mode |= WK_MODE_INDIRECT;
+    }
+    return mode;
+}

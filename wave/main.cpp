@@ -1,0 +1,60 @@
+// The wave program's globals and its entry: command line, display, scene, handlers, event loop.
+#include "pc.h"
+#include "wave.h"
+#include "wk.h"
+
+#include <GL/gl.h>
+
+WaveSettings waveSettings = {
+    .useRgb = 1,
+    .useDoubleBuffer = 0,
+    .useDirect = 1,
+    .clearBits = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
+    .smoothShading = 0,
+    .lightingOn = 1,
+    .depthTestOn = 1,
+    .paused = 0,
+    .autoRotate = 0,
+    .textureStage = 0,
+    .currentFrame = 0,
+    .stepRequested = 0,
+};
+
+// The command-line defaults; readCommandLine sets them again before it reads any argument.
+WaveMesh waveMesh = {
+    .waveHeight = 0.2f,
+    .requestedCellsX = 10,
+    .requestedCellsY = 10,
+    .requestedFrames = 10,
+    .cellsX = 0,
+    .cellsY = 0,
+    .facetsPerFrame = 0,
+    .verticesPerFrame = 0,
+    .frameCount = 0,
+    .vertices = nullptr,
+    .facets = nullptr,
+    .checkerSize = 2,
+};
+
+IndexRamp greenRamp = {0, 0, 0};
+IndexRamp redRamp = {0, 0, 0};
+
+// Every way out goes through wkQuit, with status 1; the event loop returns only if a key
+// handler lets Esc through, which this program's does not.
+int programMain(int argc, char** argv) {
+    if (!readCommandLine(argc, argv)) {
+        wkQuit();
+    }
+    wkSetWindowRect(0, 0, 320, 200);
+    wkSetDisplayMode(displayModeFromSettings());
+    if (!wkOpenWindow("Ripplex")) {
+        wkQuit();
+    }
+    setUpScene();
+    wkRegisterExposeHandler(onResize);
+    wkRegisterReshapeHandler(onResize);
+    wkRegisterKeyDownHandler(onKey);
+    wkRegisterIdleHandler(drawFrame);
+    wkRunEventLoop();
+    wkQuit();
+}
