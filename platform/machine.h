@@ -4,8 +4,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace pc {
 
@@ -38,5 +42,34 @@ void typeKey(std::uint8_t byte);
 namespace pc {
 // Power-on state: text mode, cleared frame memory, default DAC, empty keyboard and exit
 // handlers, the generator's first value next. For tests that share one process.
+// Also: no display, no key script, no capture path, output to standard output, a full heap.
 void resetMachine();
+
+// Program output (pcPrintf) goes through one sink; the default writes to standard output.
+// A display that owns the terminal may hold the text and release it at shutdown.
+using OutputSink = std::function<void(std::string_view text)>;
+void setOutputSink(OutputSink sink); // an empty sink restores standard output
+
+// A key script: bytes typed ahead and pauses of a number of key-waiting tests.
+struct KeyStep {
+    bool isWait;
+    std::uint32_t value; // the byte, or the number of key-waiting tests that report nothing
+};
+using KeyScript = std::vector<KeyStep>;
+// Parses blank-separated tokens. On failure gives nullopt and sets badToken.
+std::optional<KeyScript> parseKeyScript(std::string_view text, std::string& badToken);
+void setKeyScript(KeyScript script);       // replaces any script that has not run out yet
+bool loadKeyScript(std::string_view text); // parse and set; false (nothing set) when bad
+
+// Where the screen is written as a PNG when the program ends in mode 13h; empty: nowhere.
+void setCapturePath(std::string path);
+
+// The emulated memory size behind pcMalloc and pcCalloc.
+constexpr std::uint64_t DEFAULT_MEMORY_MIB = 1024;
+constexpr std::uint64_t MAX_MEMORY_MIB = 1048576;
+void setMemorySize(std::uint64_t bytes);
+std::uint64_t memoryInUse();
+
+// For the tests: how many exit handlers are registered.
+int exitHandlerCount();
 } // namespace pc

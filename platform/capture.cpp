@@ -1,0 +1,33 @@
+// The capture of the screen at exit.
+#include "host.h"
+#include "png_write.h"
+#include "settings.h"
+
+#include <cstdio>
+
+namespace {
+std::string capturePath;
+}
+
+namespace pc {
+
+void setCapturePath(std::string path) {
+    capturePath = std::move(path);
+}
+
+void writeCapture() {
+    if (capturePath.empty()) {
+        return;
+    }
+    std::string reason;
+    if (!writeScreenPng(capturePath, reason)) {
+        std::fprintf(stderr, "ripplex: cannot write capture \"%s\": %s\n",
+                     escapeForTerminal(capturePath).c_str(), reason.c_str());
+    }
+}
+
+void resetCapture() {
+    capturePath.clear();
+}
+
+} // namespace pc

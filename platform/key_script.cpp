@@ -1,0 +1,104 @@
+// The key script language: blank-separated tokens naming keys, raw bytes and pauses.
+#include "machine.h"
+
+#include <cstring>
+
+namespace {
+
+struct NamedKey {
+    const char* name;
+    std::uint8_t extended; // 0: a plain byte; otherwise 0 is typed first
+    std::uint8_t byte;
+};
+
+const NamedKey namedKeys[] = {
+    {"esc", 0, 27}, {"space", 0, 32}, {"enter", 0, 13}, {"tab", 0, 9},    {"backspace", 0, 8},
+    {"up", 1, 72},  {"down", 1, 80},  {"left", 1, 75},  {"right", 1, 77}, {"f1", 1, 59},
+    {"f2", 1, 60},  {"f3", 1, 61},    {"f4", 1, 62},    {"f5", 1, 63},    {"f6", 1, 64},
+    {"f7", 1, 65},  {"f8", 1, 66},    {"f9", 1, 67},    {"f10", 1, 68},
+};
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// A decimal number of digits only, no larger than limit.
+std::optional<std::uint32_t> parseBounded(std::string_view digits, std::uint32_t limit) {
+    if (digits.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > limit) {
+            return std::nullopt;
+        }
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+bool appendToken(std::string_view token, pc::KeyScript& script) {
+    if (token.size() == 1) {
+        unsigned char c = static_cast<unsigned char>(token[0]);
+        if (c > 32 && c < 127) {
+            script.push_back({false, c});
+            return true;
+        }
+        return false;
+    }
+    if (token[0] == '#') {
+        std::optional<std::uint32_t> byte = parseBounded(token.substr(1), 255);
+        if (byte) {
+            script.push_back({false, *byte});
+        }
+        return byte.has_value();
+    }
+    if (token[0] == '+') {
+        std::optional<std::uint32_t> waits = parseBounded(token.substr(1), 1000000000);
+        if (waits) {
+            script.push_back({true, *waits});
+        }
+        return waits.has_value();
+    }
+    for (const NamedKey& key : namedKeys) {
+        if (token == key.name) {
+            if (key.extended) {
+                script.push_back({false, 0});
+            }
+            script.push_back({false, key.byte});
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+namespace pc {
+
+std::optional<KeyScript> parseKeyScript(std::string_view text, std::string& badToken) {
+    KeyScript script;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (isBlank(text[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && !isBlank(text[end])) {
+            ++end;
+        }
+        std::string_view token = text.substr(i, end - i);
+        if (!appendToken(token, script)) {
+            badToken = std::string(token);
+            return std::nullopt;
+        }
+        i = end;
+    }
+    return script;
+}
+
+} // namespace pc

@@ -1,0 +1,96 @@
+// The DOS console keyboard: a queue of bytes fed by the display, by tests and by a key script.
+#include "host.h"
+#include "pc.h"
+
+#include <chrono>
+#include <deque>
+#include <thread>
+
+namespace {
+
+struct Keyboard {
+    std::deque<std::uint8_t> queue;
+    pc::KeyScript script;
+    std::size_t next = 0;        // the script's next step
+    std::uint32_t waitsLeft = 0; // key-waiting tests that still report nothing
+};
+
+Keyboard keyboard;
+
+// Moves the script's next keys into the queue once the queue is empty: everything up to the
+// next pause arrives at once, as type-ahead; a pause holds back what follows it.
+void feedFromScript() {
+    if (!keyboard.queue.empty() || keyboard.waitsLeft > 0) {
+        return;
+    }
+    while (keyboard.next < keyboard.script.size()) {
+        const pc::KeyStep& step = keyboard.script[keyboard.next];
+        if (step.isWait) {
+            if (!keyboard.queue.empty()) {
+                return; // the pause starts once these keys have been read
+            }
+            keyboard.waitsLeft = step.value;
+            ++keyboard.next;
+            if (keyboard.waitsLeft > 0) {
+                return;
+            }
+            continue;
+        }
+        keyboard.queue.push_back(static_cast<std::uint8_t>(step.value));
+        ++keyboard.next;
+    }
+}
+
+} // namespace
+
+int pcKeyWaiting() {
+    pc::honourSignals();
+    if (pc::Display* display = pc::currentDisplay()) {
+        display->poll();
+    }
+    feedFromScript();
+    if (!keyboard.queue.empty()) {
+        return 1;
+    }
+    if (keyboard.waitsLeft > 0) {
+        --keyboard.waitsLeft; // one pass of a script pause goes by
+    }
+    return 0;
+}
+
+int pcReadKey() {
+    while (!pcKeyWaiting()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::uint8_t byte = keyboard.queue.front();
+    keyboard.queue.pop_front();
+    return byte;
+}
+
+namespace pc {
+
+void typeKey(std::uint8_t byte) {
+    keyboard.queue.push_back(byte);
+}
+
+void setKeyScript(KeyScript script) {
+    keyboard.script = std::move(script);
+    keyboard.next = 0;
+    keyboard.waitsLeft = 0;
+}
+
+bool loadKeyScript(std::string_view text) {
+    std::string badToken;
+    std::optional<KeyScript> script = parseKeyScript(text, badToken);
+    if (!script) {
+        return false;
+    }
+    setKeyScript(std::move(*script));
+    return true;
+}
+
+void resetKeyboard() {
+    keyboard = Keyboard{};
+}
+
+} // namespace pc

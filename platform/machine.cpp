@@ -1,0 +1,38 @@
+// The machine as a whole: its display and its power-on state.
+#include "host.h"
+#include "pc.h"
+
+namespace {
+std::unique_ptr<pc::Display> display;
+bool displayShutDown = false;
+} // namespace
+
+namespace pc {
+
+void setDisplay(std::unique_ptr<Display> newDisplay) {
+    display = std::move(newDisplay);
+    displayShutDown = false;
+}
+
+Display* currentDisplay() {
+    return displayShutDown ? nullptr : display.get();
+}
+
+void shutDownDisplay() {
+    if (display && !displayShutDown) {
+        displayShutDown = true;
+        display->shutdown();
+    }
+}
+
+void resetMachine() {
+    setDisplay(nullptr);
+    resetVideo();
+    resetKeyboard();
+    resetRuntime();
+    resetHeap();
+    resetOutput();
+    resetCapture();
+}
+
+} // namespace pc
