@@ -1,0 +1,175 @@
+// Span and pixel writers and readers: the row flip, the mask rules, the drawing index that
+// flat writers use, and what read-back gives.
+#include "driver_fixture.h"
+
+#include "vga.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using SpanTest = DriverTest;
+
+TEST_F(SpanTest, RowsAreFlippedAgainstTheContextHeight) {
+    const std::uint8_t all[2] = {1, 1};
+    const std::uint32_t bottom[2] = {7, 8};
+    vgaPutIndexSpan(nullptr, 2, 3, 0, bottom, all);
+    EXPECT_EQ(picture[199 * 320 + 3], 7);
+    EXPECT_EQ(picture[199 * 320 + 4], 8);
+
+    const std::uint32_t top[1] = {9};
+    vgaPutIndexSpan(nullptr, 1, 319, 199, top, all);
+    EXPECT_EQ(picture[319], 9);
+
+    const std::int32_t xs[2] = {0, 319};
+    const std::int32_t ys[2] = {199, 0};
+    const std::uint32_t corners[2] = {5, 6};
+    vgaPutIndexPixels(nullptr, 2, xs, ys, corners, all);
+    EXPECT_EQ(picture[0], 5);
+    EXPECT_EQ(picture[199 * 320 + 319], 6);
+
+    context.height = 100;
+    vgaPutIndexSpan(nullptr, 1, 0, 0, top, all);
+    EXPECT_EQ(picture[99 * 320], 9);
+}
+
+TEST_F(SpanTest, RgbSpanWithoutMaskWritesEveryPixel) {
+    const std::uint8_t red[3] = {200, 200, 0};
+    const std::uint8_t green[3] = {0, 0, 200};
+    const std::uint8_t blue[3] = {0, 0, 0};
+    const std::uint8_t alpha[3] = {0, 255, 17};
+    vgaPutRgbSpan(nullptr, 3, 10, 50, red, green, blue, alpha, nullptr);
+    EXPECT_EQ(pixel(9, 50), 0);
+    EXPECT_EQ(pixel(10, 50), 1);
+    EXPECT_EQ(pixel(11, 50), 1); // alpha plays no part
+    EXPECT_EQ(pixel(12, 50), 2);
+    EXPECT_EQ(pixel(13, 50), 0);
+    EXPECT_EQ(dacEntry(2), (std::array<int, 3>{0, 50, 0}));
+}
+
+TEST_F(SpanTest, MaskedOutPixelsAreNeitherWrittenNorAllocated) {
+    // The span runs past the right edge; its outside pixels are masked out.
+    const std::uint8_t red[4] = {40, 80, 120, 160};
+    const std::uint8_t green[4] = {0, 0, 0, 0};
+    const std::uint8_t blue[4] = {4, 4, 4, 4};
+    const std::uint8_t alpha[4] = {};
+    const std::uint8_t mask[4] = {0, 1, 0, 0};
+    vgaPutRgbSpan(nullptr, 4, 317, 199, red, green, blue, alpha, mask);
+    EXPECT_EQ(pixel(317, 199), 0);
+    EXPECT_EQ(pixel(318, 199), 1);
+    EXPECT_EQ(pixel(319, 199), 0);
+    EXPECT_EQ(picture[320], 0); // where column 320 would spill over
+    EXPECT_EQ(vgaNextPaletteIndex, 2);
+    EXPECT_EQ(dacEntry(1), (std::array<int, 3>{20, 0, 1}));
+
+    // Scattered pixels: a masked-out one may lie anywhere, even below the picture.
+    const std::int32_t xs[3] = {5, 6, -40};
+    const std::int32_t ys[3] = {5, -3, 400};
+    const std::uint8_t someMask[3] = {1, 0, 0};
+    vgaPutRgbPixels(nullptr, 3, xs, ys, red, green, blue, alpha, someMask);
+    EXPECT_EQ(pixel(5, 5), 2);
+    EXPECT_EQ(vgaNextPaletteIndex, 3);
+    EXPECT_EQ(std::count_if(picture.begin(), picture.end(), [](std::uint8_t p) { return p; }), 2);
+}
+
+TEST_F(SpanTest, FlatRgbWritersAllocateOnceEvenWithNothingToWrite) {
+    const std::uint8_t none[1] = {0};
+    context.drawRed = 100;
+    context.drawGreen = 150;
+    context.drawBlue = 200;
+    vgaPutFlatRgbSpan(nullptr, 0, 0, 0, none);
+    EXPECT_EQ(context.drawIndex, 1u);
+    EXPECT_EQ(dacEntry(1), (std::array<int, 3>{25, 37, 50}));
+
+    const std::int32_t xs[1] = {0};
+    const std::int32_t ys[1] = {0};
+    context.drawRed = 4;
+    vgaPutFlatRgbPixels(nullptr, 1, xs, ys, none);
+    EXPECT_EQ(context.drawIndex, 2u);
+    EXPECT_EQ(dacEntry(2), (std::array<int, 3>{1, 37, 50}));
+    EXPECT_EQ(pixel(0, 0), 0);
+}
+
+TEST_F(SpanTest, FlatRgbWritersUseTheDrawingColour) {
+    vgaSetDrawColor(nullptr, 8, 8, 8, 0);
+    vgaSetDrawColor(nullptr, 252, 0, 0, 0);
+    const std::uint8_t mask[3] = {1, 0, 1};
+    vgaPutFlatRgbSpan(nullptr, 3, 100, 20, mask);
+    EXPECT_EQ(pixel(100, 20), 2);
+    EXPECT_EQ(pixel(101, 20), 0);
+    EXPECT_EQ(pixel(102, 20), 2);
+
+    // A per-pixel writer leaves its last colour as the drawing colour.
+    const std::uint8_t red[2] = {8, 0};
+    const std::uint8_t green[2] = {8, 0};
+    const std::uint8_t blue[2] = {8, 4};
+    const std::uint8_t alpha[2] = {};
+    const std::uint8_t first[2] = {1, 0};
+    vgaPutRgbSpan(nullptr, 2, 0, 0, red, green, blue, alpha, first);
+    const std::int32_t xs[2] = {7, 8};
+    const std::int32_t ys[2] = {9, 9};
+    vgaPutFlatRgbPixels(nullptr, 2, xs, ys, mask);
+    EXPECT_EQ(pixel(7, 9), 1);
+    EXPECT_EQ(pixel(8, 9), 0);
+    EXPECT_EQ(vgaNextPaletteIndex, 3);
+}
+
+TEST_F(SpanTest, IndexWritersKeepAllBitsInDrawIndexAndTheLowByteInPixels) {
+    const std::uint8_t all[1] = {1};
+    const std::uint32_t wide[1] = {257};
+    vgaPutIndexSpan(nullptr, 1, 0, 0, wide, all);
+    EXPECT_EQ(pixel(0, 0), 1);
+    EXPECT_EQ(context.drawIndex, 257u);
+
+    // The last masked-in index carries over to the flat writers.
+    vgaSetDrawIndex(nullptr, 5);
+    const std::uint32_t indices[3] = {9, 4, 3};
+    const std::uint8_t mask[3] = {1, 0, 0};
+    vgaPutIndexSpan(nullptr, 3, 10, 10, indices, mask);
+    EXPECT_EQ(context.drawIndex, 9u);
+    const std::uint8_t flatMask[2] = {1, 1};
+    vgaPutFlatIndexSpan(nullptr, 2, 20, 10, flatMask);
+    EXPECT_EQ(pixel(20, 10), 9);
+    EXPECT_EQ(pixel(21, 10), 9);
+    EXPECT_EQ(pixel(11, 10), 0);
+
+    // No pixel written: drawIndex stays.
+    const std::uint8_t nothing[3] = {0, 0, 0};
+    const std::int32_t xs[3] = {1, 2, 3};
+    const std::int32_t ys[3] = {1, 1, 1};
+    vgaPutIndexPixels(nullptr, 3, xs, ys, indices, nothing);
+    EXPECT_EQ(context.drawIndex, 9u);
+
+    vgaSetIndex(300);
+    vgaPutFlatIndexPixels(nullptr, 3, xs, ys, mask);
+    EXPECT_EQ(pixel(1, 1), 44);
+    EXPECT_EQ(pixel(2, 1), 0);
+    EXPECT_EQ(context.drawIndex, 300u);
+}
+
+TEST_F(SpanTest, IndexReadersGiveOneAndRgbReadersLeaveTheArrays) {
+    std::fill(picture.begin(), picture.end(), 7);
+    std::uint32_t indices[3] = {0, 0, 0};
+    vgaGetIndexSpan(nullptr, 3, 4, 5, indices);
+    EXPECT_EQ(std::vector<std::uint32_t>(indices, indices + 3),
+              (std::vector<std::uint32_t>{1, 1, 1}));
+
+    const std::int32_t xs[2] = {1, 2};
+    const std::int32_t ys[2] = {3, 4};
+    const std::uint8_t mask[2] = {0, 1};
+    std::uint32_t scattered[2] = {0, 0};
+    vgaGetIndexPixels(nullptr, 2, xs, ys, scattered, mask);
+    EXPECT_EQ(scattered[0], 1u);
+    EXPECT_EQ(scattered[1], 1u);
+
+    std::uint8_t red[2] = {11, 12}, green[2] = {13, 14}, blue[2] = {15, 16}, alpha[2] = {17, 18};
+    vgaGetRgbSpan(nullptr, 2, 0, 0, red, green, blue, alpha);
+    vgaGetRgbPixels(nullptr, 2, xs, ys, red, green, blue, alpha, mask);
+    EXPECT_EQ(std::vector<std::uint8_t>(
+                  {red[0], red[1], green[0], green[1], blue[0], blue[1], alpha[0], alpha[1]}),
+              (std::vector<std::uint8_t>{11, 12, 13, 14, 15, 16, 17, 18}));
+    EXPECT_EQ(vgaPeekPixel(0, 0), 1);
+}
+
+} // namespace
