@@ -1,0 +1,106 @@
+#include "machine.h"
+#include "pc.h"
+#include "png_read.h"
+#include "scratch_dir.h"
+#include "signals.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+class Signals : public ::testing::Test {
+  protected:
+    void SetUp() override { pc::resetMachine(); }
+    void TearDown() override { pc::resetMachine(); }
+};
+
+void sayA() {
+    std::fputs("a", stderr);
+}
+void sayB() {
+    std::fputs("b", stderr);
+}
+void interruptAgain() {
+    std::fputs("i", stderr);
+    raise(SIGTERM);
+    std::fputs("-survived", stderr);
+}
+
+// The program notices a signal where it polls; the exit then runs like any other.
+TEST_F(Signals, SignalEndsTheProgramAtTheNextPoll) {
+    struct Case {
+        int signal;
+        void (*poll)();
+    };
+    const Case cases[] = {
+        {SIGINT, [] { (void)pcKeyWaiting(); }},
+        {SIGTERM, [] { (void)pcKeyWaiting(); }},
+        {SIGINT, [] { pcOutPort(PC_PORT_DAC_DATA, 1); }},
+        {SIGTERM, [] { pcOutPort(0x80, 0); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                pc::installSignalHandlers();
+                pcAtExit(sayA);
+                pcAtExit(sayB);
+                raise(c.signal);
+                std::fputs("noted ", stderr); // the handler itself does nothing more
+                c.poll();
+                std::fputs("-not-reached", stderr);
+            },
+            ::testing::ExitedWithCode(128 + c.signal), "^noted ba$");
+    }
+}
+
+TEST_F(Signals, SignalDuringAKeyWaitEndsTheWaitWithTheCapture) {
+    ScratchDir dir;
+    std::string path = dir.file("interrupted.png");
+    EXPECT_EXIT(
+        {
+            pc::installSignalHandlers();
+            pcSetVideoMode(PC_MODE_13H);
+            pcFrameMemory()[0] = 99;
+            pc::setCapturePath(path);
+            pcAtExit([] { pcSetVideoMode(PC_MODE_TEXT); });
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                kill(getpid(), SIGINT);
+            }).detach();
+            pcReadKey();
+        },
+        ::testing::ExitedWithCode(130), "^$");
+    IndexedPng png;
+    std::string error;
+    ASSERT_TRUE(readIndexedPng(path, png, error)) << error;
+    EXPECT_EQ(png.indices[0], 99);
+}
+
+TEST_F(Signals, SecondSignalEndsTheProcessAtOnce) {
+    // During the exit: the handlers still waiting are not run.
+    EXPECT_EXIT(
+        {
+            pc::installSignalHandlers();
+            pcAtExit(sayA);
+            pcAtExit(interruptAgain);
+            pcExit(1);
+        },
+        ::testing::ExitedWithCode(143), "^i$");
+    // Before the program has polled the first one.
+    EXPECT_EXIT(
+        {
+            pc::installSignalHandlers();
+            pcAtExit(sayA);
+            raise(SIGINT);
+            raise(SIGTERM);
+            std::fputs("-survived", stderr);
+        },
+        ::testing::ExitedWithCode(143), "^$");
+}
+
+} // namespace
