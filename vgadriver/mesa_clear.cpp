@@ -1,0 +1,182 @@
+// Colour clears and clear values: where the pixels drawn into the store reach the driver's
+// writers, and where the driver's clear presents them.
+#include "mesa_records.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr GLbitfield MESA_CLEAR_BITS =
+    GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_ACCUM_BUFFER_BIT;
+
+// The clear colour exactly as the program set it: with fragment clamping on, OSMesa reports
+// it clamped, so clamping is off for the query.
+void mesaGetClearColor(GLfloat color[4]) {
+    GLboolean clamp = GL_TRUE;
+    glGetBooleanv(GL_CLAMP_FRAGMENT_COLOR, &clamp);
+    glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_FALSE);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, color);
+    glClampColor(GL_CLAMP_FRAGMENT_COLOR, clamp);
+}
+
+bool mesaFullColorMask() {
+    GLboolean mask[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    return mask[0] && mask[1] && mask[2] && mask[3];
+}
+
+// Marks the drawn pixels of one store row in mask[] and counts them.
+std::uint32_t mesaDrawnRow(const float* pixels, std::uint32_t width, std::uint8_t mask[]) {
+    std::uint32_t drawn = 0;
+    for (std::uint32_t x = 0; x < width; ++x) {
+        mask[x] = pixels[x * 4 + 3] >= 0.0f;
+        drawn += mask[x];
+    }
+    return drawn;
+}
+
+// Hands the pixels drawn since the previous colour clear to the writers, row by row from the
+// bottom, each row as one span from x = 0 with a mask of its drawn pixels (none when all are).
+// A colour-index visual is cleared and presented like an RGB one but feeds nothing for now:
+// its indices will be written into a colour channel of the store, read here with the same row
+// scan and handed to putIndexSpan.
+void mesaFeedDrawnPixels(MesaContext* ctx) {
+    MesaFrameBuffer* frameBuffer = ctx->frameBuffer;
+    if (!ctx->visual.rgbMode || frameBuffer == nullptr || frameBuffer->store == nullptr ||
+        ctx->ops.putRgbSpan == nullptr) {
+        return;
+    }
+    const auto width = static_cast<std::uint32_t>(frameBuffer->width);
+    std::uint8_t* red = frameBuffer->row;
+    std::uint8_t* green = red + width;
+    std::uint8_t* blue = green + width;
+    std::uint8_t* alpha = blue + width;
+    std::uint8_t* mask = alpha + width;
+    const MesaVisual& visual = ctx->visual;
+    for (std::int32_t y = 0; y < frameBuffer->height; ++y) {
+        const float* pixels = frameBuffer->store + static_cast<std::size_t>(y) * width * 4;
+        const std::uint32_t drawn = mesaDrawnRow(pixels, width, mask);
+        if (drawn == 0) {
+            continue;
+        }
+        for (std::uint32_t x = 0; x < width; ++x) {
+            red[x] = mesaScaled(pixels[x * 4], visual.redScale);
+            green[x] = mesaScaled(pixels[x * 4 + 1], visual.greenScale);
+            blue[x] = mesaScaled(pixels[x * 4 + 2], visual.blueScale);
+            alpha[x] = mesaScaled(pixels[x * 4 + 3], visual.alphaScale);
+        }
+        ctx->ops.putRgbSpan(ctx, width, 0, y, red, green, blue, alpha,
+                            drawn == width ? nullptr : mask);
+    }
+}
+
+// A colour clear under a partial colour write mask. The driver's clear is not called and
+// nothing is presented; the store is cleared under the program's mask and scissor, and every
+// pixel in the box then counts as drawn (its alpha, the marker, set to the clear alpha clamped
+// to 0..1), so the next full clear hands the box to the writers with the clear value in the
+// written channels, as rows rewritten through read-back spans would have reached the driver.
+void mesaMaskedColorClear(GLbitfield mask) {
+    __real_glClear(mask);
+    GLboolean writeMask[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, writeMask);
+    GLfloat color[4];
+    mesaGetClearColor(color);
+    const GLfloat alpha = color[3] > 0.0f ? std::fmin(color[3], 1.0f) : 0.0f;
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    __real_glClearColor(color[0], color[1], color[2], alpha);
+    __real_glClear(GL_COLOR_BUFFER_BIT);
+    __real_glClearColor(color[0], color[1], color[2], color[3]);
+    glColorMask(writeMask[0], writeMask[1], writeMask[2], writeMask[3]);
+}
+
+// The index as the library holds it (a float), rounded to the nearest integer and masked to the
+// visual's index bits, as an index is stored into a colour-index buffer.
+std::uint32_t mesaIndexValue(float index, int indexBits) {
+    if (!std::isfinite(index)) {
+        return 0;
+    }
+    constexpr double wrap = 4294967296.0;
+    double value = std::fmod(std::floor(static_cast<double>(index) + 0.5), wrap);
+    if (value < 0.0) {
+        value += wrap;
+    }
+    const std::uint32_t bitMask = indexBits >= 32 ? ~0u : (1u << indexBits) - 1u;
+    return static_cast<std::uint32_t>(value) & bitMask;
+}
+
+} // namespace
+
+void mesaResetStore() {
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLboolean writeMask[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, writeMask);
+    GLfloat color[4];
+    mesaGetClearColor(color);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    __real_glClearColor(0.0f, 0.0f, 0.0f, -1.0f);
+    __real_glClear(GL_COLOR_BUFFER_BIT);
+    __real_glClearColor(color[0], color[1], color[2], color[3]);
+    glColorMask(writeMask[0], writeMask[1], writeMask[2], writeMask[3]);
+    if (scissor) {
+        glEnable(GL_SCISSOR_TEST);
+    }
+}
+
+extern "C" void __wrap_glClear(GLbitfield mask) {
+    MesaContext* ctx = mesaCurrent;
+    // No context, a call between glBegin and glEnd, an unknown bit: OSMesa does nothing or
+    // records the error.
+    if (ctx == nullptr || ctx->insideBeginEnd || (mask & ~MESA_CLEAR_BITS) != 0) {
+        __real_glClear(mask);
+        return;
+    }
+    mesaStateUpdate(ctx);
+    if ((mask & GL_COLOR_BUFFER_BIT) == 0) {
+        __real_glClear(mask);
+        return;
+    }
+    if (!mesaFullColorMask()) {
+        mesaMaskedColorClear(mask);
+        return;
+    }
+    glFinish(); // the store holds the picture only after a finish
+    mesaFeedDrawnPixels(ctx);
+    if (ctx->ops.clearBuffer != nullptr) {
+        if (glIsEnabled(GL_SCISSOR_TEST)) {
+            GLint box[4];
+            glGetIntegerv(GL_SCISSOR_BOX, box);
+            ctx->ops.clearBuffer(ctx, 0, box[0], box[1], box[2], box[3]);
+        } else {
+            const MesaFrameBuffer* frameBuffer = ctx->frameBuffer;
+            ctx->ops.clearBuffer(ctx, 1, 0, 0, frameBuffer->width, frameBuffer->height);
+        }
+    }
+    mesaResetStore();
+    if ((mask & ~GL_COLOR_BUFFER_BIT) != 0) {
+        __real_glClear(mask & ~GL_COLOR_BUFFER_BIT);
+    }
+}
+
+extern "C" void __wrap_glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) {
+    __real_glClearColor(red, green, blue, alpha);
+    MesaContext* ctx = mesaCurrent;
+    if (ctx == nullptr || ctx->insideBeginEnd || !ctx->visual.rgbMode ||
+        ctx->ops.setClearColor == nullptr) {
+        return;
+    }
+    const MesaVisual& visual = ctx->visual;
+    ctx->ops.setClearColor(ctx, mesaScaled(red, visual.redScale),
+                           mesaScaled(green, visual.greenScale), mesaScaled(blue, visual.blueScale),
+                           mesaScaled(alpha, visual.alphaScale));
+}
+
+extern "C" void __wrap_glClearIndex(GLfloat index) {
+    __real_glClearIndex(index);
+    MesaContext* ctx = mesaCurrent;
+    if (ctx == nullptr || ctx->insideBeginEnd || ctx->visual.rgbMode ||
+        ctx->ops.setClearIndex == nullptr) {
+        return;
+    }
+    ctx->ops.setClearIndex(ctx, mesaIndexValue(index, ctx->visual.indexBits));
+}

@@ -1,0 +1,220 @@
+// The library's own depth-buffer operations, DriverOps slots 27-32, over OSMesa's depth buffer.
+// Depth values are in the buffer's own integer scale: 0 to 2^bits - 1 for the depth bits OSMesa
+// keeps (24 for the driver's visual, which asks for 16). Row 0 is the bottom row. They act on the
+// current context only; a pixel outside the buffer reads as 0 and never passes a test.
+#include "mesa_records.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+struct MesaDepthBuffer {
+    const std::uint8_t* values;
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t bytes; // per value
+    std::uint32_t max;  // 2^bits - 1
+};
+
+// OSMesa's depth buffer holds the result of every command so far only after a finish.
+void mesaDepthSetUp(MesaContext* ctx) {
+    if (ctx == mesaCurrent) {
+        glFinish();
+    }
+}
+
+bool mesaDepthMap(MesaContext* ctx, MesaDepthBuffer& depth) {
+    if (ctx != mesaCurrent) {
+        return false;
+    }
+    mesaDepthSetUp(ctx);
+    GLint width = 0;
+    GLint height = 0;
+    GLint bytes = 0;
+    void* values = nullptr;
+    GLint bits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &bits);
+    if (!OSMesaGetDepthBuffer(ctx->osmesa, &width, &height, &bytes, &values) || values == nullptr ||
+        (bytes != 2 && bytes != 4) || bits < 1 || bits > 8 * bytes) {
+        return false;
+    }
+    depth = MesaDepthBuffer{static_cast<const std::uint8_t*>(values), width, height, bytes,
+                            bits >= 32 ? ~0u : (1u << bits) - 1u};
+    return true;
+}
+
+bool mesaDepthInside(const MesaDepthBuffer& depth, std::int32_t x, std::int32_t y) {
+    return x >= 0 && y >= 0 && x < depth.width && y < depth.height;
+}
+
+// The value at (x, y); with 4 bytes a value, stencil bits lie above the depth bits.
+std::uint32_t mesaDepthAt(const MesaDepthBuffer& depth, std::int32_t x, std::int32_t y) {
+    const std::size_t at = static_cast<std::size_t>(y) * depth.width + x;
+    if (depth.bytes == 2) {
+        return reinterpret_cast<const std::uint16_t*>(depth.values)[at];
+    }
+    return reinterpret_cast<const std::uint32_t*>(depth.values)[at] & depth.max;
+}
+
+bool mesaDepthPasses(GLint function, std::uint32_t incoming, std::uint32_t stored) {
+    switch (function) {
+    case GL_NEVER:
+        return false;
+    case GL_LESS:
+        return incoming < stored;
+    case GL_EQUAL:
+        return incoming == stored;
+    case GL_LEQUAL:
+        return incoming <= stored;
+    case GL_GREATER:
+        return incoming > stored;
+    case GL_NOTEQUAL:
+        return incoming != stored;
+    case GL_GEQUAL:
+        return incoming >= stored;
+    default:
+        return true; // GL_ALWAYS
+    }
+}
+
+// Depth values are written through OSMesa, whose depth buffer cannot be written in place: each
+// as a one-pixel depth image at its window position with only the depth buffer written. Begin
+// and end keep the program's state.
+void mesaBeginDepthWrites(GLint state[2]) {
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_CURRENT_BIT |
+                 GL_PIXEL_MODE_BIT | GL_STENCIL_BUFFER_BIT);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &state[0]);
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &state[1]);
+    glUseProgram(0);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_ALPHA_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glPixelTransferf(GL_DEPTH_SCALE, 1.0f);
+    glPixelTransferf(GL_DEPTH_BIAS, 0.0f);
+    glPixelZoom(1.0f, 1.0f);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+}
+
+void mesaWriteDepth(const MesaDepthBuffer& depth, std::int32_t x, std::int32_t y,
+                    std::uint32_t value) {
+    // GL_UNSIGNED_INT spans the whole 32 bits: the value's bits go to the top, repeated below.
+    const std::uint32_t bits = depth.max == ~0u ? 32 : 32 - __builtin_clz(depth.max);
+    std::uint32_t wide = bits >= 32 ? value : value << (32 - bits);
+    if (bits < 32) {
+        wide |= value >> (2 * bits > 32 ? 2 * bits - 32 : 0);
+    }
+    glWindowPos2i(x, y);
+    glDrawPixels(1, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &wide);
+}
+
+void mesaEndDepthWrites(const GLint state[2]) {
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(state[1]));
+    glUseProgram(static_cast<GLuint>(state[0]));
+    glPopClientAttrib();
+    glPopAttrib();
+}
+
+// Tests n incoming values at position(i) against the buffer under the program's depth
+// function, clears the mask of those that fail and, with depth writes on, stores those that
+// pass. Gives the number that pass.
+template <typename Position>
+std::uint32_t mesaDepthTest(MesaContext* ctx, std::uint32_t n, Position position,
+                            const std::uint32_t z[], std::uint8_t mask[]) {
+    MesaDepthBuffer depth{};
+    if (!mesaDepthMap(ctx, depth)) {
+        std::fill(mask, mask + n, 0);
+        return 0;
+    }
+    GLint function = GL_LESS;
+    GLboolean write = GL_TRUE;
+    glGetIntegerv(GL_DEPTH_FUNC, &function);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &write);
+    std::uint32_t passed = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const auto [x, y] = position(i);
+        const std::uint32_t incoming = std::min(z[i], depth.max);
+        if (mask[i] != 0 && (!mesaDepthInside(depth, x, y) ||
+                             !mesaDepthPasses(function, incoming, mesaDepthAt(depth, x, y)))) {
+            mask[i] = 0;
+        }
+        passed += mask[i] != 0;
+    }
+    if (passed == 0 || !write) {
+        return passed;
+    }
+    GLint state[2];
+    mesaBeginDepthWrites(state);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (mask[i] != 0) {
+            const auto [x, y] = position(i);
+            mesaWriteDepth(depth, x, y, std::min(z[i], depth.max));
+        }
+    }
+    mesaEndDepthWrites(state);
+    return passed;
+}
+
+void mesaDepthReset(MesaContext* ctx) {
+    if (ctx == mesaCurrent) {
+        __real_glClear(GL_DEPTH_BUFFER_BIT);
+    }
+}
+
+std::uint32_t mesaDepthSpanTest(MesaContext* ctx, std::uint32_t n, std::int32_t x, std::int32_t y,
+                                const std::uint32_t z[], std::uint8_t mask[]) {
+    const auto position = [x, y](std::uint32_t i) {
+        return std::pair{x + static_cast<std::int32_t>(i), y};
+    };
+    return mesaDepthTest(ctx, n, position, z, mask);
+}
+
+void mesaDepthPixelsTest(MesaContext* ctx, std::uint32_t n, const std::int32_t x[],
+                         const std::int32_t y[], const std::uint32_t z[], std::uint8_t mask[]) {
+    const auto position = [x, y](std::uint32_t i) { return std::pair{x[i], y[i]}; };
+    mesaDepthTest(ctx, n, position, z, mask);
+}
+
+void mesaDepthSpanAsValues(MesaContext* ctx, std::uint32_t n, std::int32_t x, std::int32_t y,
+                           std::uint32_t values[]) {
+    MesaDepthBuffer depth{};
+    const bool mapped = mesaDepthMap(ctx, depth);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::int32_t px = x + static_cast<std::int32_t>(i);
+        values[i] = mapped && mesaDepthInside(depth, px, y) ? mesaDepthAt(depth, px, y) : 0;
+    }
+}
+
+void mesaDepthSpanAsFloats(MesaContext* ctx, std::uint32_t n, std::int32_t x, std::int32_t y,
+                           float values[]) {
+    MesaDepthBuffer depth{};
+    const bool mapped = mesaDepthMap(ctx, depth);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::int32_t px = x + static_cast<std::int32_t>(i);
+        values[i] =
+            mapped && mesaDepthInside(depth, px, y)
+                ? static_cast<float>(static_cast<double>(mesaDepthAt(depth, px, y)) / depth.max)
+                : 0.0f;
+    }
+}
+
+} // namespace
+
+void mesaInstallDepthOperations(DriverOps* ops) {
+    ops->depthSetUp = mesaDepthSetUp;
+    ops->depthReset = mesaDepthReset;
+    ops->depthSpanTest = mesaDepthSpanTest;
+    ops->depthPixelsTest = mesaDepthPixelsTest;
+    ops->depthSpanAsFloats = mesaDepthSpanAsFloats;
+    ops->depthSpanAsValues = mesaDepthSpanAsValues;
+}
