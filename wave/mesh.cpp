@@ -43,7 +43,8 @@ void* requestBytes(Wide bytes) {
 }
 
 bool fitsCount(Wide count) {
-    return count <= std::numeric_limits<std::int32_t>::max();
+    return count >= std::numeric_limits<std::int32_t>::min() &&
+           count <= std::numeric_limits<std::int32_t>::max();
 }
 
 MeshVertex& vertexAt(std::size_t frameBase, std::int32_t i, std::int32_t j) {
