@@ -1,0 +1,395 @@
+// The binding's side of the driver contract, pinned with a recording driver: the operation
+// table, state updates, viewport sizing, clear values, and colour clears that feed and present.
+#include "binding_recorder.h"
+
+#include <GL/osmesa.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+std::array<GLint, 4> integers4(GLenum name) {
+    std::array<GLint, 4> values{};
+    glGetIntegerv(name, values.data());
+    return values;
+}
+
+std::array<GLfloat, 4> floats4(GLenum name) {
+    std::array<GLfloat, 4> values{};
+    glGetFloatv(name, values.data());
+    return values;
+}
+
+// The slots as an array of 39 entries, for slot-by-slot checks.
+std::array<void (*)(), 39> slots(MesaContext* ctx) {
+    std::array<void (*)(), 39> entries{};
+    static_assert(sizeof entries == sizeof(DriverOps));
+    std::memcpy(entries.data(), mesaDriverOps(ctx), sizeof entries);
+    return entries;
+}
+
+TEST_F(BindingTest, ANewContextHasEmptySlotsAndMakeCurrentAddsOnlyTheDepthOperations) {
+    visual = mesaCreateVisual(true, false, false, 16, 8, 16, 0, 255, 255, 255, 255);
+    context = mesaCreateContext(visual, nullptr, nullptr);
+    frameBuffer = mesaCreateFrameBuffer(visual);
+    ASSERT_NE(context, nullptr);
+    ASSERT_NE(frameBuffer, nullptr);
+    for (auto entry : slots(context)) {
+        EXPECT_EQ(entry, nullptr);
+    }
+    ASSERT_TRUE(mesaMakeCurrent(context, frameBuffer));
+    const auto entries = slots(context);
+    for (int slot = 1; slot <= 39; ++slot) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(entries[slot - 1] != nullptr, slot >= 27 && slot <= 32);
+    }
+}
+
+TEST_F(BindingTest, StateUpdatesRunAtMakeCurrentClearAndBeginButNotAtFlushOrFinish) {
+    open();
+    glFlush();
+    glFinish();
+    EXPECT_EQ(recording.calls, Calls{});
+
+    ASSERT_TRUE(mesaMakeCurrent(context, frameBuffer));
+    EXPECT_EQ(recording.calls, Calls{"stateChanged"});
+    EXPECT_EQ(recording.lastContext, context);
+    recording.calls.clear();
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glBegin(GL_TRIANGLES);
+    glEnd();
+    EXPECT_EQ(recording.calls, (Calls{"stateChanged", "stateChanged"}));
+    // The depth slots are the library's and are rewritten at each update.
+    mesaDriverOps(context)->depthSpanAsValues = nullptr;
+    glClear(GL_STENCIL_BUFFER_BIT);
+    EXPECT_NE(mesaDriverOps(context)->depthSpanAsValues, nullptr);
+}
+
+TEST_F(BindingTest, EveryValidViewportAsksTheBufferSizeAndTheBuffersFollowIt) {
+    open();
+    struct Case {
+        GLint x, y;
+        GLsizei width, height;
+        bool asks;
+        GLenum error;
+    };
+    const Case cases[] = {
+        {0, 0, 32, 16, true, GL_NO_ERROR},       {5, 7, 1, 1, true, GL_NO_ERROR},
+        {0, 0, 0, 0, true, GL_NO_ERROR},         {0, 0, -1, 16, false, GL_INVALID_VALUE},
+        {0, 0, 32, -4, false, GL_INVALID_VALUE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        recording.calls.clear();
+        glViewport(c.x, c.y, c.width, c.height);
+        EXPECT_EQ(recording.count("queryBufferSize"), c.asks ? 1 : 0);
+        EXPECT_EQ(glGetError(), c.error);
+    }
+
+    // Between glBegin and glEnd the library refuses without asking.
+    glBegin(GL_POINTS);
+    recording.calls.clear();
+    glViewport(0, 0, 32, 16);
+    glEnd();
+    EXPECT_EQ(recording.calls, Calls{});
+    EXPECT_EQ(glGetError(), GL_INVALID_OPERATION);
+
+    // A new answer re-creates the library's buffers at that size; the scissor box started as
+    // the whole first buffer.
+    EXPECT_EQ(integers4(GL_SCISSOR_BOX), (std::array<GLint, 4>{0, 0, 32, 16}));
+    GLint width = 0, height = 0, bytes = 0;
+    void* depth = nullptr;
+    ASSERT_TRUE(OSMesaGetDepthBuffer(OSMesaGetCurrentContext(), &width, &height, &bytes, &depth));
+    EXPECT_EQ(width, 32);
+    EXPECT_EQ(height, 16);
+    recording.bufferWidth = 20;
+    recording.bufferHeight = 10;
+    glViewport(0, 0, 20, 10);
+    ASSERT_TRUE(OSMesaGetDepthBuffer(OSMesaGetCurrentContext(), &width, &height, &bytes, &depth));
+    EXPECT_EQ(width, 20);
+    EXPECT_EQ(height, 10);
+    EXPECT_EQ(integers4(GL_VIEWPORT), (std::array<GLint, 4>{0, 0, 20, 10}));
+
+    // A size OSMesa cannot render keeps the buffers.
+    recording.bufferWidth = 0;
+    glViewport(0, 0, 20, 10);
+    ASSERT_TRUE(OSMesaGetDepthBuffer(OSMesaGetCurrentContext(), &width, &height, &bytes, &depth));
+    EXPECT_EQ(width, 20);
+}
+
+TEST_F(BindingTest, ViewportOnAContextThatIsNotCurrentLeavesTheCurrentOneBound) {
+    open();
+    MesaContext* other = mesaCreateContext(visual, nullptr, nullptr);
+    MesaFrameBuffer* otherBuffer = mesaCreateFrameBuffer(visual);
+    ASSERT_TRUE(mesaMakeCurrent(other, otherBuffer));
+    installRecorder(other);
+    OSMesaContext otherLibrary = OSMesaGetCurrentContext();
+    ASSERT_TRUE(mesaMakeCurrent(context, frameBuffer));
+    OSMesaContext mine = OSMesaGetCurrentContext();
+    recording.calls.clear();
+
+    mesaViewport(other, 0, 0, 8, 8);
+    EXPECT_EQ(recording.calls, Calls{"queryBufferSize"});
+    EXPECT_EQ(recording.lastContext, other);
+    EXPECT_EQ(OSMesaGetCurrentContext(), mine);
+    ASSERT_TRUE(mesaMakeCurrent(other, otherBuffer));
+    EXPECT_EQ(OSMesaGetCurrentContext(), otherLibrary);
+    EXPECT_EQ(integers4(GL_VIEWPORT), (std::array<GLint, 4>{0, 0, 8, 8}));
+    mesaDestroyContext(other);
+    mesaDestroyFrameBuffer(otherBuffer);
+}
+
+TEST_F(BindingTest, ClearValuesReachTheDriverClampedScaledAndTruncated) {
+    open();
+    struct Case {
+        std::array<float, 4> color;
+        const char* call;
+    };
+    const Case cases[] = {
+        {{1.0f, 0.5f, 0.0f, 0.0f}, "setClearColor 255 127 0 0"},
+        {{2.0f, -1.0f, 0.999f, NAN}, "setClearColor 255 0 254 0"},
+    };
+    for (const Case& c : cases) {
+        recording.calls.clear();
+        glClearColor(c.color[0], c.color[1], c.color[2], c.color[3]);
+        EXPECT_EQ(recording.calls, Calls{c.call});
+    }
+    glClearColor(1.0f, 0.5f, 0.0f, 0.25f);
+    EXPECT_EQ(floats4(GL_COLOR_CLEAR_VALUE), (std::array<GLfloat, 4>{1.0f, 0.5f, 0.0f, 0.25f}));
+
+    // The clear index is the library's alone in an RGB visual.
+    recording.calls.clear();
+    glClearIndex(3.0f);
+    EXPECT_EQ(recording.calls, Calls{});
+    GLfloat index = 0;
+    glGetFloatv(GL_INDEX_CLEAR_VALUE, &index);
+    EXPECT_EQ(index, 3.0f);
+}
+
+TEST_F(BindingTest, AColourIndexVisualGetsTheClearIndexRoundedAndMaskedAndFeedsNothing) {
+    open(false);
+    const std::pair<float, const char*> cases[] = {
+        {5.0f, "setClearIndex 5"},    {5.6f, "setClearIndex 6"},     {300.0f, "setClearIndex 44"},
+        {-1.0f, "setClearIndex 255"}, {INFINITY, "setClearIndex 0"},
+    };
+    for (const auto& [value, call] : cases) {
+        recording.calls.clear();
+        glClearIndex(value);
+        EXPECT_EQ(recording.calls, Calls{call});
+    }
+    recording.calls.clear();
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(recording.calls, Calls{});
+
+    drawPoint(1, 1, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(recording.calls, (Calls{"stateChanged", "stateChanged", "clearBuffer all"}));
+}
+
+TEST_F(BindingTest, AColourClearFeedsThePixelsDrawnBottomUpThenClears) {
+    open();
+    glClear(GL_COLOR_BUFFER_BIT); // nothing drawn yet
+    EXPECT_EQ(recording.calls, (Calls{"stateChanged", "clearBuffer all"}));
+    EXPECT_EQ(recording.lastContext, context);
+
+    drawPoint(3, 9, 1.0f, 0.5f, 0.25f);
+    drawPoint(0, 2, 0.0f, 1.0f, 0.0f);
+    drawPoint(31, 2, 0.2f, 0.4f, 0.6f);
+    glColor3f(0.0f, 0.0f, 1.0f);
+    glRectf(0.0f, 5.0f, 32.0f, 6.0f); // row 5 whole
+    recording.calls.clear();
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(recording.calls, (Calls{"stateChanged", "putRgbSpan 2", "putRgbSpan 5",
+                                      "putRgbSpan 9", "clearBuffer all"}));
+    ASSERT_EQ(recording.spans.size(), 3u);
+    for (const RecordedSpan& span : recording.spans) {
+        EXPECT_EQ(span.x, 0);
+        EXPECT_EQ(span.n, 32u);
+        EXPECT_EQ(span.masked, span.y != 5);
+    }
+    // Components are the library's colour times 255, truncated.
+    const auto rgb = [](const RecordedPixel& p) {
+        return std::array<int, 3>{p.red, p.green, p.blue};
+    };
+    EXPECT_EQ(rgb(recording.at(3, 9)), (std::array<int, 3>{255, 127, 63}));
+    EXPECT_EQ(rgb(recording.at(0, 2)), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ(rgb(recording.at(31, 2)), (std::array<int, 3>{51, 102, 153}));
+    EXPECT_EQ(rgb(recording.at(17, 5)), (std::array<int, 3>{0, 0, 255}));
+    int written = 0;
+    for (const RecordedPixel& p : recording.picture) {
+        written += p.written;
+    }
+    EXPECT_EQ(written, 3 + 32);
+
+    // The clear left nothing drawn: the next one feeds nothing.
+    recording.calls.clear();
+    recording.spans.clear();
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(recording.calls, (Calls{"stateChanged", "clearBuffer all"}));
+}
+
+TEST_F(BindingTest, UndrawnPixelsAreNeverHandedOverWhateverTheClearColour) {
+    open();
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawPoint(4, 4, 0.0f, 1.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_EQ(recording.spans.size(), 1u);
+    EXPECT_EQ(recording.spans[0].y, 4);
+    for (std::int32_t y = 0; y < 16; ++y) {
+        for (std::int32_t x = 0; x < 32; ++x) {
+            EXPECT_EQ(recording.at(x, y).written, x == 4 && y == 4);
+        }
+    }
+    // The program's clear colour stays as it set it.
+    EXPECT_EQ(floats4(GL_COLOR_CLEAR_VALUE), (std::array<GLfloat, 4>{1.0f, 1.0f, 1.0f, 1.0f}));
+}
+
+TEST_F(BindingTest, AScissoredClearPassesTheBoxClearsTheWholeStoreAndKeepsTheProgramsState) {
+    open();
+    glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+    glClearDepth(1.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    fillBuffer(1.0f, 0.0f, 0.0f);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(2, 3, 5, 4);
+    glClearDepth(0.5);
+    recording.calls.clear();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    EXPECT_EQ(recording.count("putRgbSpan"), 16);
+    EXPECT_EQ(recording.calls.back(), "clearBuffer 2 3 5 4");
+
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_EQ(integers4(GL_SCISSOR_BOX), (std::array<GLint, 4>{2, 3, 5, 4}));
+    EXPECT_EQ(floats4(GL_COLOR_CLEAR_VALUE), (std::array<GLfloat, 4>{0.25f, 0.5f, 0.75f, 1.0f}));
+    GLboolean mask[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_TRUE(mask[0] && mask[1] && mask[2] && mask[3]);
+
+    // The depth clear kept to the box; the store was reset outside it too.
+    std::uint32_t row[32];
+    mesaDriverOps(context)->depthSpanAsValues(context, 32, 0, 3, row);
+    EXPECT_EQ(row[1], 0xFFFFFFu);
+    EXPECT_NEAR(row[2], 0x800000u, 1.0);
+    EXPECT_NEAR(row[6], 0x800000u, 1.0);
+    EXPECT_EQ(row[7], 0xFFFFFFu);
+    recording.calls.clear();
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(recording.count("putRgbSpan"), 0);
+}
+
+TEST_F(BindingTest, ClearsWithoutTheColourBitOrUnderAPartialMaskNeitherFeedNorPresent) {
+    open();
+    drawPoint(1, 1, 1.0f, 1.0f, 1.0f);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_ACCUM_BUFFER_BIT);
+    EXPECT_EQ(recording.count("putRgbSpan"), 0);
+    EXPECT_EQ(recording.count("clearBuffer"), 0);
+
+    // A partial mask clears the box in the written channels; it reaches the writers, with the
+    // pixel drawn before, at the next full clear.
+    glClearColor(0.5f, 1.0f, 1.0f, 0.0f);
+    glColorMask(GL_TRUE, GL_TRUE, GL_FALSE, GL_FALSE);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(4, 4, 2, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(recording.count("putRgbSpan"), 0);
+    EXPECT_EQ(recording.count("clearBuffer"), 0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(recording.count("clearBuffer"), 1);
+    const auto rgb = [](const RecordedPixel& p) {
+        return std::array<int, 4>{p.written, p.red, p.green, p.blue};
+    };
+    EXPECT_EQ(rgb(recording.at(1, 1)), (std::array<int, 4>{1, 255, 255, 255}));
+    EXPECT_EQ(rgb(recording.at(4, 4)), (std::array<int, 4>{1, 127, 255, 0}));
+    EXPECT_EQ(rgb(recording.at(5, 4)), (std::array<int, 4>{1, 127, 255, 0}));
+    EXPECT_EQ(rgb(recording.at(6, 4)), (std::array<int, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(rgb(recording.at(4, 5)), (std::array<int, 4>{0, 0, 0, 0}));
+}
+
+TEST_F(BindingTest, BadClearsAreTheLibrarysErrorsAndReachNoDriverOperation) {
+    open();
+    drawPoint(1, 1, 1.0f, 1.0f, 1.0f);
+    recording.calls.clear();
+    glClear(0x80000000u);
+    EXPECT_EQ(glGetError(), GL_INVALID_VALUE);
+    glBegin(GL_POINTS);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(1.0f, 0.0f, 0.0f, 0.0f);
+    glEnd();
+    EXPECT_EQ(glGetError(), GL_INVALID_OPERATION);
+    EXPECT_EQ(recording.calls, Calls{"stateChanged"}); // the glBegin's
+    // A mode beyond OpenGL 1.1's primitives is refused and opens no pair.
+    glBegin(GL_TRIANGLES_ADJACENCY);
+    EXPECT_EQ(glGetError(), GL_INVALID_ENUM);
+    glViewport(0, 0, 32, 16);
+    EXPECT_EQ(glGetError(), GL_NO_ERROR);
+}
+
+TEST_F(BindingTest, VisualsBeyondTheBitLimitsOrScalesAreRefused) {
+    struct Case {
+        int depth, stencil, accum, index;
+        float scale;
+        bool made;
+    };
+    const Case cases[] = {
+        {16, 8, 16, 0, 255.0f, true},  {0, 0, 0, 0, 1.0f, true},
+        {17, 8, 16, 0, 255.0f, false}, {16, 9, 16, 0, 255.0f, false},
+        {16, 8, 17, 0, 255.0f, false}, {-1, 8, 16, 0, 255.0f, false},
+        {16, 8, 16, 0, 256.0f, false}, {16, 8, 16, 33, 255.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.depth << " " << c.stencil << " " << c.accum << " "
+                                        << c.index << " " << c.scale);
+        MesaVisual* made = mesaCreateVisual(true, false, false, c.depth, c.stencil, c.accum,
+                                            c.index, c.scale, c.scale, c.scale, c.scale);
+        EXPECT_EQ(made != nullptr, c.made);
+        mesaDestroyVisual(made);
+    }
+    // A colour-index visual's scales of 0 are not in the way.
+    MesaVisual* index = mesaCreateVisual(false, false, false, 16, 8, 16, 8, 0, 0, 0, 0);
+    EXPECT_NE(index, nullptr);
+    mesaDestroyVisual(index);
+    EXPECT_EQ(mesaCreateContext(nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(mesaCreateFrameBuffer(nullptr), nullptr);
+}
+
+TEST_F(BindingTest, DestroyingInAnyOrderLeavesNoContextCurrent) {
+    open();
+    mesaDestroyVisual(visual);
+    visual = nullptr;
+    drawPoint(2, 2, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(recording.count("putRgbSpan"), 1); // the context kept its visual's settings
+
+    // Destroying the frame buffer in use unbinds its context.
+    mesaDestroyFrameBuffer(frameBuffer);
+    frameBuffer = nullptr;
+    EXPECT_EQ(OSMesaGetCurrentContext(), nullptr);
+    recording.calls.clear();
+    glClear(GL_COLOR_BUFFER_BIT);
+    glViewport(0, 0, 4, 4);
+    EXPECT_EQ(recording.calls, Calls{});
+
+    visual = mesaCreateVisual(true, false, false, 16, 8, 16, 0, 255, 255, 255, 255);
+    frameBuffer = mesaCreateFrameBuffer(visual);
+    ASSERT_TRUE(mesaMakeCurrent(context, frameBuffer));
+    EXPECT_NE(OSMesaGetCurrentContext(), nullptr);
+    mesaDestroyContext(context);
+    context = nullptr;
+    EXPECT_EQ(OSMesaGetCurrentContext(), nullptr);
+    mesaDestroyContext(nullptr);
+    mesaDestroyFrameBuffer(nullptr);
+    mesaDestroyVisual(nullptr);
+    MesaContext* unbound = mesaCreateContext(visual, nullptr, nullptr);
+    EXPECT_FALSE(mesaMakeCurrent(unbound, nullptr));
+    mesaDestroyContext(unbound);
+}
+
+} // namespace
