@@ -106,16 +106,13 @@ void mesaBeginDepthWrites(GLint state[2]) {
     glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
 }
 
+// The value as a float depth, computed in double precision: OSMesa turns that back into the
+// same integer, as it does not for every GL_UNSIGNED_INT value.
 void mesaWriteDepth(const MesaDepthBuffer& depth, std::int32_t x, std::int32_t y,
                     std::uint32_t value) {
-    // GL_UNSIGNED_INT spans the whole 32 bits: the value's bits go to the top, repeated below.
-    const std::uint32_t bits = depth.max == ~0u ? 32 : 32 - __builtin_clz(depth.max);
-    std::uint32_t wide = bits >= 32 ? value : value << (32 - bits);
-    if (bits < 32) {
-        wide |= value >> (2 * bits > 32 ? 2 * bits - 32 : 0);
-    }
+    const auto wide = static_cast<GLfloat>(static_cast<double>(value) / depth.max);
     glWindowPos2i(x, y);
-    glDrawPixels(1, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &wide);
+    glDrawPixels(1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &wide);
 }
 
 void mesaEndDepthWrites(const GLint state[2]) {
