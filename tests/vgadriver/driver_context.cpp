@@ -111,6 +111,43 @@ TEST_F(ContextTest, FreshContextForEitherDepth) {
     EXPECT_EQ(output, "");
 }
 
+// What the library hands the clear-value operations shows the visual it was given: the RGB
+// flag picks which of the two is called, the scales and index bits what it receives.
+std::vector<std::array<int, 4>> clearValues;
+void recordClearColor(MesaContext*, std::uint8_t red, std::uint8_t green, std::uint8_t blue,
+                      std::uint8_t alpha) {
+    clearValues.push_back({red, green, blue, alpha});
+}
+void recordClearIndex(MesaContext*, std::uint32_t index) {
+    clearValues.push_back({static_cast<int>(index), -1, -1, -1});
+}
+
+TEST_F(ContextTest, VisualFollowsTheColourDepth) {
+    const struct {
+        std::uint16_t depth;
+        std::array<int, 4> seen;
+    } cases[] = {
+        {32768, {255, 127, 0, 0}}, // RGB, scales 255.0
+        {256, {44, -1, -1, -1}},   // colour index, 8 bits: 300 wraps to 44
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        vgaColorDepth = c.depth;
+        VgaContext* context = create();
+        ASSERT_NE(context, nullptr);
+        vgaMakeCurrent(context);
+        DriverOps* ops = mesaDriverOps(context->context);
+        ops->setClearColor = recordClearColor;
+        ops->setClearIndex = recordClearIndex;
+        clearValues.clear();
+        glClearColor(1.0f, 0.5f, 0.0f, 0.0f);
+        glClearIndex(300.0f);
+        EXPECT_EQ(clearValues, (std::vector<std::array<int, 4>>{c.seen}));
+        vgaInstallOperations(context->context);
+        destroy(context);
+    }
+}
+
 TEST_F(ContextTest, MakeCurrentSizesTheContextAndSetsTheViewportOnce) {
     VgaContext* context = create();
     ASSERT_NE(context, nullptr);
