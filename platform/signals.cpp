@@ -13,9 +13,13 @@ volatile std::sig_atomic_t pendingSignal = 0;
 volatile std::sig_atomic_t exitStarted = 0;
 char killCleanupPath[4096];
 volatile std::sig_atomic_t killCleanupSet = 0;
+void (*volatile emergencyRestore)() = nullptr;
 
 extern "C" void onSignal(int signal) {
     if (pendingSignal != 0 || exitStarted != 0) {
+        if (void (*restore)() = emergencyRestore) {
+            restore();
+        }
         if (killCleanupSet) {
             unlink(killCleanupPath);
         }
@@ -35,6 +39,7 @@ void installSignalHandlers() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 void honourSignals() {
@@ -62,6 +67,10 @@ void setKillCleanup(const char* path) {
 
 void clearKillCleanup() {
     killCleanupSet = 0;
+}
+
+void setEmergencyRestore(void (*restore)()) {
+    emergencyRestore = restore;
 }
 
 } // namespace pc

@@ -1,4 +1,4 @@
-// SIGINT and SIGTERM end the program through pcExit with status 128 + the signal number.
+// SIGINT, SIGTERM and SIGHUP end the program through pcExit with status 128 + the signal number.
 #pragma once
 
 namespace pc {
@@ -11,5 +11,9 @@ void installSignalHandlers();
 // A file that an immediate end by a second signal removes (the capture's temporary file).
 void setKillCleanup(const char* path);
 void clearKillCleanup();
+
+// An async-signal-safe routine that an immediate end by a second signal runs first (the
+// terminal display's restoration); null for none.
+void setEmergencyRestore(void (*restore)());
 
 } // namespace pc

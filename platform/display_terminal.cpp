@@ -1,0 +1,410 @@
+#include "display_terminal.h"
+
+#include "keymap_terminal.h"
+#include "pc.h"
+#include "screenshot.h"
+#include "signals.h"
+
+#include <chafa.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto ESCAPE_TIMEOUT = std::chrono::milliseconds(50); // a lone Esc, not a sequence
+constexpr auto MIN_REDRAW_INTERVAL = std::chrono::milliseconds(16);
+constexpr double DEFAULT_CELL_ASPECT = 0.5;
+
+constexpr char ENTER_SCREEN[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
+constexpr char LEAVE_SCREEN[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+// What the emergency restoration needs, kept where a signal handler can reach it without
+// touching anything that may be half-changed.
+struct RawState {
+    volatile std::sig_atomic_t active = 0;
+    int terminalFd = -1;  // a duplicate of the terminal as standard output had it
+    termios saved{};      // the terminal's settings before raw mode
+    int heldFd = -1;      // where the output goes while the picture is shown
+    int savedStdout = -1; // standard output and error as they were, or -1 when not held
+    int savedStderr = -1;
+    struct sigaction previous[sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0]];
+};
+
+RawState raw;
+
+void writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+// Leaves raw mode, the alternate screen and the holding of output, and prints what was held.
+// Uses only async-signal-safe calls, so a crash handler may run it.
+void restoreTerminal() {
+    if (!raw.active) {
+        return;
+    }
+    raw.active = 0;
+    writeAll(raw.terminalFd, LEAVE_SCREEN, sizeof LEAVE_SCREEN - 1);
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw.saved);
+    if (raw.savedStdout >= 0) {
+        dup2(raw.savedStdout, STDOUT_FILENO);
+        close(raw.savedStdout);
+        raw.savedStdout = -1;
+    }
+    if (raw.savedStderr >= 0) {
+        dup2(raw.savedStderr, STDERR_FILENO);
+        close(raw.savedStderr);
+        raw.savedStderr = -1;
+    }
+    if (raw.heldFd >= 0) {
+        char buffer[4096];
+        lseek(raw.heldFd, 0, SEEK_SET);
+        for (;;) {
+            ssize_t n = read(raw.heldFd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            writeAll(STDOUT_FILENO, buffer, static_cast<std::size_t>(n));
+        }
+        close(raw.heldFd);
+        raw.heldFd = -1;
+    }
+}
+
+extern "C" void onCrash(int signal) {
+    restoreTerminal();
+    // The default action, with the same signal, so the program still dies as it would have.
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    raise(signal);
+}
+
+int makeHoldingFile() {
+    int fd = static_cast<int>(memfd_create("ripplex-held-output", MFD_CLOEXEC));
+    if (fd >= 0) {
+        return fd;
+    }
+    std::FILE* file = std::tmpfile();
+    return file != nullptr ? dup(fileno(file)) : -1;
+}
+
+// Whether fd is the same terminal as standard input.
+bool isOurTerminal(int fd) {
+    struct stat mine, theirs;
+    return isatty(fd) && fstat(STDIN_FILENO, &mine) == 0 && fstat(fd, &theirs) == 0 &&
+           mine.st_rdev == theirs.st_rdev;
+}
+
+class TerminalDisplay : public pc::Display {
+  public:
+    TerminalDisplay(int terminalFd, const termios& saved) {
+        raw.terminalFd = terminalFd;
+        raw.saved = saved;
+        symbols_ = chafa_symbol_map_new();
+        chafa_symbol_map_add_by_tags(
+            symbols_, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_BLOCK |
+                                                   CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_QUAD));
+    }
+
+    ~TerminalDisplay() override {
+        leave();
+        if (canvas_ != nullptr) {
+            chafa_canvas_unref(canvas_);
+        }
+        chafa_symbol_map_unref(symbols_);
+    }
+
+    void videoModeChanged(int mode) override {
+        if (mode == PC_MODE_13H) {
+            enter();
+        } else {
+            leave();
+        }
+    }
+
+    void poll() override {
+        if (!raw.active) {
+            return;
+        }
+        readKeys();
+        draw();
+    }
+
+    void shutdown() override { leave(); }
+
+  private:
+    void enter() {
+        if (raw.active) {
+            return;
+        }
+        std::fflush(nullptr);
+        termios settings = raw.saved;
+        // Raw input and output, except that Ctrl+C still interrupts (the program ends as on
+        // SIGINT); Ctrl+Z and Ctrl+\ reach the program as the bytes 26 and 28.
+        cfmakeraw(&settings);
+        settings.c_lflag |= ISIG;
+        settings.c_cc[VSUSP] = _POSIX_VDISABLE;
+        settings.c_cc[VQUIT] = _POSIX_VDISABLE;
+        settings.c_cc[VMIN] = 0;
+        settings.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &settings);
+
+        raw.heldFd = makeHoldingFile();
+        if (raw.heldFd >= 0) {
+            if (isOurTerminal(STDOUT_FILENO)) {
+                raw.savedStdout = dup(STDOUT_FILENO);
+                dup2(raw.heldFd, STDOUT_FILENO);
+            }
+            if (isOurTerminal(STDERR_FILENO)) {
+                raw.savedStderr = dup(STDERR_FILENO);
+                dup2(raw.heldFd, STDERR_FILENO);
+            }
+        }
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = onCrash;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_NODEFER;
+        for (std::size_t i = 0; i < std::size(CRASH_SIGNALS); ++i) {
+            sigaction(CRASH_SIGNALS[i], &action, &raw.previous[i]);
+        }
+        pc::setEmergencyRestore(restoreTerminal);
+        raw.active = 1;
+        writeAll(raw.terminalFd, ENTER_SCREEN, sizeof ENTER_SCREEN - 1);
+        pending_.clear();
+        drawnOnce_ = false;
+    }
+
+    void leave() {
+        if (!raw.active) {
+            return;
+        }
+        std::fflush(nullptr);
+        restoreTerminal();
+        for (std::size_t i = 0; i < std::size(CRASH_SIGNALS); ++i) {
+            sigaction(CRASH_SIGNALS[i], &raw.previous[i], nullptr);
+        }
+        pc::setEmergencyRestore(nullptr);
+    }
+
+    void readKeys() {
+        char buffer[256];
+        const Clock::time_point now = Clock::now();
+        for (;;) {
+            ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            pending_.append(buffer, static_cast<std::size_t>(n));
+            lastInput_ = now;
+        }
+        if (pending_.empty()) {
+            return;
+        }
+        pc::TerminalKeys keys =
+            pc::decodeTerminalKeys(pending_, now - lastInput_ >= ESCAPE_TIMEOUT);
+        for (char byte : keys.bytes) {
+            pc::typeKey(static_cast<std::uint8_t>(byte));
+        }
+        for (int i = 0; i < keys.screenshots; ++i) {
+            screenshot();
+        }
+    }
+
+    void screenshot() {
+        std::string name, reason;
+        // Held with the rest of the output while the picture is shown.
+        if (pc::writeScreenshot(name, reason)) {
+            std::fprintf(stderr, "ripplex: screenshot %s\n", name.c_str());
+        } else {
+            std::fprintf(stderr, "ripplex: cannot write screenshot: %s\n", reason.c_str());
+        }
+    }
+
+    // Draws the screen when it changed or the terminal was resized, at most once per poll
+    // (one pass of the machine) and at most 60 times a second.
+    void draw() {
+        const Clock::time_point now = Clock::now();
+        if (drawnOnce_ && now - lastDraw_ < MIN_REDRAW_INTERVAL) {
+            return;
+        }
+        winsize size{};
+        if (ioctl(raw.terminalFd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+            size.ws_col = 80;
+            size.ws_row = 24;
+        }
+        double aspect = DEFAULT_CELL_ASPECT;
+        if (size.ws_xpixel > 0 && size.ws_ypixel > 0) {
+            aspect = (static_cast<double>(size.ws_xpixel) / size.ws_col) /
+                     (static_cast<double>(size.ws_ypixel) / size.ws_row);
+        }
+        pc::PictureCells place = pc::placeTerminalPicture(size.ws_col, size.ws_row, aspect);
+        const pc::DacTable& dac = pc::dacTable();
+        const std::uint8_t* frame = pcFrameMemory();
+        bool resized = place.columns != place_.columns || place.rows != place_.rows ||
+                       place.left != place_.left || place.top != place_.top;
+        if (drawnOnce_ && !resized && dac == drawnDac_ &&
+            std::memcmp(frame, drawn_, PC_FRAME_BYTES) == 0) {
+            return;
+        }
+        std::memcpy(drawn_, frame, PC_FRAME_BYTES);
+        drawnDac_ = dac;
+        lastDraw_ = now;
+        drawnOnce_ = true;
+        std::string out;
+        if (resized) {
+            out += "\x1b[0m\x1b[2J";
+            place_ = place;
+            if (canvas_ != nullptr) {
+                chafa_canvas_unref(canvas_);
+                canvas_ = nullptr;
+            }
+        }
+        if (place.columns > 0 && place.rows > 0) {
+            render(out);
+        }
+        writeAll(raw.terminalFd, out.data(), out.size());
+    }
+
+    void render(std::string& out) {
+        if (canvas_ == nullptr) {
+            ChafaCanvasConfig* config = chafa_canvas_config_new();
+            chafa_canvas_config_set_geometry(config, place_.columns, place_.rows);
+            chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+            chafa_canvas_config_set_symbol_map(config, symbols_);
+            canvas_ = chafa_canvas_new(config);
+            chafa_canvas_config_unref(config);
+        }
+        for (std::size_t i = 0; i < PC_FRAME_BYTES; ++i) {
+            const std::uint8_t* entry = &drawnDac_[drawn_[i] * 3];
+            rgb_[i * 3] = pc::expandLevel(entry[0]);
+            rgb_[i * 3 + 1] = pc::expandLevel(entry[1]);
+            rgb_[i * 3 + 2] = pc::expandLevel(entry[2]);
+        }
+        chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGB8, rgb_, PC_SCREEN_WIDTH,
+                                     PC_SCREEN_HEIGHT, PC_SCREEN_WIDTH * 3);
+        char sequence[64];
+        for (int y = 0; y < place_.rows; ++y) {
+            std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", place_.top + y + 1,
+                          place_.left + 1);
+            out += sequence;
+            int lastForeground = -1, lastBackground = -1;
+            for (int x = 0; x < place_.columns; ++x) {
+                gint foreground = 0, background = 0;
+                chafa_canvas_get_colors_at(canvas_, x, y, &foreground, &background);
+                if (foreground != lastForeground || background != lastBackground) {
+                    std::snprintf(sequence, sizeof sequence, "\x1b[38;2;%d;%d;%d;48;2;%d;%d;%dm",
+                                  (foreground >> 16) & 255, (foreground >> 8) & 255,
+                                  foreground & 255, (background >> 16) & 255,
+                                  (background >> 8) & 255, background & 255);
+                    out += sequence;
+                    lastForeground = foreground;
+                    lastBackground = background;
+                }
+                appendUtf8(out, chafa_canvas_get_char_at(canvas_, x, y));
+            }
+        }
+        out += "\x1b[0m";
+    }
+
+    static void appendUtf8(std::string& out, gunichar c) {
+        char bytes[8];
+        int length = g_unichar_to_utf8(c, bytes);
+        out.append(bytes, static_cast<std::size_t>(length));
+    }
+
+    ChafaSymbolMap* symbols_ = nullptr;
+    ChafaCanvas* canvas_ = nullptr;
+    pc::PictureCells place_;
+    std::string pending_; // key bytes that may be the start of an escape sequence
+    Clock::time_point lastInput_{};
+    Clock::time_point lastDraw_{};
+    bool drawnOnce_ = false;
+    std::uint8_t drawn_[PC_FRAME_BYTES] = {};
+    pc::DacTable drawnDac_{};
+    std::uint8_t rgb_[PC_FRAME_BYTES * 3] = {};
+};
+
+} // namespace
+
+namespace pc {
+
+bool terminalDisplayReachable() {
+    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
+std::unique_ptr<Display> makeTerminalDisplay(std::string& message) {
+    if (!terminalDisplayReachable()) {
+        message = "ripplex: RIPPLEX_DISPLAY=\"terminal\": standard input and output must both be "
+                  "a terminal";
+        return nullptr;
+    }
+    termios saved;
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) {
+        message = std::string("ripplex: RIPPLEX_DISPLAY=\"terminal\": cannot read the terminal's "
+                              "settings: ") +
+                  std::strerror(errno);
+        return nullptr;
+    }
+    int terminalFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (terminalFd < 0) {
+        message = std::string("ripplex: RIPPLEX_DISPLAY=\"terminal\": ") + std::strerror(errno);
+        return nullptr;
+    }
+    return std::make_unique<TerminalDisplay>(terminalFd, saved);
+}
+
+PictureCells placeTerminalPicture(int columns, int rows, double cellAspect) {
+    PictureCells place;
+    if (columns <= 0 || rows <= 0 || !(cellAspect > 0)) {
+        return place;
+    }
+    // A cell is cellAspect wide for 1 high; 4:3 takes (4 / 3) / cellAspect cells per row.
+    const double perRow = 4.0 / 3.0 / cellAspect;
+    int width = static_cast<int>(rows * perRow);
+    int height = rows;
+    if (width > columns) {
+        width = columns;
+        height = static_cast<int>(columns / perRow);
+    }
+    place.columns = std::max(0, width);
+    place.rows = std::max(0, height);
+    place.left = (columns - place.columns) / 2;
+    place.top = (rows - place.rows) / 2;
+    return place;
+}
+
+} // namespace pc

@@ -1,0 +1,31 @@
+// Recording every picture that reaches the emulated screen as a looping animated GIF.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pc {
+
+constexpr std::uint32_t DEFAULT_RECORD_FRAMES = 1000;
+constexpr std::uint32_t MAX_RECORD_FRAMES = 100000;
+
+// Whether a file can be made at path (its folder is writable and the path is no folder).
+bool checkRecordPath(const std::string& path, std::string& reason);
+
+// Starts recording to path, at most frameLimit frames, stretched to 4:3 with aspect. The
+// frames are held in memory, compressed, and the file is written whole at the end.
+void startRecording(std::string path, std::uint32_t frameLimit, bool aspect);
+bool recording();
+
+// At each key-waiting test: adds a frame when frame memory or the DAC differ from the last
+// frame recorded. Does nothing outside mode 13h.
+void recordPass();
+
+// At exit: adds the screen as it is, writes the file (temporary file, then rename) and stops.
+// Problems are reported on standard error. Gives false when the file could not be written.
+bool finishRecording();
+
+std::uint32_t recordedFrames();
+void resetRecording();
+
+} // namespace pc

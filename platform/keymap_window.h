@@ -1,0 +1,29 @@
+// Window keys as the DOS console gives them. Printable characters come from the window's text
+// input (so the keyboard layout and Shift count) through cp437FromUtf8; the keys below come from
+// key presses.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+namespace pc {
+
+enum class WindowKeyAction {
+    none,             // not a key of the console: ignore it
+    type,             // type the bytes
+    screenshot,       // F12: write a screenshot, the program sees nothing
+    toggleFullscreen, // Alt+Enter
+};
+
+struct WindowKey {
+    WindowKeyAction action = WindowKeyAction::none;
+    std::uint8_t bytes[2] = {0, 0};
+    int count = 0; // 1 for a plain byte; 2 for an extended key: 0, then its scan code
+};
+
+// What a key press (or its repeat) gives. Printable characters give none, since they arrive
+// as text input.
+WindowKey translateWindowKey(SDL_Keycode key, std::uint16_t modifiers);
+
+} // namespace pc

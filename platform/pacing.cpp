@@ -1,0 +1,53 @@
+#include "pacing.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Pacing {
+    std::uint32_t passesPerSecond = 0;
+    Clock::time_point nextPass{};
+    bool started = false;
+};
+
+Pacing pacing;
+
+} // namespace
+
+namespace pc {
+
+void setMachineSpeed(std::uint32_t passesPerSecond) {
+    pacing = Pacing{};
+    pacing.passesPerSecond = passesPerSecond;
+}
+
+std::uint32_t machineSpeed() {
+    return pacing.passesPerSecond;
+}
+
+void pacePass() {
+    if (pacing.passesPerSecond == 0) {
+        return;
+    }
+    const auto slot = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::nanoseconds(1'000'000'000 / pacing.passesPerSecond));
+    const Clock::time_point now = Clock::now();
+    if (!pacing.started || now > pacing.nextPass + slot) {
+        pacing.started = true;
+        pacing.nextPass = now + slot;
+        return;
+    }
+    if (now < pacing.nextPass) {
+        std::this_thread::sleep_until(pacing.nextPass);
+    }
+    pacing.nextPass += slot;
+}
+
+void resetPacing() {
+    pacing = Pacing{};
+}
+
+} // namespace pc
