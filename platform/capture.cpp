@@ -1,6 +1,7 @@
 // The capture of the screen at exit.
 #include "host.h"
 #include "png_write.h"
+#include "screenshot.h"
 #include "settings.h"
 
 #include <cstdio>
@@ -20,7 +21,7 @@ void writeCapture() {
         return;
     }
     std::string reason;
-    if (!writeScreenPng(capturePath, reason)) {
+    if (!writeScreenImage(capturePath, reason)) {
         std::fprintf(stderr, "ripplex: cannot write capture \"%s\": %s\n",
                      escapeForTerminal(capturePath).c_str(), reason.c_str());
     }

@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -19,20 +22,48 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int DEFAULT_SCALE = 3; // the window first opens at three times the logical size
 
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+bool startDriver(const char* driver) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+// Starts SDL's video on a real graphical display: the driver that SDL_VIDEODRIVER names, or
+// else the first of X11, Wayland and the kernel's display that the environment shows signs of.
+// SDL's dummy and off-screen drivers draw nowhere, so they count only when asked for by name;
+// drivers without signs are not tried, since their libraries complain on standard error.
 bool initVideo(std::string& error) {
     // The platform's own SIGINT and SIGTERM handling stays in force.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = SDL_GetError();
-        return false;
+    if (isSet("SDL_VIDEODRIVER")) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = SDL_GetError();
+            return false;
+        }
+        return true;
     }
-    return true;
-}
-
-bool realDriver() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return driver != nullptr && std::strcmp(driver, "dummy") != 0 &&
-           std::strcmp(driver, "offscreen") != 0;
+    std::vector<const char*> candidates;
+    if (isSet("DISPLAY")) {
+        candidates.push_back("x11");
+    }
+    if (isSet("WAYLAND_DISPLAY")) {
+        candidates.push_back("wayland");
+    }
+    if (access("/dev/dri", F_OK) == 0) {
+        candidates.push_back("KMSDRM");
+    }
+    error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    for (const char* driver : candidates) {
+        if (startDriver(driver)) {
+            return true;
+        }
+        error = SDL_GetError();
+    }
+    return false;
 }
 
 int logicalHeight(const pc::WindowOptions& options) {
@@ -287,16 +318,6 @@ class WindowDisplay : public pc::Display {
 } // namespace
 
 namespace pc {
-
-bool windowDisplayReachable() {
-    std::string error;
-    if (!initVideo(error)) {
-        return false;
-    }
-    bool real = realDriver();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return real;
-}
 
 std::unique_ptr<Display> makeWindowDisplay(const WindowOptions& options, std::string& message) {
     std::string error;

@@ -13,9 +13,6 @@ struct WindowOptions {
     bool integerScale = false; // only whole multiples of the picture, sharp, with black borders
 };
 
-// Whether SDL can open a real graphical display here (not its dummy or off-screen drivers).
-bool windowDisplayReachable();
-
 // The window display; null with a one-line message when no graphical display can be opened.
 // The window is open while the screen is in mode 13h; text mode closes it.
 std::unique_ptr<Display> makeWindowDisplay(const WindowOptions& options, std::string& message);

@@ -1,19 +1,32 @@
 // The displays this build offers.
+#include "display_terminal.h"
+#include "display_window.h"
 #include "settings.h"
 
 namespace pc {
 
-bool openDisplay(DisplayKind kind, std::unique_ptr<Display>& display, std::string& message) {
+bool openDisplay(const Settings& settings, std::unique_ptr<Display>& display,
+                 std::string& message) {
     display = nullptr;
-    switch (kind) {
+    WindowOptions options;
+    options.squarePixels = settings.squarePixels;
+    options.integerScale = settings.integerScale;
+    switch (settings.display) {
     case DisplayKind::none:
         return true;
+    case DisplayKind::automatic:
+        display = makeWindowDisplay(options, message);
+        if (!display && terminalDisplayReachable()) {
+            display = makeTerminalDisplay(message);
+        }
+        message.clear();
+        return true; // headless when neither can be had
     case DisplayKind::window:
-        message = "ripplex: RIPPLEX_DISPLAY=\"window\": not available in this build";
-        return false;
+        display = makeWindowDisplay(options, message);
+        return display != nullptr;
     case DisplayKind::terminal:
-        message = "ripplex: RIPPLEX_DISPLAY=\"terminal\": not available in this build";
-        return false;
+        display = makeTerminalDisplay(message);
+        return display != nullptr;
     }
     return false;
 }

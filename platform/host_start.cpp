@@ -1,5 +1,8 @@
 // The host's start of the emulated PC, up to the program's entry.
+#include "gif_recorder.h"
+#include "pacing.h"
 #include "pc.h"
+#include "screenshot.h"
 #include "settings.h"
 #include "signals.h"
 
@@ -25,11 +28,21 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     if (!settings) {
         refuse(message);
     }
+    std::string reason;
+    if (!settings->recordPath.empty() && !checkRecordPath(settings->recordPath, reason)) {
+        refuse("ripplex: RIPPLEX_RECORD=\"" + escapeForTerminal(settings->recordPath) +
+               "\": cannot write there: " + reason);
+    }
     std::unique_ptr<Display> display;
-    if (!openDisplay(settings->display, display, message)) {
+    if (!openDisplay(*settings, display, message)) {
         refuse(message);
     }
+    setMachineSpeed(settings->fps.value_or(display ? DEFAULT_DISPLAY_FPS : 0));
     setDisplay(std::move(display));
+    setAspectCorrection(settings->aspect);
+    if (!settings->recordPath.empty()) {
+        startRecording(settings->recordPath, settings->recordFrames, settings->aspect);
+    }
     setKeyScript(std::move(settings->keys));
     setCapturePath(settings->capturePath);
     setMemorySize(settings->memoryMiB << 20);

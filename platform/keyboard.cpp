@@ -1,5 +1,7 @@
 // The DOS console keyboard: a queue of bytes fed by the display, by tests and by a key script.
+#include "gif_recorder.h"
 #include "host.h"
+#include "pacing.h"
 #include "pc.h"
 
 #include <chrono>
@@ -45,9 +47,11 @@ void feedFromScript() {
 
 int pcKeyWaiting() {
     pc::honourSignals();
+    pc::pacePass();
     if (pc::Display* display = pc::currentDisplay()) {
         display->poll();
     }
+    pc::recordPass();
     feedFromScript();
     if (!keyboard.queue.empty()) {
         return 1;

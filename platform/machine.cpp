@@ -1,6 +1,9 @@
 // The machine as a whole: its display and its power-on state.
+#include "gif_recorder.h"
 #include "host.h"
+#include "pacing.h"
 #include "pc.h"
+#include "screenshot.h"
 
 namespace {
 std::unique_ptr<pc::Display> display;
@@ -33,6 +36,9 @@ void resetMachine() {
     resetHeap();
     resetOutput();
     resetCapture();
+    resetPacing();
+    resetRecording();
+    setAspectCorrection(false);
 }
 
 } // namespace pc

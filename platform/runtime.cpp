@@ -1,4 +1,5 @@
 // The run-time library's exit handlers, exit and pseudo-random generator.
+#include "gif_recorder.h"
 #include "host.h"
 #include "pc.h"
 
@@ -34,6 +35,7 @@ int pcAtExit(void (*handler)()) {
         if (pcVideoMode() == PC_MODE_13H) {
             pc::writeCapture();
         }
+        pc::finishRecording();
     }
     // Each handler is taken off the list before it runs, so an exit called from inside a
     // handler goes on with the ones still waiting and none runs twice.

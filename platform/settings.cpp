@@ -1,5 +1,7 @@
 #include "settings.h"
 
+#include "pacing.h"
+
 #include <cstdio>
 
 namespace {
@@ -29,6 +31,36 @@ std::optional<std::uint64_t> parseMemory(std::string_view text) {
     return value;
 }
 
+// A decimal number of digits only, from low to high.
+std::optional<std::uint32_t> parseBounded(std::string_view text, std::uint32_t low,
+                                          std::uint32_t high) {
+    if (text.empty() || text.size() > 10) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (value < low || value > high) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+// One of two words: false for the first, true for the second.
+std::optional<bool> parseChoice(std::string_view text, std::string_view no, std::string_view yes) {
+    if (text == no) {
+        return false;
+    }
+    if (text == yes) {
+        return true;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 namespace pc {
@@ -56,15 +88,17 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& m
     Settings settings;
     if (const char* value = lookup("RIPPLEX_DISPLAY")) {
         std::string_view name = value;
-        if (name == "none") {
+        if (name == "auto") {
+            settings.display = DisplayKind::automatic;
+        } else if (name == "none") {
             settings.display = DisplayKind::none;
         } else if (name == "window") {
             settings.display = DisplayKind::window;
         } else if (name == "terminal") {
             settings.display = DisplayKind::terminal;
         } else {
-            message =
-                describe("RIPPLEX_DISPLAY", name, "unknown display (use none, window or terminal)");
+            message = describe("RIPPLEX_DISPLAY", name,
+                               "unknown display (use auto, none, window or terminal)");
             return std::nullopt;
         }
     }
@@ -93,6 +127,52 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& m
             return std::nullopt;
         }
         settings.memoryMiB = *mebibytes;
+    }
+    if (const char* value = lookup("RIPPLEX_FPS")) {
+        settings.fps = parseBounded(value, 0, MAX_FPS);
+        if (!settings.fps) {
+            message = describe("RIPPLEX_FPS", value,
+                               "not a number of passes a second from 0 (unpaced) to 1000");
+            return std::nullopt;
+        }
+    }
+    if (const char* value = lookup("RIPPLEX_RECORD")) {
+        if (*value == '\0') {
+            message = describe("RIPPLEX_RECORD", value, "empty path");
+            return std::nullopt;
+        }
+        settings.recordPath = value;
+    }
+    if (const char* value = lookup("RIPPLEX_RECORD_FRAMES")) {
+        std::optional<std::uint32_t> frames = parseBounded(value, 1, MAX_RECORD_FRAMES);
+        if (!frames) {
+            message =
+                describe("RIPPLEX_RECORD_FRAMES", value, "not a number of frames from 1 to 100000");
+            return std::nullopt;
+        }
+        settings.recordFrames = *frames;
+    }
+    struct Choice {
+        const char* name;
+        const char* no;
+        const char* yes;
+        bool& setting;
+    };
+    const Choice choices[] = {
+        {"RIPPLEX_ASPECT", "0", "1", settings.aspect},
+        {"RIPPLEX_PIXELS", "4:3", "square", settings.squarePixels},
+        {"RIPPLEX_SCALE", "fit", "integer", settings.integerScale},
+    };
+    for (const Choice& choice : choices) {
+        if (const char* value = lookup(choice.name)) {
+            std::optional<bool> chosen = parseChoice(value, choice.no, choice.yes);
+            if (!chosen) {
+                message = describe(choice.name, value,
+                                   std::string("use ") + choice.no + " or " + choice.yes);
+                return std::nullopt;
+            }
+            choice.setting = *chosen;
+        }
     }
     return settings;
 }

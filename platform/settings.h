@@ -1,6 +1,7 @@
 // The automation settings the host reads from the environment before the program starts.
 #pragma once
 
+#include "gif_recorder.h"
 #include "machine.h"
 
 #include <cstdint>
@@ -11,29 +12,39 @@
 
 namespace pc {
 
-enum class DisplayKind { none, window, terminal };
+// automatic: the window where a graphical display is reachable, else the terminal where standard
+// input and output are terminals, else none.
+enum class DisplayKind { automatic, none, window, terminal };
 
 struct Settings {
-    DisplayKind display = DisplayKind::none;
+    DisplayKind display = DisplayKind::automatic;
     KeyScript keys;
     std::string capturePath;
     std::uint64_t memoryMiB = DEFAULT_MEMORY_MIB;
+    std::optional<std::uint32_t> fps; // unset: 30 with a window or terminal, else unpaced
+    std::string recordPath;           // empty: no recording
+    std::uint32_t recordFrames = DEFAULT_RECORD_FRAMES;
+    bool aspect = false;       // captures, screenshots and the recording at 320x240
+    bool squarePixels = false; // the window shows 320x200 instead of 4:3
+    bool integerScale = false; // the window scales by whole numbers only
 };
 
 // Looks a variable up; null when it is not set.
 using SettingLookup = std::function<const char*(const char* name)>;
 
-// Reads RIPPLEX_DISPLAY, RIPPLEX_KEYS, RIPPLEX_CAPTURE and RIPPLEX_MEMORY. On a bad value gives
-// nullopt and a one-line message (without newline) naming the variable and the value.
+// Reads RIPPLEX_DISPLAY, RIPPLEX_KEYS, RIPPLEX_CAPTURE, RIPPLEX_MEMORY, RIPPLEX_FPS,
+// RIPPLEX_RECORD, RIPPLEX_RECORD_FRAMES, RIPPLEX_ASPECT, RIPPLEX_PIXELS and RIPPLEX_SCALE. On a
+// bad value gives nullopt and a one-line message (without newline) naming the variable and the
+// value.
 std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& message);
 
 // The text with backslashes, double quotes, control characters and bytes outside ASCII
 // escaped, so that it cannot act on a terminal.
 std::string escapeForTerminal(std::string_view text);
 
-// The display of that kind: null for none. False with a one-line message when this build has
-// no such display.
-bool openDisplay(DisplayKind kind, std::unique_ptr<Display>& display, std::string& message);
+// The display the settings ask for: null for none. False with a one-line message when that
+// display cannot be opened here.
+bool openDisplay(const Settings& settings, std::unique_ptr<Display>& display, std::string& message);
 
 // The host's start: settings (a bad one prints its line on standard error and ends with
 // status 2), machine set-up, signal handlers, then pcExit(entry(argc, argv)).

@@ -27,7 +27,7 @@ TEST(Settings, DefaultsWhenNothingIsSet) {
     std::string message;
     std::optional<pc::Settings> settings = readFrom({}, message);
     ASSERT_TRUE(settings.has_value());
-    EXPECT_EQ(settings->display, pc::DisplayKind::none);
+    EXPECT_EQ(settings->display, pc::DisplayKind::automatic);
     EXPECT_TRUE(settings->keys.empty());
     EXPECT_TRUE(settings->capturePath.empty());
     EXPECT_EQ(settings->memoryMiB, 1024u);
@@ -85,11 +85,16 @@ TEST(Settings, BadValuesGiveOneLineNamingVariableAndValue) {
     }
 }
 
-// The real start-up, run in a child with a clean set of RIPPLEX_ variables.
+// The real start-up, run in a child with a clean set of RIPPLEX_ variables, no graphical
+// display and no terminal, so that the automatic display is none.
 void clearSettings() {
     for (const char* name :
-         {"RIPPLEX_DISPLAY", "RIPPLEX_KEYS", "RIPPLEX_CAPTURE", "RIPPLEX_MEMORY"}) {
+         {"RIPPLEX_DISPLAY", "RIPPLEX_KEYS", "RIPPLEX_CAPTURE", "RIPPLEX_MEMORY", "DISPLAY",
+          "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
         unsetenv(name);
+    }
+    if (std::freopen("/dev/null", "r", stdin) == nullptr) {
+        std::abort();
     }
 }
 
@@ -135,9 +140,11 @@ TEST(StartUp, BadSettingEndsWithStatusTwoBeforeTheProgram) {
         {{{"RIPPLEX_KEYS", "esc f13"}}, "^ripplex: RIPPLEX_KEYS=\"esc f13\": [^\n]*f13[^\n]*\n$"},
         {{{"RIPPLEX_DISPLAY", "x11"}}, "^ripplex: RIPPLEX_DISPLAY=\"x11\": [^\n]*\n$"},
         {{{"RIPPLEX_DISPLAY", "window"}},
-         "^ripplex: RIPPLEX_DISPLAY=\"window\": not available in this build\n$"},
+         "^ripplex: RIPPLEX_DISPLAY=\"window\": no graphical display [^\n]*\n$"},
+        {{{"RIPPLEX_DISPLAY", "window"}, {"SDL_VIDEODRIVER", "nonexistent"}},
+         "^ripplex: RIPPLEX_DISPLAY=\"window\": no graphical display [^\n]*\n$"},
         {{{"RIPPLEX_DISPLAY", "terminal"}},
-         "^ripplex: RIPPLEX_DISPLAY=\"terminal\": not available in this build\n$"},
+         "^ripplex: RIPPLEX_DISPLAY=\"terminal\": [^\n]*terminal\n$"},
         {{{"RIPPLEX_CAPTURE", ""}, {"RIPPLEX_KEYS", "a"}},
          "^ripplex: RIPPLEX_CAPTURE=\"\": [^\n]*\n$"},
     };
