@@ -12,11 +12,11 @@ constexpr GLbitfield MESA_CLEAR_BITS =
 // The clear colour exactly as the program set it: with fragment clamping on, OSMesa reports
 // it clamped, so clamping is off for the query.
 void mesaGetClearColor(GLfloat color[4]) {
-    GLboolean clamp = GL_TRUE;
-    glGetBooleanv(GL_CLAMP_FRAGMENT_COLOR, &clamp);
+    GLint clamp = GL_TRUE; // GL_TRUE, GL_FALSE or GL_FIXED_ONLY
+    glGetIntegerv(GL_CLAMP_FRAGMENT_COLOR, &clamp);
     glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_FALSE);
     glGetFloatv(GL_COLOR_CLEAR_VALUE, color);
-    glClampColor(GL_CLAMP_FRAGMENT_COLOR, clamp);
+    glClampColor(GL_CLAMP_FRAGMENT_COLOR, static_cast<GLenum>(clamp));
 }
 
 bool mesaFullColorMask() {

@@ -234,7 +234,7 @@ TEST_F(BindingTest, AColourClearFeedsThePixelsDrawnBottomUpThenClears) {
 
 TEST_F(BindingTest, UndrawnPixelsAreNeverHandedOverWhateverTheClearColour) {
     open();
-    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClearColor(1.0f, 1.0f, 1.0f, 2.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glClear(GL_COLOR_BUFFER_BIT);
     drawPoint(4, 4, 0.0f, 1.0f, 0.0f);
@@ -246,8 +246,10 @@ TEST_F(BindingTest, UndrawnPixelsAreNeverHandedOverWhateverTheClearColour) {
             EXPECT_EQ(recording.at(x, y).written, x == 4 && y == 4);
         }
     }
-    // The program's clear colour stays as it set it.
+    // The program's clear colour stays as it set it, unclamped.
     EXPECT_EQ(floats4(GL_COLOR_CLEAR_VALUE), (std::array<GLfloat, 4>{1.0f, 1.0f, 1.0f, 1.0f}));
+    glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_FALSE);
+    EXPECT_EQ(floats4(GL_COLOR_CLEAR_VALUE), (std::array<GLfloat, 4>{1.0f, 1.0f, 1.0f, 2.0f}));
 }
 
 TEST_F(BindingTest, AScissoredClearPassesTheBoxClearsTheWholeStoreAndKeepsTheProgramsState) {
