@@ -110,9 +110,9 @@ void mesaBeginDepthWrites(GLint state[2]) {
 // same integer, as it does not for every GL_UNSIGNED_INT value.
 void mesaWriteDepth(const MesaDepthBuffer& depth, std::int32_t x, std::int32_t y,
                     std::uint32_t value) {
-    const auto wide = static_cast<GLfloat>(static_cast<double>(value) / depth.max);
+    const auto depthValue = static_cast<GLfloat>(static_cast<double>(value) / depth.max);
     glWindowPos2i(x, y);
-    glDrawPixels(1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &wide);
+    glDrawPixels(1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depthValue);
 }
 
 void mesaEndDepthWrites(const GLint state[2]) {
