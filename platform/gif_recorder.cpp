@@ -152,7 +152,8 @@ void encodePending(Clock::time_point end) {
         left = width;
         right = -1;
         top = -1;
-        for (int y = 0; y <= bottom; ++y) {
+        bottom = -1;
+        for (int y = 0; y < frame.image.height; ++y) {
             for (int x = 0; x < width; ++x) {
                 if (now[y * width + x] != before[y * width + x]) {
                     left = std::min(left, x);
@@ -164,7 +165,7 @@ void encodePending(Clock::time_point end) {
                 }
             }
         }
-        if (right < 0) { // same picture (only its time differs): one pixel keeps it
+        if (right < 0) { // nothing changed after all: one pixel carries the frame's time
             left = right = top = bottom = 0;
         }
     }
