@@ -16,8 +16,9 @@ TEST(AnimationModes, OneFrameIsReplayedUnchanged) {
     EXPECT_LE(mismatches(late, modelKinds(model), litFamily), EDGE_TOLERANCE);
 }
 
-// The rendering library has no colour-index visuals yet: "-ci" must still set up, draw and
-// quit cleanly, with the two ramps in the palette and their trace lines as its only output.
+// "-ci" sets up, draws with every switch changed and quits cleanly, with the two ramps in the
+// palette and their trace lines as its only output. (The rendering errors of colour-index
+// drawing are checked in-process, in tests/wave.)
 TEST(AnimationModes, ColourIndexStartsRunsAndQuits) {
     const RunResult run = runRipplex({"-ci"}, "l s c +3 esc");
     EXPECT_TRUE(run.finished);
