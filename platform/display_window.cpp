@@ -39,6 +39,9 @@ bool startDriver(const char* driver) {
 bool initVideo(std::string& error) {
     // The platform's own SIGINT and SIGTERM handling stays in force.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // No OpenGL anywhere in the window (see the renderer), not even behind its framebuffer.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (isSet("SDL_VIDEODRIVER")) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             error = SDL_GetError();
@@ -120,8 +123,10 @@ class WindowDisplay : public pc::Display {
             return;
         }
         SDL_SetWindowMinimumSize(window_, PC_SCREEN_WIDTH / 2, height / 2);
-        // No vsync: presenting must never hold the program up.
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        // The software renderer, without vsync: presenting must never hold the program up, and
+        // the program's OpenGL is Mesa's off-screen library in this same process, whose
+        // dispatch an OpenGL renderer for the window would share and overturn.
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (renderer_ == nullptr) {
             fail("cannot draw in the window");
             return;
