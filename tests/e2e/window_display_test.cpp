@@ -1,0 +1,160 @@
+// The window display in a real X server: the picture it shows, keys typed on the desktop's
+// keyboard, and closing the window.
+#include "png_read.h"
+#include "ripplex_run.h"
+#include "window_xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using namespace std::chrono_literals;
+using ripplex::Xvfb;
+
+std::vector<std::uint8_t> rgbOf(const IndexedPng& png) {
+    std::vector<std::uint8_t> rgb;
+    for (std::uint8_t index : png.indices) {
+        rgb.insert(rgb.end(), &png.palette[index * 3], &png.palette[index * 3 + 3]);
+    }
+    return rgb;
+}
+
+// The headless capture of a key script: the picture the window must show.
+std::vector<std::uint8_t> headlessPicture(const std::string& keys) {
+    ripplex::RunResult run = ripplex::runRipplex({}, keys);
+    EXPECT_TRUE(run.finished);
+    IndexedPng png;
+    std::string why;
+    EXPECT_TRUE(readIndexedPng(run.capture, png, why)) << why;
+    EXPECT_EQ(png.width * png.height, 64000);
+    return rgbOf(png);
+}
+
+// The window's picture scaled back to 320x200: the centre of each screen pixel within the
+// largest 4:3 area of the window. Gives the number of pixels that differ from expected.
+int differences(const std::vector<std::uint8_t>& window, int width, int height,
+                const std::vector<std::uint8_t>& expected) {
+    int areaWidth = width, areaHeight = width * 3 / 4;
+    if (areaHeight > height) {
+        areaHeight = height;
+        areaWidth = height * 4 / 3;
+    }
+    const int left = (width - areaWidth) / 2, top = (height - areaHeight) / 2;
+    int differing = 0;
+    for (int j = 0; j < 200; ++j) {
+        for (int i = 0; i < 320; ++i) {
+            int x = left + static_cast<int>((i + 0.5) * areaWidth / 320);
+            int y = top + static_cast<int>((j + 0.5) * areaHeight / 200);
+            const std::uint8_t* shown = &window[(static_cast<std::size_t>(y) * width + x) * 3];
+            const std::uint8_t* wanted = &expected[(j * 320 + i) * 3];
+            if (shown[0] != wanted[0] || shown[1] != wanted[1] || shown[2] != wanted[2]) {
+                ++differing;
+            }
+        }
+    }
+    return differing;
+}
+
+class WindowDisplay : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "ripplex-window-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        xvfb = std::make_unique<Xvfb>(folder);
+        if (!xvfb->running()) {
+            GTEST_SKIP() << "Xvfb cannot be started here";
+        }
+    }
+    void TearDown() override {
+        ripplex::killAndReap(program);
+        xvfb.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    void start(const std::string& keys) {
+        program = ripplex::spawnProgram({RIPPLEX_BINARY},
+                                        {"DISPLAY=" + xvfb->display(), "RIPPLEX_DISPLAY=window",
+                                         "RIPPLEX_KEYS=" + keys,
+                                         "RIPPLEX_CAPTURE=" + folder + "/window.png"},
+                                        folder);
+        ASSERT_GT(program, 0);
+        window = xvfb->findWindow("Ripplex", 20s);
+        ASSERT_NE(window, 0u) << "no window appeared; stderr: "
+                              << ripplex::readWhole(folder + "/stderr.txt");
+    }
+
+    // Waits until the window shows the picture; the differing pixels of the last look.
+    int awaitPicture(const std::vector<std::uint8_t>& expected) {
+        int differing = -1;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int width = 0, height = 0;
+            std::vector<std::uint8_t> shown;
+            if (xvfb->grab(window, width, height, shown)) {
+                differing = differences(shown, width, height, expected);
+                if (differing == 0) {
+                    return 0;
+                }
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return differing;
+    }
+
+    void type(const char* key) {
+        xvfb->focus(window);
+        EXPECT_EQ(ripplex::runTool({"xdotool", "key", key}, {"DISPLAY=" + xvfb->display()}, folder),
+                  0);
+    }
+
+    std::optional<int> awaitExit() {
+        std::optional<int> status = ripplex::waitFor(program, 20s);
+        if (status) {
+            program = -1;
+        }
+        return status;
+    }
+
+    std::string folder;
+    std::unique_ptr<Xvfb> xvfb;
+    pid_t program = -1;
+    Window window = 0;
+};
+
+TEST_F(WindowDisplay, ShowsTheHeadlessPictureTakesTypedKeysAndClosesLikeEsc) {
+    const auto paused = headlessPicture("+40 space +20 esc");
+    const auto unlit = headlessPicture("+40 space +20 l +20 esc");
+    ASSERT_NE(paused, unlit);
+
+    start("+40 space");
+    EXPECT_EQ(awaitPicture(paused), 0);
+    type("l"); // lighting off, typed on the X keyboard
+    EXPECT_EQ(awaitPicture(unlit), 0);
+
+    xvfb->askToClose(window);
+    std::optional<int> status = awaitExit();
+    ASSERT_TRUE(status.has_value()) << "closing the window did not end the program";
+    EXPECT_EQ(*status, 1);
+    // The end went through the run-time exit: the capture was written, showing the same.
+    IndexedPng png;
+    std::string why;
+    ASSERT_TRUE(readIndexedPng(folder + "/window.png", png, why)) << why;
+    EXPECT_TRUE(rgbOf(png) == unlit);
+    EXPECT_EQ(ripplex::readWhole(folder + "/stderr.txt"), "");
+}
+
+TEST_F(WindowDisplay, EscTypedInTheWindowEndsWithStatusOne) {
+    start("");
+    type("Escape");
+    std::optional<int> status = awaitExit();
+    ASSERT_TRUE(status.has_value()) << "Esc did not end the program";
+    EXPECT_EQ(*status, 1);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/window.png"));
+}
+
+} // namespace
