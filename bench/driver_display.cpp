@@ -1,0 +1,22 @@
+// The benchmark program's display is the real toolkit and driver.
+#include "bench_scene.h"
+
+#include "pc.h"
+#include "vga.h"
+#include "vga_state.h"
+
+void resetBenchDisplay() {
+    vgaColorDepth = 32768;
+    vgaNextPaletteIndex = 1;
+    vgaLastColor[0] = 1;
+    vgaLastColor[1] = 255;
+    vgaLastColor[2] = 99;
+}
+
+void releaseBenchDisplay() {
+    vgaDestroyContext(vgaCurrentContext());
+    if (BackBuffer != pcFrameMemory()) {
+        pcFree(BackBuffer);
+        BackBuffer = pcFrameMemory();
+    }
+}
