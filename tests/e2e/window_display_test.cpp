@@ -127,11 +127,13 @@ class WindowDisplay : public ::testing::Test {
 };
 
 TEST_F(WindowDisplay, ShowsTheHeadlessPictureTakesTypedKeysAndClosesLikeEsc) {
-    const auto paused = headlessPicture("+40 space +20 esc");
-    const auto unlit = headlessPicture("+40 space +20 l +20 esc");
+    const auto paused = headlessPicture("+3 space +20 esc");
+    const auto unlit = headlessPicture("+3 space +20 l +20 esc");
     ASSERT_NE(paused, unlit);
 
-    start("+40 space");
+    // Paused at the third pass: the animation repeats every ten frames, so no earlier picture
+    // is the paused one, and the window shows it only once the pause has happened.
+    start("+3 space");
     EXPECT_EQ(awaitPicture(paused), 0);
     type("l"); // lighting off, typed on the X keyboard
     EXPECT_EQ(awaitPicture(unlit), 0);

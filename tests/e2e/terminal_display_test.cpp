@@ -1,0 +1,262 @@
+// The terminal display in a real terminal (a tmux pane): the picture it shows, keys typed on
+// the terminal, output held while the picture is up, and the terminal's settings restored on
+// every way out.
+#include "png_read.h"
+#include "ripplex_run.h"
+#include "terminal_tmux.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+using ripplex::Cell;
+using ripplex::Tmux;
+
+std::vector<std::uint8_t> headlessPicture(const std::vector<std::string>& args,
+                                          const std::string& keys) {
+    ripplex::RunResult run = ripplex::runRipplex(args, keys);
+    EXPECT_TRUE(run.finished);
+    IndexedPng png;
+    std::string why;
+    EXPECT_TRUE(readIndexedPng(run.capture, png, why)) << why;
+    std::vector<std::uint8_t> rgb;
+    for (std::uint8_t index : png.indices) {
+        rgb.insert(rgb.end(), &png.palette[index * 3], &png.palette[index * 3 + 3]);
+    }
+    return rgb;
+}
+
+struct PaneMatch {
+    double meanError = 1e9;  // per colour component, over the picture's cells, 0 to 255
+    int colouredOutside = 0; // cells outside the picture's place that are not plain black
+};
+
+// Compares the pane with the picture: each cell's colour (foreground and background mixed as
+// its symbol covers it) with the mean colour of the part of the picture it stands for. The
+// picture is the largest 4:3 area of cells twice as high as wide, centred.
+PaneMatch compare(const std::vector<std::vector<Cell>>& pane, int width, int height,
+                  const std::vector<std::uint8_t>& picture) {
+    PaneMatch match;
+    int columns = height * 8 / 3, rows = height;
+    if (columns > width) {
+        columns = width;
+        rows = width * 3 / 8;
+    }
+    const int left = (width - columns) / 2, top = (height - rows) / 2;
+    double error = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            Cell cell;
+            cell.fg[0] = cell.fg[1] = cell.fg[2] = 0;
+            if (y < static_cast<int>(pane.size()) && x < static_cast<int>(pane[y].size())) {
+                cell = pane[y][x];
+            }
+            const double cover = ripplex::coverage(cell.symbol);
+            double shown[3];
+            for (int c = 0; c < 3; ++c) {
+                shown[c] = cell.fg[c] * cover + cell.bg[c] * (1 - cover);
+            }
+            const int px = x - left, py = y - top;
+            if (px < 0 || py < 0 || px >= columns || py >= rows) {
+                if (shown[0] + shown[1] + shown[2] > 0) {
+                    ++match.colouredOutside;
+                }
+                continue;
+            }
+            const int x0 = px * 320 / columns, x1 = (px + 1) * 320 / columns;
+            const int y0 = py * 200 / rows, y1 = (py + 1) * 200 / rows;
+            double mean[3] = {0, 0, 0};
+            for (int sy = y0; sy < y1; ++sy) {
+                for (int sx = x0; sx < x1; ++sx) {
+                    for (int c = 0; c < 3; ++c) {
+                        mean[c] += picture[(sy * 320 + sx) * 3 + c];
+                    }
+                }
+            }
+            const int count = (x1 - x0) * (y1 - y0);
+            for (int c = 0; c < 3; ++c) {
+                error += std::abs(shown[c] - mean[c] / count);
+            }
+        }
+    }
+    match.meanError = error / (3.0 * columns * rows);
+    return match;
+}
+
+class TerminalDisplay : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "ripplex-terminal-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        tmux = std::make_unique<Tmux>(folder);
+    }
+    void TearDown() override {
+        tmux.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    // Runs ripplex on the terminal display in the pane, between two readings of the
+    // terminal's settings. The shell survives Ctrl+C; the program gets it.
+    void start(const std::string& args, const std::string& keys) {
+        std::ofstream(folder + "/run.sh")
+            << "echo $$ > pid.txt\n"
+            << "export RIPPLEX_DISPLAY=terminal RIPPLEX_KEYS='" << keys << "'\n"
+            << "exec '" << RIPPLEX_BINARY << "' " << args << "\n";
+        std::string pane = "trap : INT\ncd '" + folder +
+                           "'\nstty -g > before.txt\nsh ./run.sh\necho $? > status.txt\n"
+                           "stty -g > after.txt\nexec sleep 300\n";
+        if (!tmux->start(pane)) {
+            GTEST_SKIP() << "tmux cannot be started here";
+        }
+        ASSERT_TRUE(awaitFile("pid.txt", 10s).has_value());
+        ASSERT_EQ(tmux->paneSize(), std::make_pair(120, 40));
+    }
+
+    std::optional<std::string> awaitFile(const std::string& name, std::chrono::seconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::string text = ripplex::readWhole(folder + "/" + name);
+            if (!text.empty() && text.back() == '\n') {
+                return text;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return std::nullopt;
+    }
+
+    pid_t programPid() { return std::stoi(ripplex::readWhole(folder + "/pid.txt")); }
+
+    // Waits until the pane shows the picture; the last comparison.
+    PaneMatch awaitPicture(const std::vector<std::uint8_t>& picture) {
+        PaneMatch match;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            match = compare(ripplex::parsePane(tmux->capture()), 120, 40, picture);
+            if (match.meanError < GOOD_MATCH && match.colouredOutside == 0) {
+                break;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return match;
+    }
+
+    // The program's status, once the terminal's settings have been read again after it.
+    std::optional<int> awaitEnd() {
+        std::optional<std::string> status = awaitFile("status.txt", 20s);
+        if (!status || !awaitFile("after.txt", 5s)) {
+            return std::nullopt;
+        }
+        return std::stoi(*status);
+    }
+
+    void expectSettingsRestored() {
+        std::string before = ripplex::readWhole(folder + "/before.txt");
+        EXPECT_FALSE(before.empty());
+        EXPECT_EQ(ripplex::readWhole(folder + "/after.txt"), before);
+    }
+
+    // A pane showing the picture measures about 3 here; the other picture about 15.
+    static constexpr double GOOD_MATCH = 6.0;
+    std::string folder;
+    std::unique_ptr<Tmux> tmux;
+};
+
+TEST_F(TerminalDisplay, ShowsThePictureAndTakesKeys) {
+    const auto paused = headlessPicture({}, "+3 space +20 esc");
+    const auto unlit = headlessPicture({}, "+3 space +20 l +20 esc");
+    ASSERT_NE(paused, unlit);
+    ASSERT_NE(paused, std::vector<std::uint8_t>(paused.size(), 0));
+
+    start("", "+3 space");
+    PaneMatch shown = awaitPicture(paused);
+    EXPECT_LT(shown.meanError, GOOD_MATCH);
+    EXPECT_EQ(shown.colouredOutside, 0);
+    // The measure tells the two pictures apart.
+    EXPECT_GT(compare(ripplex::parsePane(tmux->capture()), 120, 40, unlit).meanError,
+              2 * shown.meanError);
+
+    ASSERT_EQ(tmux->sendKeys("l"), 0);
+    shown = awaitPicture(unlit);
+    EXPECT_LT(shown.meanError, GOOD_MATCH);
+    EXPECT_EQ(shown.colouredOutside, 0);
+
+    ASSERT_EQ(tmux->sendKeys("Escape"), 0);
+    std::optional<int> status = awaitEnd();
+    ASSERT_TRUE(status.has_value()) << "Esc did not end the program";
+    EXPECT_EQ(*status, 1);
+    expectSettingsRestored();
+    EXPECT_EQ(tmux->capture().find("48;2;"), std::string::npos); // the text screen is back
+}
+
+TEST_F(TerminalDisplay, OutputWhileThePictureIsUpIsPrintedAfterwards) {
+    // Colour-index rendering prints a line for each palette entry it loads, after the display
+    // has opened.
+    start("-ci", "+10 esc");
+    std::optional<int> status = awaitEnd();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 1);
+    expectSettingsRestored();
+    std::string text = tmux->capture();
+    EXPECT_NE(text.find("wkSetOneColor 255 1.000000 1.000000 1.000000 - 63 63 63"),
+              std::string::npos)
+        << text;
+}
+
+struct Ending {
+    const char* name;
+    const char* keys; // typed with tmux send-keys, or empty
+    int signal;       // sent to the program, or 0
+    int status;
+};
+
+TEST_F(TerminalDisplay, TerminalSettingsAreRestoredOnEveryWayOut) {
+    const Ending endings[] = {
+        {"SIGTERM", "", SIGTERM, 128 + SIGTERM},
+        {"SIGHUP", "", SIGHUP, 128 + SIGHUP},
+        {"Ctrl+C", "C-c", 0, 128 + SIGINT},
+        {"a crash (SIGSEGV)", "", SIGSEGV, 128 + SIGSEGV},
+        {"a crash (SIGABRT)", "", SIGABRT, 128 + SIGABRT},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        TearDown();
+        SetUp();
+        start("", "");
+        // Once the picture is up, the terminal is in raw mode.
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (tmux->capture().find("48;2;") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_NE(tmux->capture().find("48;2;"), std::string::npos);
+        if (ending.signal != 0) {
+            ASSERT_EQ(kill(programPid(), ending.signal), 0);
+        } else {
+            ASSERT_EQ(tmux->sendKeys(ending.keys), 0);
+        }
+        std::optional<int> status = awaitEnd();
+        ASSERT_TRUE(status.has_value()) << "the program did not end";
+        EXPECT_EQ(*status, ending.status);
+        expectSettingsRestored();
+        EXPECT_EQ(tmux->capture().find("48;2;"), std::string::npos); // the text screen is back
+    }
+}
+
+TEST_F(TerminalDisplay, AQuitBeforeTheDisplayOpensLeavesTheTerminalAlone) {
+    start("-bogus", "");
+    std::optional<int> status = awaitEnd();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 1);
+    expectSettingsRestored();
+    EXPECT_NE(tmux->capture().find("-bogus"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+// Child processes for the end-to-end tests of the displays: started with an environment of
+// their own, in a folder of their own, and always bounded in time.
+#pragma once
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace ripplex {
+
+using namespace std::chrono_literals;
+
+// Starts a program with the environment given added to ours (RIPPLEX_ settings of ours
+// and DISPLAY of ours removed), in folder, output appended to stdout.txt and stderr.txt there
+// (or standard output to outFile, afresh), standard input from /dev/null. -1 on failure.
+inline pid_t spawnProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                          const std::string& folder, int keepFd = -1,
+                          const std::string& outFile = "") {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string entry = *e;
+        if (entry.rfind("RIPPLEX_", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0) {
+            environment.push_back(entry);
+        }
+    }
+    environment.insert(environment.end(), env.begin(), env.end());
+    std::vector<char*> args, envp;
+    std::vector<std::string> argvCopy = argv;
+    for (auto& a : argvCopy) {
+        args.push_back(a.data());
+    }
+    args.push_back(nullptr);
+    for (auto& e : environment) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    const std::string out = outFile.empty() ? folder + "/stdout.txt" : outFile;
+    const std::string err = folder + "/stderr.txt";
+    const int outFlags = O_WRONLY | O_CREAT | (outFile.empty() ? O_APPEND : O_TRUNC);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int o = open(out.c_str(), outFlags, 0644);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (in < 0 || o < 0 || e < 0 || chdir(folder.c_str()) != 0) {
+            _exit(126);
+        }
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        if (keepFd >= 0) {
+            fcntl(keepFd, F_SETFD, 0);
+        }
+        setpgid(0, 0);
+        execvpe(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// The exit status (128 + signal for a signal), or nullopt when the time ran out.
+inline std::optional<int> waitFor(pid_t pid, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        if (done < 0) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return std::nullopt;
+}
+
+inline void killAndReap(pid_t pid) {
+    if (pid > 0 && kill(pid, 0) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+// Runs a short command (xdotool, tmux) to its end; its exit status, or -1.
+inline int runTool(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   const std::string& folder, const std::string& outFile = "") {
+    pid_t pid = spawnProgram(argv, env, folder, -1, outFile);
+    std::optional<int> status = waitFor(pid, 10s);
+    if (!status) {
+        killAndReap(pid);
+        return -1;
+    }
+    return *status;
+}
+
+} // namespace ripplex
