@@ -1,0 +1,77 @@
+#include "machine.h"
+#include "pc.h"
+#include "png_read.h"
+#include "scratch_dir.h"
+#include "screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class Screenshot : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        pc::resetMachine();
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+        pcSetVideoMode(PC_MODE_13H);
+        for (std::size_t i = 0; i < PC_FRAME_BYTES; ++i) {
+            pcFrameMemory()[i] = static_cast<std::uint8_t>(i / 320);
+        }
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous);
+        pc::resetMachine();
+    }
+    ScratchDir dir;
+    std::filesystem::path previous;
+};
+
+TEST_F(Screenshot, TakesTheNextFreeNumberAndNeverOverwrites) {
+    std::ofstream(dir.file("ripplex-0001.png")) << "mine";
+    std::ofstream(dir.file("ripplex-0003.png")) << "mine too";
+    std::string name, reason;
+    ASSERT_TRUE(pc::writeScreenshot(name, reason)) << reason;
+    EXPECT_EQ(name, "ripplex-0002.png");
+    ASSERT_TRUE(pc::writeScreenshot(name, reason)) << reason;
+    EXPECT_EQ(name, "ripplex-0004.png");
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"ripplex-0001.png", "ripplex-0002.png",
+                                                  "ripplex-0003.png", "ripplex-0004.png"}));
+    std::ifstream mine(dir.file("ripplex-0001.png"));
+    std::string text;
+    std::getline(mine, text);
+    EXPECT_EQ(text, "mine");
+
+    IndexedPng png;
+    ASSERT_TRUE(readIndexedPng(dir.file("ripplex-0002.png"), png, reason)) << reason;
+    EXPECT_EQ(png.width, 320);
+    EXPECT_EQ(png.height, 200);
+    EXPECT_EQ(png.indices[199 * 320], 199);
+    EXPECT_EQ(png.palette[15 * 3], 255); // entry 15 of the BIOS palette: white
+}
+
+TEST_F(Screenshot, AspectCorrectionGivesThe4To3Picture) {
+    pc::setAspectCorrection(true);
+    std::string name, reason;
+    ASSERT_TRUE(pc::writeScreenshot(name, reason)) << reason;
+    IndexedPng png;
+    ASSERT_TRUE(readIndexedPng(dir.file(name), png, reason)) << reason;
+    EXPECT_EQ(png.height, 240);
+    EXPECT_EQ(png.indices[1 * 320], 0);
+    EXPECT_EQ(png.indices[239 * 320], 199);
+}
+
+TEST_F(Screenshot, AFolderThatCannotBeWrittenGivesTheReason) {
+    std::filesystem::current_path(previous);
+    std::filesystem::create_directory(dir.path() / "gone");
+    std::filesystem::current_path(dir.path() / "gone");
+    std::filesystem::remove(dir.path() / "gone");
+    std::string name, reason;
+    EXPECT_FALSE(pc::writeScreenshot(name, reason));
+    EXPECT_FALSE(reason.empty());
+}
+
+} // namespace

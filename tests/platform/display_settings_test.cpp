@@ -1,0 +1,131 @@
+#include "pacing.h"
+#include "pc.h"
+#include "scratch_dir.h"
+#include "settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+namespace {
+
+using Environment = std::map<std::string, std::string>;
+
+std::optional<pc::Settings> readFrom(const Environment& env, std::string& message) {
+    return pc::readSettings(
+        [&](const char* name) -> const char* {
+            auto found = env.find(name);
+            return found == env.end() ? nullptr : found->second.c_str();
+        },
+        message);
+}
+
+TEST(DisplaySettings, DefaultsAndGoodValues) {
+    std::string message;
+    std::optional<pc::Settings> defaults = readFrom({}, message);
+    ASSERT_TRUE(defaults.has_value());
+    EXPECT_FALSE(defaults->fps.has_value());
+    EXPECT_TRUE(defaults->recordPath.empty());
+    EXPECT_EQ(defaults->recordFrames, 1000u);
+    EXPECT_FALSE(defaults->aspect);
+    EXPECT_FALSE(defaults->squarePixels);
+    EXPECT_FALSE(defaults->integerScale);
+
+    std::optional<pc::Settings> set = readFrom({{"RIPPLEX_DISPLAY", "auto"},
+                                                {"RIPPLEX_FPS", "0"},
+                                                {"RIPPLEX_RECORD", "out/run.gif"},
+                                                {"RIPPLEX_RECORD_FRAMES", "100000"},
+                                                {"RIPPLEX_ASPECT", "1"},
+                                                {"RIPPLEX_PIXELS", "square"},
+                                                {"RIPPLEX_SCALE", "integer"}},
+                                               message);
+    ASSERT_TRUE(set.has_value()) << message;
+    EXPECT_EQ(set->display, pc::DisplayKind::automatic);
+    EXPECT_EQ(set->fps, 0u);
+    EXPECT_EQ(set->recordPath, "out/run.gif");
+    EXPECT_EQ(set->recordFrames, 100000u);
+    EXPECT_TRUE(set->aspect);
+    EXPECT_TRUE(set->squarePixels);
+    EXPECT_TRUE(set->integerScale);
+
+    std::optional<pc::Settings> other = readFrom({{"RIPPLEX_FPS", "1000"},
+                                                  {"RIPPLEX_ASPECT", "0"},
+                                                  {"RIPPLEX_PIXELS", "4:3"},
+                                                  {"RIPPLEX_SCALE", "fit"},
+                                                  {"RIPPLEX_RECORD_FRAMES", "1"}},
+                                                 message);
+    ASSERT_TRUE(other.has_value()) << message;
+    EXPECT_EQ(other->fps, 1000u);
+    EXPECT_EQ(other->recordFrames, 1u);
+    EXPECT_FALSE(other->aspect);
+    EXPECT_FALSE(other->squarePixels);
+    EXPECT_FALSE(other->integerScale);
+}
+
+TEST(DisplaySettings, BadValuesGiveOneLineNamingVariableAndValue) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"RIPPLEX_FPS", "-1"},
+        {"RIPPLEX_FPS", "1001"},
+        {"RIPPLEX_FPS", "30fps"},
+        {"RIPPLEX_FPS", " 30"},
+        {"RIPPLEX_FPS", ""},
+        {"RIPPLEX_FPS", "99999999999"},
+        {"RIPPLEX_RECORD", ""},
+        {"RIPPLEX_RECORD_FRAMES", "0"},
+        {"RIPPLEX_RECORD_FRAMES", "100001"},
+        {"RIPPLEX_ASPECT", "yes"},
+        {"RIPPLEX_ASPECT", "2"},
+        {"RIPPLEX_PIXELS", "wide"},
+        {"RIPPLEX_SCALE", "nearest"},
+        {"RIPPLEX_SCALE", "\x1b[2J"},
+    };
+    for (const auto& [name, value] : cases) {
+        std::string message;
+        EXPECT_FALSE(readFrom({{name, value}}, message).has_value()) << name << "=" << value;
+        const std::string start =
+            std::string("ripplex: ") + name + "=\"" + pc::escapeForTerminal(value) + "\": ";
+        EXPECT_EQ(message.rfind(start, 0), 0u) << message;
+        EXPECT_GT(message.size(), start.size()) << message;
+        EXPECT_EQ(message.find_first_of("\n\x1b"), std::string::npos) << message;
+    }
+}
+
+// The real start-up in a child, headless.
+[[noreturn]] void startWith(const Environment& env, int (*entry)(int, char**)) {
+    for (const char* name : {"RIPPLEX_DISPLAY", "RIPPLEX_KEYS", "RIPPLEX_CAPTURE", "RIPPLEX_FPS",
+                             "RIPPLEX_RECORD", "RIPPLEX_RECORD_FRAMES", "RIPPLEX_ASPECT"}) {
+        unsetenv(name);
+    }
+    setenv("RIPPLEX_DISPLAY", "none", 1);
+    for (const auto& [name, value] : env) {
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    static char name[] = "ripplex";
+    static char* argv[] = {name, nullptr};
+    pc::startUp(1, argv, entry);
+}
+
+int entryGivingSpeed(int, char**) {
+    return static_cast<int>(pc::machineSpeed());
+}
+
+TEST(DisplaySettings, MachineSpeedIsUnpacedHeadlessUnlessSet) {
+    EXPECT_EXIT(startWith({}, entryGivingSpeed), ::testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(startWith({{"RIPPLEX_FPS", "7"}}, entryGivingSpeed), ::testing::ExitedWithCode(7),
+                "^$");
+}
+
+TEST(DisplaySettings, ARecordingThatCannotBeWrittenIsRefusedBeforeTheProgram) {
+    ScratchDir dir;
+    const std::string missing = dir.file("missing/run.gif");
+    EXPECT_EXIT(
+        startWith({{"RIPPLEX_RECORD", missing}}, entryGivingSpeed), ::testing::ExitedWithCode(2),
+        "^ripplex: RIPPLEX_RECORD=\"[^\n]*missing/run.gif\": cannot write there: [^\n]+\n$");
+    EXPECT_EXIT(startWith({{"RIPPLEX_RECORD", dir.path().string()}}, entryGivingSpeed),
+                ::testing::ExitedWithCode(2), "cannot write there: is a folder\n$");
+    EXPECT_TRUE(dir.names().empty());
+}
+
+} // namespace
