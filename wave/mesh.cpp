@@ -148,14 +148,16 @@ void buildWaveMesh() {
     const std::size_t facetCount = static_cast<std::size_t>(waveMesh.facetsPerFrame);
     for (std::int32_t f = 0; f < frames; ++f) {
         const std::size_t frameBase = static_cast<std::size_t>(f) * vertexCount;
-        for (std::int32_t i = 0; i <= cellsX; ++i) {
-            for (std::int32_t j = 0; j <= cellsY; ++j) {
+        // Each record depends only on its frame, column and row (and a facet on vertices of its
+        // frame, all computed first), so the records are filled row by row, in memory order.
+        for (std::int32_t j = 0; j <= cellsY; ++j) {
+            for (std::int32_t i = 0; i <= cellsX; ++i) {
                 computeVertex(vertexAt(frameBase, i, j), f, i, j);
             }
         }
         MeshFacet* frameFacets = waveMesh.facets + static_cast<std::size_t>(f) * facetCount;
-        for (std::int32_t i = 0; i < cellsX; ++i) {
-            for (std::int32_t j = 0; j < cellsY; ++j) {
+        for (std::int32_t j = 0; j < cellsY; ++j) {
+            for (std::int32_t i = 0; i < cellsX; ++i) {
                 computeFacet(frameFacets[static_cast<std::size_t>(j) * cellsX + i], frameBase, i,
                              j);
             }

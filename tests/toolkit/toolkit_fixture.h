@@ -4,6 +4,7 @@
 #include "machine.h"
 #include "pc.h"
 #include "vga.h"
+#include "vga_state.h"
 #include "wk_state.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,16 @@ class ToolkitTest : public ::testing::Test {
         wkCloseWindow();
         wkClearHandlers();
         pc::setOutputSink({});
+    }
+
+    // Closes the display and frees the picture the driver allocated at opening, which the
+    // program itself holds until it ends: for tests that open the display more than once.
+    static void closeAndRelease() {
+        wkCloseWindow();
+        if (BackBuffer != pcFrameMemory()) {
+            pcFree(BackBuffer);
+            BackBuffer = pcFrameMemory();
+        }
     }
 
     // One DAC entry as (red, green, blue).

@@ -102,7 +102,7 @@ TEST_F(ToolkitTest, DisplayModeIsStoredAndDecidesTheColourDepthAtOpening) {
         EXPECT_EQ(vgaCurrentContext()->width, 320);
         EXPECT_EQ(vgaCurrentContext()->height, 200);
         EXPECT_EQ(wkColorMapSize(), 256);
-        wkCloseWindow();
+        closeAndRelease();
     }
 }
 

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "machine.h"
+#include "pc.h"
 #include "vga.h"
+#include "vga_state.h"
 #include "wave.h"
 #include "wk.h"
 
@@ -23,6 +25,7 @@ class SceneTest : public testing::Test {
     // Opens the display as the program does and sets up the scene; extra options as on the
     // command line (e.g. "-ci", "-size", "1").
     void openScene(std::vector<std::string> options = {}) {
+        releaseScene();
         pc::resetMachine();
         pc::setOutputSink([this](std::string_view text) { output += text; });
         std::vector<std::string> words = {"ripplex"};
@@ -53,6 +56,20 @@ class SceneTest : public testing::Test {
     }
 
     void TearDown() override { pc::setOutputSink(nullptr); }
+
+    // The program holds its context, picture and mesh until it ends; a test that opens another
+    // scene releases those of the one before, so that the sanitizer build sees nothing lost.
+    static void releaseScene() {
+        wkCloseWindow();
+        pcFree(waveMesh.vertices);
+        pcFree(waveMesh.facets);
+        waveMesh.vertices = nullptr;
+        waveMesh.facets = nullptr;
+        if (BackBuffer != pcFrameMemory()) {
+            pcFree(BackBuffer);
+            BackBuffer = pcFrameMemory();
+        }
+    }
 
     static std::array<float, 16> matrix(GLenum which) {
         std::array<float, 16> m{};
