@@ -1,0 +1,91 @@
+// The key-script parser (RIPPLEX_KEYS) on arbitrary text. A script it accepts has bytes of at
+// most 255 and pauses of at most 10^9, at most two steps a token, and parses the same from its
+// tokens joined by single blanks; a script it refuses names one of the input's tokens.
+#include "machine.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "fuzz_key_script: %s\n", what);
+    std::abort();
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::vector<std::string> tokensOf(std::string_view text) {
+    std::vector<std::string> tokens;
+    std::string token;
+    for (char c : text) {
+        if (isBlank(c)) {
+            if (!token.empty()) {
+                tokens.push_back(token);
+            }
+            token.clear();
+        } else {
+            token += c;
+        }
+    }
+    if (!token.empty()) {
+        tokens.push_back(token);
+    }
+    return tokens;
+}
+
+bool sameScript(const pc::KeyScript& a, const pc::KeyScript& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].isWait != b[i].isWait || a[i].value != b[i].value) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::vector<std::string> tokens = tokensOf(text);
+    std::string badToken;
+    const std::optional<pc::KeyScript> script = pc::parseKeyScript(text, badToken);
+    if (!script) {
+        bool named = false;
+        for (const std::string& token : tokens) {
+            named = named || token == badToken;
+        }
+        if (!named) {
+            fail("a refused script names no token of its input");
+        }
+        return 0;
+    }
+    if (script->size() > 2 * tokens.size()) {
+        fail("more than two steps a token");
+    }
+    for (const pc::KeyStep& step : *script) {
+        if (step.value > (step.isWait ? 1000000000u : 255u)) {
+            fail("a step out of range");
+        }
+    }
+    std::string joined;
+    for (const std::string& token : tokens) {
+        joined += token + " ";
+    }
+    std::string ignored;
+    const std::optional<pc::KeyScript> again = pc::parseKeyScript(joined, ignored);
+    if (!again || !sameScript(*script, *again)) {
+        fail("the same tokens parse differently");
+    }
+    return 0;
+}
