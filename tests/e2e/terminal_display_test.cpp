@@ -112,7 +112,8 @@ class TerminalDisplay : public ::testing::Test {
             << "exec '" << RIPPLEX_BINARY << "' " << args << "\n";
         std::string pane = "trap : INT\ncd '" + folder +
                            "'\nstty -g > before.txt\nsh ./run.sh\necho $? > status.txt\n"
-                           "stty -g > after.txt\nexec sleep 300\n";
+                           "stty -g > after.txt\n"
+                           "n=0; while [ $n -lt 300 ]; do sleep 0.1; n=$((n+1)); done\n";
         if (!tmux->start(pane)) {
             GTEST_SKIP() << "tmux cannot be started here";
         }

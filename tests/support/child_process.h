@@ -57,8 +57,16 @@ inline pid_t spawnProgram(const std::vector<std::string>& argv, const std::vecto
         dup2(in, 0);
         dup2(o, 1);
         dup2(e, 2);
+        // Nothing else of ours goes with it: a pipe of the test runner held open by a server
+        // that outlives the test would keep the runner waiting.
         if (keepFd >= 0) {
             fcntl(keepFd, F_SETFD, 0);
+            if (keepFd > 3) {
+                close_range(3, static_cast<unsigned>(keepFd) - 1, 0);
+            }
+            close_range(static_cast<unsigned>(keepFd) + 1, ~0u, 0);
+        } else {
+            close_range(3, ~0u, 0);
         }
         setpgid(0, 0);
         execvpe(args[0], args.data(), envp.data());
