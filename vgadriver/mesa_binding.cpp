@@ -6,10 +6,12 @@
 // the previous colour clear go to the writers when the program next clears the colour buffer
 // (mesa_clear.cpp). To see those calls the binding wraps a few OpenGL entry points with the GNU
 // linker's --wrap (the list is in vgadriver/CMakeLists.txt): the program keeps calling glClear,
-// glViewport, glClearColor, glClearIndex, glBegin and glEnd by their own names and reaches the
-// __wrap_ functions here and in mesa_clear.cpp, which call __real_X for OSMesa's own. The binding
-// itself must call only __real_X for these. GLU's OpenGL calls come from a shared library, are not
-// wrapped and resolve to OSMesa, which comes first in the link order.
+// glViewport, glClearColor, glClearIndex, glBegin, glEnd, glIndex* and glMaterial* by their own
+// names and reaches the __wrap_ functions here, in mesa_clear.cpp and in mesa_index_calls.cpp,
+// which call __real_X for OSMesa's own. The binding itself must call only __real_X for these.
+// A colour-index context renders its indices into the same store (mesa_index.h). GLU's OpenGL calls
+// come from a shared library, are not wrapped and resolve to OSMesa, which comes first in the link
+// order.
 #include "mesa_binding.h"
 
 #include "mesa_records.h"
@@ -169,8 +171,15 @@ bool mesaMakeCurrent(MesaContext* ctx, MesaFrameBuffer* frameBuffer) {
     }
     mesaCurrent = ctx;
     ctx->frameBuffer = frameBuffer;
-    // Drawn pixels keep alpha 0..1, apart from the "not drawn" mark of -1.
-    glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_TRUE);
+    // Drawn pixels keep alpha 0..1, apart from the "not drawn" mark of -1. A colour-index
+    // context draws through its own vertex program instead, unclamped (mesa_index.h).
+    if (ctx->visual.rgbMode) {
+        glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_TRUE);
+    } else if (!mesaIndexMakeCurrent(ctx)) {
+        mesaUnbind();
+        ctx->frameBuffer = nullptr;
+        return false;
+    }
     if (frameBuffer->fresh) {
         mesaResetStore();
         frameBuffer->fresh = false;
@@ -265,6 +274,9 @@ extern "C" void __wrap_glBegin(GLenum mode) {
         return;
     }
     mesaStateUpdate(ctx);
+    if (!ctx->visual.rgbMode) {
+        mesaIndexBegin(ctx);
+    }
     if (mode > GL_POLYGON) {
         constexpr GLenum mesaNoPrimitive = 0xFFFF;
         __real_glBegin(mesaNoPrimitive);

@@ -25,25 +25,16 @@ bool mesaFullColorMask() {
     return mask[0] && mask[1] && mask[2] && mask[3];
 }
 
-// Marks the drawn pixels of one store row in mask[] and counts them.
-std::uint32_t mesaDrawnRow(const float* pixels, std::uint32_t width, std::uint8_t mask[]) {
-    std::uint32_t drawn = 0;
-    for (std::uint32_t x = 0; x < width; ++x) {
-        mask[x] = pixels[x * 4 + 3] >= 0.0f;
-        drawn += mask[x];
-    }
-    return drawn;
-}
-
 // Hands the pixels drawn since the previous colour clear to the writers, row by row from the
 // bottom, each row as one span from x = 0 with a mask of its drawn pixels (none when all are).
-// A colour-index visual is cleared and presented like an RGB one but feeds nothing for now:
-// its indices will be written into a colour channel of the store, read here with the same row
-// scan and handed to putIndexSpan.
+// A colour-index context's indices go to putIndexSpan instead (mesa_index_feed.cpp).
 void mesaFeedDrawnPixels(MesaContext* ctx) {
+    if (!ctx->visual.rgbMode) {
+        mesaIndexFeed(ctx);
+        return;
+    }
     MesaFrameBuffer* frameBuffer = ctx->frameBuffer;
-    if (!ctx->visual.rgbMode || frameBuffer == nullptr || frameBuffer->store == nullptr ||
-        ctx->ops.putRgbSpan == nullptr) {
+    if (frameBuffer == nullptr || frameBuffer->store == nullptr || ctx->ops.putRgbSpan == nullptr) {
         return;
     }
     const auto width = static_cast<std::uint32_t>(frameBuffer->width);
@@ -89,22 +80,16 @@ void mesaMaskedColorClear(GLbitfield mask) {
     glColorMask(writeMask[0], writeMask[1], writeMask[2], writeMask[3]);
 }
 
-// The index as the library holds it (a float), rounded to the nearest integer and masked to the
-// visual's index bits, as an index is stored into a colour-index buffer.
-std::uint32_t mesaIndexValue(float index, int indexBits) {
-    if (!std::isfinite(index)) {
-        return 0;
-    }
-    constexpr double wrap = 4294967296.0;
-    double value = std::fmod(std::floor(static_cast<double>(index) + 0.5), wrap);
-    if (value < 0.0) {
-        value += wrap;
-    }
-    const std::uint32_t bitMask = indexBits >= 32 ? ~0u : (1u << indexBits) - 1u;
-    return static_cast<std::uint32_t>(value) & bitMask;
-}
-
 } // namespace
+
+std::uint32_t mesaDrawnRow(const float* pixels, std::uint32_t width, std::uint8_t mask[]) {
+    std::uint32_t drawn = 0;
+    for (std::uint32_t x = 0; x < width; ++x) {
+        mask[x] = pixels[x * 4 + 3] >= 0.0f;
+        drawn += mask[x];
+    }
+    return drawn;
+}
 
 void mesaResetStore() {
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "driver_ops.h"
+#include "mesa_index.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -30,7 +31,8 @@ struct MesaFrameBuffer {
     std::int32_t width; // 0 x 0 until the first viewport sizes it
     std::int32_t height;
     float* store;
-    std::uint8_t* row;    // one row of red, green, blue, alpha and mask bytes for the writers
+    std::uint8_t* row;    // one row for the writers: red, green, blue, alpha and mask bytes, or
+                          // 32-bit indices and mask bytes
     bool fresh;           // the library's colour buffer at this size is not yet reset
     float placeholder[4]; // bound while the size is 0 x 0: OSMesa needs some buffer
 };
@@ -42,7 +44,8 @@ struct MesaContext {
     DriverOps ops;
     MesaFrameBuffer* frameBuffer; // bound at the last make current; none once destroyed
     bool insideBeginEnd;
-    MesaContext* next; // the list of live contexts
+    MesaIndexProgram index; // a colour-index context's vertex program (mesa_index.h)
+    MesaContext* next;      // the list of live contexts
 };
 
 // The context every OpenGL entry point acts on, or none.
@@ -54,6 +57,8 @@ void mesaStateUpdate(MesaContext* ctx);
 // colour the program has in force; they are kept.
 void mesaResetStore();
 void mesaInstallDepthOperations(DriverOps* ops);
+// Marks the drawn pixels of one store row in mask[] and counts them.
+std::uint32_t mesaDrawnRow(const float* pixels, std::uint32_t width, std::uint8_t mask[]);
 
 // A colour 0..1 times a scale of at most 255, truncated; out of range and NaN clamp to 0..1.
 inline std::uint8_t mesaScaled(float component, float scale) {

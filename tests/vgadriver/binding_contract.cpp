@@ -170,7 +170,7 @@ TEST_F(BindingTest, ClearValuesReachTheDriverClampedScaledAndTruncated) {
     EXPECT_EQ(index, 3.0f);
 }
 
-TEST_F(BindingTest, AColourIndexVisualGetsTheClearIndexRoundedAndMaskedAndFeedsNothing) {
+TEST_F(BindingTest, AColourIndexVisualGetsTheClearIndexRoundedAndMaskedAndFeedsItsIndexWriter) {
     open(false);
     const std::pair<float, const char*> cases[] = {
         {5.0f, "setClearIndex 5"},    {5.6f, "setClearIndex 6"},     {300.0f, "setClearIndex 44"},
@@ -185,9 +185,11 @@ TEST_F(BindingTest, AColourIndexVisualGetsTheClearIndexRoundedAndMaskedAndFeedsN
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     EXPECT_EQ(recording.calls, Calls{});
 
+    // The drawn row goes to the index writer (what it receives: tests/vgadriver/index_*).
     drawPoint(1, 1, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_EQ(recording.calls, (Calls{"stateChanged", "stateChanged", "clearBuffer all"}));
+    EXPECT_EQ(recording.calls,
+              (Calls{"stateChanged", "stateChanged", "putIndexSpan", "clearBuffer all"}));
 }
 
 TEST_F(BindingTest, AColourClearFeedsThePixelsDrawnBottomUpThenClears) {
