@@ -121,11 +121,13 @@ class TerminalDisplay : public ::testing::Test {
         ASSERT_EQ(tmux->paneSize(), std::make_pair(120, 40));
     }
 
-    std::optional<std::string> awaitFile(const std::string& name, std::chrono::seconds limit) {
+    // The file's text once it is there (ending in a newline, for a line of text).
+    std::optional<std::string> awaitFile(const std::string& name, std::chrono::seconds limit,
+                                         bool line = true) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
             std::string text = ripplex::readWhole(folder + "/" + name);
-            if (!text.empty() && text.back() == '\n') {
+            if (!text.empty() && (!line || text.back() == '\n')) {
                 return text;
             }
             std::this_thread::sleep_for(50ms);
@@ -135,16 +137,20 @@ class TerminalDisplay : public ::testing::Test {
 
     pid_t programPid() { return std::stoi(ripplex::readWhole(folder + "/pid.txt")); }
 
-    // Waits until the pane shows the picture; the last comparison.
+    // Waits until the pane shows the picture and holds it (the animation, while it runs,
+    // changes at every pass; a paused one does not); the last comparison.
     PaneMatch awaitPicture(const std::vector<std::uint8_t>& picture) {
         PaneMatch match;
+        std::string before;
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (std::chrono::steady_clock::now() < deadline) {
-            match = compare(ripplex::parsePane(tmux->capture()), 120, 40, picture);
-            if (match.meanError < GOOD_MATCH && match.colouredOutside == 0) {
+            std::string now = tmux->capture();
+            match = compare(ripplex::parsePane(now), 120, 40, picture);
+            if (match.meanError < GOOD_MATCH && match.colouredOutside == 0 && now == before) {
                 break;
             }
-            std::this_thread::sleep_for(100ms);
+            before = now;
+            std::this_thread::sleep_for(200ms);
         }
         return match;
     }
@@ -184,6 +190,17 @@ TEST_F(TerminalDisplay, ShowsThePictureAndTakesKeys) {
     EXPECT_GT(compare(ripplex::parsePane(tmux->capture()), 120, 40, unlit).meanError,
               2 * shown.meanError);
 
+    ASSERT_EQ(tmux->sendKeys("F12"), 0); // a screenshot of the picture shown
+    ASSERT_TRUE(awaitFile("ripplex-0001.png", 10s, false).has_value());
+    IndexedPng png;
+    std::string why;
+    ASSERT_TRUE(readIndexedPng(folder + "/ripplex-0001.png", png, why)) << why;
+    std::vector<std::uint8_t> rgb;
+    for (std::uint8_t index : png.indices) {
+        rgb.insert(rgb.end(), &png.palette[index * 3], &png.palette[index * 3 + 3]);
+    }
+    EXPECT_TRUE(rgb == paused);
+
     ASSERT_EQ(tmux->sendKeys("l"), 0);
     shown = awaitPicture(unlit);
     EXPECT_LT(shown.meanError, GOOD_MATCH);
@@ -194,7 +211,9 @@ TEST_F(TerminalDisplay, ShowsThePictureAndTakesKeys) {
     ASSERT_TRUE(status.has_value()) << "Esc did not end the program";
     EXPECT_EQ(*status, 1);
     expectSettingsRestored();
-    EXPECT_EQ(tmux->capture().find("48;2;"), std::string::npos); // the text screen is back
+    std::string text = tmux->capture();
+    EXPECT_EQ(text.find("48;2;"), std::string::npos); // the text screen is back
+    EXPECT_NE(text.find("ripplex: screenshot ripplex-0001.png"), std::string::npos) << text;
 }
 
 TEST_F(TerminalDisplay, OutputWhileThePictureIsUpIsPrintedAfterwards) {

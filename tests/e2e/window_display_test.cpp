@@ -1,5 +1,6 @@
 // The window display in a real X server: the picture it shows, keys typed on the desktop's
 // keyboard, and closing the window.
+#include "gif_read.h"
 #include "png_read.h"
 #include "ripplex_run.h"
 #include "window_xvfb.h"
@@ -80,7 +81,8 @@ class WindowDisplay : public ::testing::Test {
         program = ripplex::spawnProgram({RIPPLEX_BINARY},
                                         {"DISPLAY=" + xvfb->display(), "RIPPLEX_DISPLAY=window",
                                          "RIPPLEX_KEYS=" + keys,
-                                         "RIPPLEX_CAPTURE=" + folder + "/window.png"},
+                                         "RIPPLEX_CAPTURE=" + folder + "/window.png",
+                                         "RIPPLEX_RECORD=" + folder + "/window.gif"},
                                         folder);
         ASSERT_GT(program, 0);
         window = xvfb->findWindow("Ripplex", 20s);
@@ -135,6 +137,8 @@ TEST_F(WindowDisplay, ShowsTheHeadlessPictureTakesTypedKeysAndClosesLikeEsc) {
     // is the paused one, and the window shows it only once the pause has happened.
     start("+3 space");
     EXPECT_EQ(awaitPicture(paused), 0);
+    type("F12"); // a screenshot, which the program does not see
+    EXPECT_EQ(awaitPicture(paused), 0);
     type("l"); // lighting off, typed on the X keyboard
     EXPECT_EQ(awaitPicture(unlit), 0);
 
@@ -147,7 +151,19 @@ TEST_F(WindowDisplay, ShowsTheHeadlessPictureTakesTypedKeysAndClosesLikeEsc) {
     std::string why;
     ASSERT_TRUE(readIndexedPng(folder + "/window.png", png, why)) << why;
     EXPECT_TRUE(rgbOf(png) == unlit);
-    EXPECT_EQ(ripplex::readWhole(folder + "/stderr.txt"), "");
+    ASSERT_TRUE(readIndexedPng(folder + "/ripplex-0001.png", png, why)) << why;
+    EXPECT_TRUE(rgbOf(png) == paused);
+    EXPECT_EQ(ripplex::readWhole(folder + "/stderr.txt"), "ripplex: screenshot ripplex-0001.png\n");
+    // The recording holds both pictures, the unlit one last.
+    GifMovie movie;
+    ASSERT_TRUE(readGif(folder + "/window.gif", movie, why)) << why;
+    ASSERT_GE(movie.frames.size(), 2u);
+    EXPECT_TRUE(movie.frames.back().rgb == unlit);
+    bool pausedRecorded = false;
+    for (const GifFrame& frame : movie.frames) {
+        pausedRecorded = pausedRecorded || frame.rgb == paused;
+    }
+    EXPECT_TRUE(pausedRecorded);
 }
 
 TEST_F(WindowDisplay, EscTypedInTheWindowEndsWithStatusOne) {
