@@ -88,9 +88,8 @@ TEST(Settings, BadValuesGiveOneLineNamingVariableAndValue) {
 // The real start-up, run in a child with a clean set of RIPPLEX_ variables, no graphical
 // display and no terminal, so that the automatic display is none.
 void clearSettings() {
-    for (const char* name :
-         {"RIPPLEX_DISPLAY", "RIPPLEX_KEYS", "RIPPLEX_CAPTURE", "RIPPLEX_MEMORY", "DISPLAY",
-          "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    for (const char* name : {"RIPPLEX_DISPLAY", "RIPPLEX_KEYS", "RIPPLEX_CAPTURE", "RIPPLEX_MEMORY",
+                             "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
         unsetenv(name);
     }
     if (std::freopen("/dev/null", "r", stdin) == nullptr) {
