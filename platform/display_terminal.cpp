@@ -100,11 +100,17 @@ void restoreTerminal() {
 
 extern "C" void onCrash(int signal) {
     restoreTerminal();
-    // The default action, with the same signal, so the program still dies as it would have.
+    // The handler that was there before (the default action, or a sanitizer's report), with
+    // the same signal, so the program still dies as it would have.
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(CRASH_SIGNALS); ++i) {
+        if (CRASH_SIGNALS[i] == signal && raw.previous[i].sa_handler != SIG_IGN) {
+            action = raw.previous[i];
+        }
+    }
     sigaction(signal, &action, nullptr);
     raise(signal);
 }

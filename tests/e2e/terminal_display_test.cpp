@@ -230,6 +230,14 @@ TEST_F(TerminalDisplay, OutputWhileThePictureIsUpIsPrintedAfterwards) {
         << text;
 }
 
+// A crash goes on to the handler that was there before the terminal display's: in a
+// sanitizer build that is AddressSanitizer's report, which ends with status 1.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int SEGV_STATUS = 1;
+#else
+constexpr int SEGV_STATUS = 128 + SIGSEGV;
+#endif
+
 struct Ending {
     const char* name;
     const char* keys; // typed with tmux send-keys, or empty
@@ -242,7 +250,7 @@ TEST_F(TerminalDisplay, TerminalSettingsAreRestoredOnEveryWayOut) {
         {"SIGTERM", "", SIGTERM, 128 + SIGTERM},
         {"SIGHUP", "", SIGHUP, 128 + SIGHUP},
         {"Ctrl+C", "C-c", 0, 128 + SIGINT},
-        {"a crash (SIGSEGV)", "", SIGSEGV, 128 + SIGSEGV},
+        {"a crash (SIGSEGV)", "", SIGSEGV, SEGV_STATUS},
         {"a crash (SIGABRT)", "", SIGABRT, 128 + SIGABRT},
     };
     for (const Ending& ending : endings) {
