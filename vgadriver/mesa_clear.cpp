@@ -51,6 +51,9 @@ void mesaFeedDrawnPixels(MesaContext* ctx) {
             continue;
         }
         for (std::uint32_t x = 0; x < width; ++x) {
+            if (mask[x] == 0) {
+                continue; // masked out: the writer never reads its bytes
+            }
             red[x] = mesaScaled(pixels[x * 4], visual.redScale);
             green[x] = mesaScaled(pixels[x * 4 + 1], visual.greenScale);
             blue[x] = mesaScaled(pixels[x * 4 + 2], visual.blueScale);
