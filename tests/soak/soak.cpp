@@ -122,6 +122,10 @@ class Monitor : public pc::Display {
             if (soak.passes == soak.cycleLength) {
                 soak.rssSettled = rss;
             }
+            // Ten samples over the run, to tell a step from a steady growth.
+            if (soak.target >= 10 && soak.passes % (soak.target / 10) == 0) {
+                std::fprintf(stderr, "pass %ld: %ld KiB resident\n", soak.passes, rss);
+            }
         }
         if (soak.passes >= soak.target) {
             if (!soak.escapeTyped) {
