@@ -25,6 +25,15 @@ namespace {
 
 MesaContext* mesaContexts = nullptr;
 
+// OSMesa stops its rasteriser threads in an exit handler of its own, which can hang when a
+// context is still alive at exit; the contexts the binding made are destroyed before it runs.
+// (The program itself ends through _Exit and runs no exit handlers.)
+void mesaDestroyContextsAtExit() {
+    while (mesaContexts != nullptr) {
+        mesaDestroyContext(mesaContexts);
+    }
+}
+
 bool mesaBind(MesaContext* ctx, MesaFrameBuffer* frameBuffer) {
     if (frameBuffer->store == nullptr) {
         return OSMesaMakeCurrent(ctx->osmesa, frameBuffer->placeholder, GL_FLOAT, 1, 1);
@@ -143,6 +152,9 @@ MesaContext* mesaCreateContext(MesaVisual* visual, MesaContext* share, void* dri
         std::free(ctx);
         return nullptr;
     }
+    // Registered after OSMesa's first context, so that it runs before OSMesa's own handler.
+    static const bool destroyAtExit = std::atexit(mesaDestroyContextsAtExit) == 0;
+    (void)destroyAtExit;
     ctx->visual = *visual;
     ctx->driverData = driverData;
     ctx->next = mesaContexts;
