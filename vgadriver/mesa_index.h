@@ -17,24 +17,34 @@ struct MesaContext;
 
 // The lights the program lights with: OpenGL's GL_LIGHT0 to GL_LIGHT7.
 constexpr int MESA_INDEX_LIGHTS = 8;
+// Compiled variants of the program a context keeps; beyond that the oldest is replaced.
+constexpr int MESA_INDEX_VARIANTS = 16;
 
-// The switches read from the library at glBegin, as last handed to the program.
-struct MesaIndexSwitches {
-    GLint lighting;
-    GLint lightOn[MESA_INDEX_LIGHTS];
-    GLint normalRule; // 0 as transformed, 1 GL_NORMALIZE, 2 GL_RESCALE_NORMAL
-    GLint localViewer;
-    GLint twoSide;
+// The switches a variant of the vertex program is compiled for, read from the library at each
+// glBegin as one key: 0 unlit, else MESA_KEY_LIT with the bits below.
+constexpr std::uint32_t MESA_KEY_LIT = 1u;
+constexpr std::uint32_t MESA_KEY_NORMALIZE = 1u << 1;
+constexpr std::uint32_t MESA_KEY_RESCALE = 1u << 2; // only without MESA_KEY_NORMALIZE
+constexpr std::uint32_t MESA_KEY_LOCAL_VIEWER = 1u << 3;
+constexpr std::uint32_t MESA_KEY_TWO_SIDE = 1u << 4;
+// Light i's three bits from bit 5 + 3i: on, positional, a spotlight (positional only).
+constexpr int MESA_KEY_LIGHT_SHIFT = 5;
+constexpr std::uint32_t MESA_KEY_LIGHT_ON = 1u;
+constexpr std::uint32_t MESA_KEY_POSITIONAL = 2u;
+constexpr std::uint32_t MESA_KEY_SPOT = 4u;
+
+struct MesaIndexVariant {
+    std::uint32_t key;
+    GLuint program; // 0: the library refused it (reported once)
 };
 
-// One context's vertex program; all zero until the context is first made current.
+// One context's vertex programs; all zero until the context is first made current.
 struct MesaIndexProgram {
-    GLuint program;
-    GLint lighting; // uniform locations
-    GLint lightOn;
-    GLint normalRule;
-    GLint localViewer;
-    MesaIndexSwitches set;
+    MesaIndexVariant variants[MESA_INDEX_VARIANTS];
+    int variantCount;
+    int oldest;        // the slot replaced next once every slot is taken
+    std::uint32_t key; // the variant in use
+    GLuint inUse;
 };
 
 // Generic vertex attributes of the program; 0 would be the vertex itself.
@@ -45,7 +55,8 @@ constexpr GLuint MESA_CURRENT_INDEX = 3; // glIndex, used unlit
 // At every make current of a colour-index context, after binding: colours unclamped, the program
 // built at the first call and in use. False, with a message, when the library refuses the program.
 bool mesaIndexMakeCurrent(MesaContext* ctx);
-// At glBegin in a colour-index context: the lighting switches of the library to the program.
+// At glBegin in a colour-index context: the variant for the library's lighting switches in use,
+// compiled at its first use.
 void mesaIndexBegin(MesaContext* ctx);
 // At a colour clear of a colour-index context: every row's drawn pixels to putIndexSpan.
 void mesaIndexFeed(MesaContext* ctx);

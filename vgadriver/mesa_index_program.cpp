@@ -1,68 +1,36 @@
 // The vertex program of a colour-index context: OpenGL 1.1's colour-index lighting over the
-// library's built-in light, material-shininess and matrix state, and the switches it cannot see
-// from GLSL, read from the library at each glBegin.
+// library's built-in light, material-shininess and matrix state. The switches GLSL cannot see
+// (lighting, the lights and their kinds, the normal rule, local viewer, two-sided lighting) are
+// read from the library at each glBegin; each combination has a variant of its own, with the
+// lights unrolled and the switches as constants, compiled at its first use.
 #include "mesa_index.h"
 #include "mesa_records.h"
 
 #include "pc.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
 // Lit: for each enabled light, its diffuse and specular colours weighted to one value each;
 //   d = sum att spot dl (n . L),  s = sum att spot sl f (n . h)^shininess,  s' = min(s, 1),
 //   c = am + d (1 - s') (dm - am) + s' (sm - am),  index = min(c, sm), with no lower bound.
-// Attenuation and spot apply to positional lights only, as in the library's own lighting. The
-// back colour uses the back material and the negated normal; the library picks it for back
-// faces when GL_VERTEX_PROGRAM_TWO_SIDE is on. Unlit: the current index.
-const char* const MESA_INDEX_VERTEX_SHADER = R"(#version 120
+// Attenuation and spot apply to positional lights only, as in the library's own lighting. With
+// two-sided lighting the back colour uses the back material and the negated normal, and the
+// library picks it for back faces (GL_VERTEX_PROGRAM_TWO_SIDE); one-sided, every face takes
+// the front colour. Unlit: the current index.
+const char* const MESA_INDEX_VERTEX_HEAD = R"(#version 120
 attribute vec3 frontIndexes;
 attribute vec3 backIndexes;
 attribute float currentIndex;
-uniform bool lighting;
-uniform bool lightOn[8];
-uniform int normalRule;
-uniform bool localViewer;
 
 float power(float x, float e) {
     return x > 0.0 ? pow(x, e) : (e == 0.0 ? 1.0 : 0.0);
 }
 
-float litIndex(vec3 n, vec3 eye, vec3 indexes, float shininess) {
-    const vec3 weights = vec3(0.30, 0.59, 0.11);
-    float d = 0.0;
-    float s = 0.0;
-    for (int i = 0; i < 8; i++) {
-        if (!lightOn[i]) {
-            continue;
-        }
-        vec4 position = gl_LightSource[i].position;
-        vec3 toLight;
-        float factor = 1.0;
-        if (position.w != 0.0) {
-            vec3 fromVertex = position.xyz / position.w - eye;
-            float distance = length(fromVertex);
-            toLight = fromVertex / distance;
-            factor = 1.0 / (gl_LightSource[i].constantAttenuation +
-                            gl_LightSource[i].linearAttenuation * distance +
-                            gl_LightSource[i].quadraticAttenuation * distance * distance);
-            if (gl_LightSource[i].spotCutoff != 180.0) {
-                float spot = dot(-toLight, normalize(gl_LightSource[i].spotDirection));
-                factor *= spot >= gl_LightSource[i].spotCosCutoff
-                              ? power(spot, gl_LightSource[i].spotExponent) : 0.0;
-            }
-        } else {
-            toLight = normalize(position.xyz);
-        }
-        vec3 halfway = normalize(toLight + (localViewer ? normalize(-eye) : vec3(0.0, 0.0, 1.0)));
-        float diffuse = max(dot(n, toLight), 0.0);
-        d += factor * dot(gl_LightSource[i].diffuse.rgb, weights) * diffuse;
-        if (diffuse != 0.0) {
-            s += factor * dot(gl_LightSource[i].specular.rgb, weights) *
-                 power(max(dot(n, halfway), 0.0), shininess);
-        }
-    }
+float litIndex(vec3 indexes, float d, float s) {
     float specular = min(s, 1.0);
     float c = indexes.x + d * (1.0 - specular) * (indexes.y - indexes.x) +
               specular * (indexes.z - indexes.x);
@@ -73,22 +41,107 @@ void main() {
     vec4 eyePosition = gl_ModelViewMatrix * gl_Vertex;
     gl_Position = ftransform();
     gl_ClipVertex = eyePosition;
-    if (!lighting) {
-        gl_FrontColor = vec4(currentIndex, 0.0, 0.0, 1.0);
-        gl_BackColor = gl_FrontColor;
-        return;
-    }
-    vec3 n = gl_NormalMatrix * gl_Normal;
-    if (normalRule == 1) {
-        n = normalize(n);
-    } else if (normalRule == 2) {
-        n *= gl_NormalScale;
-    }
-    vec3 eye = eyePosition.xyz / eyePosition.w;
-    gl_FrontColor = vec4(litIndex(n, eye, frontIndexes, gl_FrontMaterial.shininess), 0.0, 0.0, 1.0);
-    gl_BackColor = vec4(litIndex(-n, eye, backIndexes, gl_BackMaterial.shininess), 0.0, 0.0, 1.0);
+)";
+
+const char* const MESA_INDEX_UNLIT = R"(    gl_FrontColor = vec4(currentIndex, 0.0, 0.0, 1.0);
 }
 )";
+
+// Light L's share of d and s, for the front (and the back) face.
+const char* const MESA_INDEX_DIRECTIONAL = R"(    {
+        vec3 toLight = normalize(gl_LightSource[L].position.xyz);
+        float factor = 1.0;
+)";
+const char* const MESA_INDEX_POSITIONAL = R"(    {
+        vec4 position = gl_LightSource[L].position;
+        vec3 fromVertex = position.xyz / position.w - eye;
+        float distance = length(fromVertex);
+        vec3 toLight = fromVertex / distance;
+        float factor = 1.0 / (gl_LightSource[L].constantAttenuation +
+                              gl_LightSource[L].linearAttenuation * distance +
+                              gl_LightSource[L].quadraticAttenuation * distance * distance);
+)";
+const char* const MESA_INDEX_SPOT =
+    R"(        float spot = dot(-toLight, normalize(gl_LightSource[L].spotDirection));
+        factor *= spot >= gl_LightSource[L].spotCosCutoff
+                      ? power(spot, gl_LightSource[L].spotExponent) : 0.0;
+)";
+const char* const MESA_INDEX_TERMS = R"(        vec3 halfway = normalize(toLight + viewer);
+        float diffuseLight = factor * dot(gl_LightSource[L].diffuse.rgb, weights);
+        float specularLight = factor * dot(gl_LightSource[L].specular.rgb, weights);
+        float lambert = dot(n, toLight);
+        float nh = dot(n, halfway);
+        dFront += diffuseLight * max(lambert, 0.0);
+        sFront += lambert > 0.0
+                      ? specularLight * power(max(nh, 0.0), gl_FrontMaterial.shininess) : 0.0;
+)";
+const char* const MESA_INDEX_BACK_TERMS = R"(        dBack += diffuseLight * max(-lambert, 0.0);
+        sBack += lambert < 0.0
+                     ? specularLight * power(max(-nh, 0.0), gl_BackMaterial.shininess) : 0.0;
+)";
+
+// Appends a fragment with every "L" replaced by the light's number.
+void mesaAppendLight(std::string& source, const char* fragment, int light) {
+    for (const char* c = fragment; *c != '\0'; ++c) {
+        if (*c == 'L' && c[1] == ']') {
+            source += static_cast<char>('0' + light);
+        } else {
+            source += *c;
+        }
+    }
+}
+
+std::uint32_t mesaLightBits(std::uint32_t key, int light) {
+    return (key >> (MESA_KEY_LIGHT_SHIFT + 3 * light)) & 7u;
+}
+
+std::string mesaVertexSource(std::uint32_t key) {
+    std::string source = MESA_INDEX_VERTEX_HEAD;
+    if ((key & MESA_KEY_LIT) == 0) {
+        return source + MESA_INDEX_UNLIT;
+    }
+    const bool twoSide = (key & MESA_KEY_TWO_SIDE) != 0;
+    source += "    vec3 n = gl_NormalMatrix * gl_Normal;\n";
+    if ((key & MESA_KEY_NORMALIZE) != 0) {
+        source += "    n = normalize(n);\n";
+    } else if ((key & MESA_KEY_RESCALE) != 0) {
+        source += "    n *= gl_NormalScale;\n";
+    }
+    source += "    vec3 eye = eyePosition.xyz / eyePosition.w;\n";
+    source += (key & MESA_KEY_LOCAL_VIEWER) != 0 ? "    vec3 viewer = normalize(-eye);\n"
+                                                 : "    const vec3 viewer = vec3(0.0, 0.0, 1.0);\n";
+    source += "    const vec3 weights = vec3(0.30, 0.59, 0.11);\n"
+              "    float dFront = 0.0;\n"
+              "    float sFront = 0.0;\n";
+    if (twoSide) {
+        source += "    float dBack = 0.0;\n"
+                  "    float sBack = 0.0;\n";
+    }
+    for (int light = 0; light < MESA_INDEX_LIGHTS; ++light) {
+        const std::uint32_t bits = mesaLightBits(key, light);
+        if ((bits & MESA_KEY_LIGHT_ON) == 0) {
+            continue;
+        }
+        if ((bits & MESA_KEY_POSITIONAL) == 0) {
+            mesaAppendLight(source, MESA_INDEX_DIRECTIONAL, light);
+        } else {
+            mesaAppendLight(source, MESA_INDEX_POSITIONAL, light);
+            if ((bits & MESA_KEY_SPOT) != 0) {
+                mesaAppendLight(source, MESA_INDEX_SPOT, light);
+            }
+        }
+        mesaAppendLight(source, MESA_INDEX_TERMS, light);
+        if (twoSide) {
+            mesaAppendLight(source, MESA_INDEX_BACK_TERMS, light);
+        }
+        source += "    }\n";
+    }
+    source += "    gl_FrontColor = vec4(litIndex(frontIndexes, dFront, sFront), 0.0, 0.0, 1.0);\n";
+    if (twoSide) {
+        source += "    gl_BackColor = vec4(litIndex(backIndexes, dBack, sBack), 0.0, 0.0, 1.0);\n";
+    }
+    return source + "}\n";
+}
 
 // The index goes to the red channel; alpha 1 marks the pixel drawn. Texturing, which has no
 // meaning in colour-index rendering, is left out, so it changes no pixel.
@@ -121,13 +174,15 @@ GLuint mesaCompile(GLenum kind, const char* source) {
     return shader;
 }
 
-bool mesaBuildProgram(MesaIndexProgram& index) {
-    const GLuint vertex = mesaCompile(GL_VERTEX_SHADER, MESA_INDEX_VERTEX_SHADER);
+// The variant for a key, linked, or 0 after a message.
+GLuint mesaBuildProgram(std::uint32_t key) {
+    const std::string source = mesaVertexSource(key);
+    const GLuint vertex = mesaCompile(GL_VERTEX_SHADER, source.c_str());
     const GLuint fragment =
         vertex != 0 ? mesaCompile(GL_FRAGMENT_SHADER, MESA_INDEX_FRAGMENT_SHADER) : 0;
     if (fragment == 0) {
         glDeleteShader(vertex);
-        return false;
+        return 0;
     }
     const GLuint program = glCreateProgram();
     glAttachShader(program, vertex);
@@ -145,20 +200,55 @@ bool mesaBuildProgram(MesaIndexProgram& index) {
         glGetProgramInfoLog(program, sizeof log, nullptr, log);
         mesaPrintLog("program link", log);
         glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+// The variant for a key from the context's cache, built and kept at its first use; 0 when the
+// library refuses it. Once the cache is full the oldest variant not in use makes way.
+GLuint mesaVariant(MesaIndexProgram& index, std::uint32_t key) {
+    for (int k = 0; k < index.variantCount; ++k) {
+        if (index.variants[k].key == key) {
+            return index.variants[k].program;
+        }
+    }
+    const GLuint program = mesaBuildProgram(key);
+    if (program == 0) {
+        return 0;
+    }
+    int slot = index.variantCount;
+    if (slot < MESA_INDEX_VARIANTS) {
+        ++index.variantCount;
+    } else {
+        if (index.variants[index.oldest].program == index.inUse) {
+            index.oldest = (index.oldest + 1) % MESA_INDEX_VARIANTS;
+        }
+        slot = index.oldest;
+        index.oldest = (index.oldest + 1) % MESA_INDEX_VARIANTS;
+        glDeleteProgram(index.variants[slot].program);
+    }
+    index.variants[slot] = MesaIndexVariant{key, program};
+    return program;
+}
+
+// Puts the variant for a key in use, with the library choosing the back colour for back faces
+// exactly when the variant computes one. A refused variant leaves the one in use.
+bool mesaUseVariant(MesaIndexProgram& index, std::uint32_t key) {
+    index.key = key;
+    const GLuint program = mesaVariant(index, key);
+    if (program == 0) {
         return false;
     }
-    index.program = program;
-    index.lighting = glGetUniformLocation(program, "lighting");
-    index.lightOn = glGetUniformLocation(program, "lightOn");
-    index.normalRule = glGetUniformLocation(program, "normalRule");
-    index.localViewer = glGetUniformLocation(program, "localViewer");
-    glUseProgram(program);
-    // OpenGL's initial material indexes (0, 1, 1) and current index 1.
-    glVertexAttrib3f(MESA_FRONT_INDEXES, 0.0f, 1.0f, 1.0f);
-    glVertexAttrib3f(MESA_BACK_INDEXES, 0.0f, 1.0f, 1.0f);
-    glVertexAttrib1f(MESA_CURRENT_INDEX, 1.0f);
-    // The uniforms start at zero; -1 in the record makes the first glBegin set every one.
-    std::memset(&index.set, 0xff, sizeof index.set);
+    if (program != index.inUse) {
+        glUseProgram(program);
+        index.inUse = program;
+    }
+    if ((key & MESA_KEY_TWO_SIDE) != 0) {
+        glEnable(GL_VERTEX_PROGRAM_TWO_SIDE);
+    } else {
+        glDisable(GL_VERTEX_PROGRAM_TWO_SIDE);
+    }
     return true;
 }
 
@@ -172,55 +262,69 @@ GLint mesaInteger(GLenum name) {
     return value;
 }
 
+// The library's lighting switches as a variant's key.
+std::uint32_t mesaIndexKey() {
+    if (!mesaEnabled(GL_LIGHTING)) {
+        return 0;
+    }
+    std::uint32_t key = MESA_KEY_LIT;
+    if (mesaEnabled(GL_NORMALIZE)) {
+        key |= MESA_KEY_NORMALIZE;
+    } else if (mesaEnabled(GL_RESCALE_NORMAL)) {
+        key |= MESA_KEY_RESCALE;
+    }
+    if (mesaInteger(GL_LIGHT_MODEL_LOCAL_VIEWER) != 0) {
+        key |= MESA_KEY_LOCAL_VIEWER;
+    }
+    if (mesaInteger(GL_LIGHT_MODEL_TWO_SIDE) != 0) {
+        key |= MESA_KEY_TWO_SIDE;
+    }
+    for (int i = 0; i < MESA_INDEX_LIGHTS; ++i) {
+        const GLenum light = GL_LIGHT0 + static_cast<GLenum>(i);
+        if (!mesaEnabled(light)) {
+            continue;
+        }
+        std::uint32_t bits = MESA_KEY_LIGHT_ON;
+        GLfloat position[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        glGetLightfv(light, GL_POSITION, position);
+        if (position[3] != 0.0f) {
+            bits |= MESA_KEY_POSITIONAL;
+            GLfloat cutoff = 180.0f;
+            glGetLightfv(light, GL_SPOT_CUTOFF, &cutoff);
+            if (cutoff != 180.0f) {
+                bits |= MESA_KEY_SPOT;
+            }
+        }
+        key |= bits << (MESA_KEY_LIGHT_SHIFT + 3 * i);
+    }
+    return key;
+}
+
 } // namespace
 
 bool mesaIndexMakeCurrent(MesaContext* ctx) {
     // Indices are not colours: neither the vertex's nor the fragment's may clamp to 0..1.
     glClampColor(GL_CLAMP_VERTEX_COLOR, GL_FALSE);
     glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_FALSE);
-    if (ctx->index.program == 0) {
-        return mesaBuildProgram(ctx->index);
+    MesaIndexProgram& index = ctx->index;
+    if (index.inUse != 0) {
+        glUseProgram(index.inUse);
+        return true;
     }
-    glUseProgram(ctx->index.program);
+    // The first time: the unlit variant, which also shows that the library takes the program.
+    if (!mesaUseVariant(index, 0)) {
+        return false;
+    }
+    // OpenGL's initial material indexes (0, 1, 1) and current index 1.
+    glVertexAttrib3f(MESA_FRONT_INDEXES, 0.0f, 1.0f, 1.0f);
+    glVertexAttrib3f(MESA_BACK_INDEXES, 0.0f, 1.0f, 1.0f);
+    glVertexAttrib1f(MESA_CURRENT_INDEX, 1.0f);
     return true;
 }
 
 void mesaIndexBegin(MesaContext* ctx) {
-    MesaIndexProgram& index = ctx->index;
-    MesaIndexSwitches now{};
-    now.lighting = mesaEnabled(GL_LIGHTING);
-    if (now.lighting) {
-        for (int i = 0; i < MESA_INDEX_LIGHTS; ++i) {
-            now.lightOn[i] = mesaEnabled(GL_LIGHT0 + i);
-        }
-        now.normalRule = mesaEnabled(GL_NORMALIZE) ? 1 : (mesaEnabled(GL_RESCALE_NORMAL) ? 2 : 0);
-        now.localViewer = mesaInteger(GL_LIGHT_MODEL_LOCAL_VIEWER) != 0;
-        now.twoSide = mesaInteger(GL_LIGHT_MODEL_TWO_SIDE) != 0;
-    } else {
-        // Unlit, the rest is not looked at: keep what the program has.
-        std::memcpy(now.lightOn, index.set.lightOn, sizeof now.lightOn);
-        now.normalRule = index.set.normalRule;
-        now.localViewer = index.set.localViewer;
+    const std::uint32_t key = mesaIndexKey();
+    if (key != ctx->index.key) {
+        mesaUseVariant(ctx->index, key);
     }
-    // Setting a uniform makes the library revalidate: only the changed ones are set.
-    if (now.lighting != index.set.lighting) {
-        glUniform1i(index.lighting, now.lighting);
-    }
-    if (std::memcmp(now.lightOn, index.set.lightOn, sizeof now.lightOn) != 0) {
-        glUniform1iv(index.lightOn, MESA_INDEX_LIGHTS, now.lightOn);
-    }
-    if (now.normalRule != index.set.normalRule) {
-        glUniform1i(index.normalRule, now.normalRule);
-    }
-    if (now.localViewer != index.set.localViewer) {
-        glUniform1i(index.localViewer, now.localViewer);
-    }
-    if (now.twoSide != index.set.twoSide) {
-        if (now.twoSide) {
-            glEnable(GL_VERTEX_PROGRAM_TWO_SIDE);
-        } else {
-            glDisable(GL_VERTEX_PROGRAM_TWO_SIDE);
-        }
-    }
-    index.set = now;
 }
