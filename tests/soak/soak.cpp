@@ -10,8 +10,9 @@
 // never draws and the full-palette search never takes as neighbours; the scene's own colours
 // then fill the palette and go on through the neighbour search and the random fallback.
 // Prints one line of figures; the status is 0 when no OpenGL error occurred, the resident memory
-// did not grow after the first two cycles of the script, colour-index rendering left the allocator
-// alone, and with rgb-full the palette filled and colours were still assigned after that.
+// at the end is within 1 MiB of its mark after the first two cycles of the script, colour-index
+// rendering left the allocator alone, and with rgb-full the palette filled and colours were still
+// assigned after that.
 #include "machine.h"
 #include "pc.h"
 #include "vga.h"
@@ -38,8 +39,9 @@ constexpr const char* CYCLE = "s +3000 c +200 c +200 c +200 d +200 d +200 l +200
                               "space +200 n +20 n +20 space +200 a +1000 a +200 s +1000";
 // The first two cycles of the script are start-up: OSMesa compiles the variants of every state
 // the commands reach and its buffers grow to what the frames need. After them, resident memory
-// goes up and down by about 0.45 MiB as buffers are freed and taken again; more than this is
-// growth (a leak of a byte a pass shows over a million passes).
+// goes up and down, by up to about 1 MiB for a moment, as buffers are freed and taken again, so
+// the end of the run is compared with the mark after the two cycles: more than this is growth
+// (a leak of a byte a pass shows over a million passes). The highest value is reported too.
 constexpr long GROWTH_TOLERANCE_KIB = 1024;
 
 long residentKib() {
@@ -245,9 +247,9 @@ int main(int argc, char** argv) {
                     errorName(soak.firstError), soak.firstErrorPass);
         ok = false;
     }
-    if (soak.rssSettled >= 0 && soak.rssMax - settled > GROWTH_TOLERANCE_KIB) {
+    if (soak.rssSettled >= 0 && soak.rssEnd - settled > GROWTH_TOLERANCE_KIB) {
         std::printf("FAIL: resident memory grew from %ld KiB after two cycles to %ld KiB\n",
-                    settled, soak.rssMax);
+                    settled, soak.rssEnd);
         ok = false;
     }
     if (fillFirst && (soak.fullAtPass < 0 || colours <= soak.coloursAtFull)) {
