@@ -155,7 +155,10 @@ TEST_F(CommandLineTest, ReadingStopsAtTheRejectedArgument) {
 // Lists every video mode set, once the program has ended.
 class ModeRecorder : public pc::Display {
   public:
-    void videoModeChanged(int mode) override { modes += " " + std::to_string(mode); }
+    void videoModeChanged(int mode) override {
+        modes += ' ';
+        modes += std::to_string(mode);
+    }
     void shutdown() override { std::fprintf(stderr, "modes set:%s\n", modes.c_str()); }
 
   private:
