@@ -189,6 +189,14 @@ int main(int argc, char** argv) {
     for (const pc::KeyStep& step : soak.cycle) {
         soak.cycleLength += step.isWait ? step.value : 1;
     }
+    // The memory check compares the end with the mark after two cycles: a shorter run could not
+    // fail it, so it is refused.
+    if (passes <= 2 * soak.cycleLength) {
+        std::fprintf(stderr,
+                     "ripplex_soak: %ld passes do not reach the memory check: give more than %ld\n",
+                     passes, 2 * soak.cycleLength);
+        return 2;
+    }
     soak.target = passes;
 
     long paletteLines = 0;
@@ -247,7 +255,7 @@ int main(int argc, char** argv) {
                     errorName(soak.firstError), soak.firstErrorPass);
         ok = false;
     }
-    if (soak.rssSettled >= 0 && soak.rssEnd - settled > GROWTH_TOLERANCE_KIB) {
+    if (soak.rssEnd - settled > GROWTH_TOLERANCE_KIB) {
         std::printf("FAIL: resident memory grew from %ld KiB after two cycles to %ld KiB\n",
                     settled, soak.rssEnd);
         ok = false;
