@@ -1,6 +1,6 @@
-// A bare toolkit for the baseline program: the wave program's display is an OSMesa context of
-// the binding's visual drawing into a 320 x 200 float RGBA store of its own, with no driver
-// behind it. Palette entries go to the emulated DAC as the real toolkit sends them.
+// The baseline program's display opening: an OSMesa context of the binding's visual drawing
+// into a 320 x 200 float RGBA store of its own, with no driver behind it. The rest of the
+// toolkit (state, handlers, event loop, palette) is the real one.
 #include "bench_scene.h"
 
 #include "pc.h"
@@ -10,8 +10,6 @@
 #include <GL/glext.h>
 #include <GL/osmesa.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -19,11 +17,6 @@ namespace {
 struct BaselineDisplay {
     OSMesaContext context = nullptr;
     std::vector<float> store = std::vector<float>(320 * 200 * 4);
-    wkDisplayMode mode = WK_MODE_INDEX;
-    WkSizeHandler reshape = nullptr;
-    WkVoidHandler idle = nullptr;
-    WkVoidHandler display = nullptr;
-    WkKeyHandler keyDown = nullptr;
 };
 
 BaselineDisplay baseline;
@@ -40,14 +33,6 @@ void resetBenchDisplay() {}
 
 void releaseBenchDisplay() {
     wkCloseWindow();
-}
-
-void wkSetWindowRect(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
-void wkSetDisplayMode(wkDisplayMode mode) {
-    baseline.mode = mode;
-}
-wkDisplayMode wkGetDisplayMode() {
-    return baseline.mode;
 }
 
 std::int16_t wkOpenWindow(const char*) {
@@ -68,48 +53,4 @@ void wkCloseWindow() {
 void wkPresent() {}
 void wkQuit() {
     pcExit(1);
-}
-
-void wkRegisterExposeHandler(WkSizeHandler) {}
-void wkRegisterReshapeHandler(WkSizeHandler handler) {
-    baseline.reshape = handler;
-}
-void wkRegisterDisplayHandler(WkVoidHandler handler) {
-    baseline.display = handler;
-}
-void wkRegisterKeyDownHandler(WkKeyHandler handler) {
-    baseline.keyDown = handler;
-}
-void wkRegisterIdleHandler(WkVoidHandler handler) {
-    baseline.idle = handler;
-}
-void wkClearHandlers() {
-    baseline.reshape = nullptr;
-    baseline.display = nullptr;
-    baseline.keyDown = nullptr;
-    baseline.idle = nullptr;
-}
-
-// The benchmarks call the handlers themselves; the program's own loop is not part of the
-// baseline.
-void wkRunEventLoop() {
-    std::fprintf(stderr, "baseline: the event loop is not part of the baseline\n");
-    std::exit(2);
-}
-
-void wkSetPaletteEntry(std::int32_t index, std::int32_t red, std::int32_t green,
-                       std::int32_t blue) {
-    pcOutPort(PC_PORT_DAC_WRITE_INDEX, static_cast<std::uint8_t>(index));
-    pcOutPort(PC_PORT_DAC_DATA, static_cast<std::uint8_t>(red));
-    pcOutPort(PC_PORT_DAC_DATA, static_cast<std::uint8_t>(green));
-    pcOutPort(PC_PORT_DAC_DATA, static_cast<std::uint8_t>(blue));
-}
-void wkSetOneColor(std::int32_t index, float r, float g, float b) {
-    wkSetPaletteEntry(index, static_cast<std::int32_t>(r * 63.0),
-                      static_cast<std::int32_t>(g * 63.0), static_cast<std::int32_t>(b * 63.0));
-}
-void wkSetGreyRamp() {}
-void wkSetGreyBlocks(std::uint32_t, std::uint32_t) {}
-std::int32_t wkColorMapSize() {
-    return 256;
 }
