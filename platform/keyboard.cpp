@@ -15,6 +15,9 @@ struct Keyboard {
     pc::KeyScript script;
     std::size_t next = 0;        // the script's next step
     std::uint32_t waitsLeft = 0; // key-waiting tests that still report nothing
+    // The last read gave a zero byte: the next test is the extended key's test for its scan
+    // code, within the same event-loop pass, and costs no pacing slot and no recorded pass.
+    bool scanCodeTest = false;
 };
 
 Keyboard keyboard;
@@ -47,11 +50,17 @@ void feedFromScript() {
 
 int pcKeyWaiting() {
     pc::honourSignals();
-    pc::pacePass();
+    const bool newPass = !keyboard.scanCodeTest;
+    keyboard.scanCodeTest = false;
+    if (newPass) {
+        pc::pacePass();
+    }
     if (pc::Display* display = pc::currentDisplay()) {
         display->poll();
     }
-    pc::recordPass();
+    if (newPass) {
+        pc::recordPass();
+    }
     feedFromScript();
     if (!keyboard.queue.empty()) {
         return 1;
@@ -63,11 +72,16 @@ int pcKeyWaiting() {
 }
 
 int pcReadKey() {
-    while (!pcKeyWaiting()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A byte already waiting is taken at once; only an empty queue makes the read wait, testing
+    // (and so polling and pacing) until a byte arrives.
+    if (keyboard.queue.empty()) {
+        while (!pcKeyWaiting()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     std::uint8_t byte = keyboard.queue.front();
     keyboard.queue.pop_front();
+    keyboard.scanCodeTest = byte == 0;
     return byte;
 }
 

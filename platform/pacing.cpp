@@ -11,6 +11,7 @@ struct Pacing {
     std::uint32_t passesPerSecond = 0;
     Clock::time_point nextPass{};
     bool started = false;
+    std::uint64_t passes = 0;
 };
 
 Pacing pacing;
@@ -29,6 +30,7 @@ std::uint32_t machineSpeed() {
 }
 
 void pacePass() {
+    ++pacing.passes;
     if (pacing.passesPerSecond == 0) {
         return;
     }
@@ -44,6 +46,10 @@ void pacePass() {
         std::this_thread::sleep_until(pacing.nextPass);
     }
     pacing.nextPass += slot;
+}
+
+std::uint64_t pacedPasses() {
+    return pacing.passes;
 }
 
 void resetPacing() {

@@ -15,6 +15,8 @@ std::uint32_t machineSpeed();
 // Called at each key-waiting test: waits until the pass's time slot has come. A machine that
 // has fallen behind by more than one slot starts afresh instead of racing to catch up.
 void pacePass();
+// The passes pacePass has seen since the speed was set or reset, paced or not.
+std::uint64_t pacedPasses();
 
 void resetPacing();
 

@@ -1,4 +1,5 @@
 #include "machine.h"
+#include "pacing.h"
 #include "pc.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,48 @@ TEST_F(Keyboard, TypedKeysQueueInOrderBesideTheScript) {
     pc::typeKey(72);
     pc::typeKey('q');
     EXPECT_EQ(poll(4), (std::vector<int>{0, 72, 'q', NONE}));
+}
+
+// One pass of the toolkit's event loop with a key-down handler: a test, a read when it reports
+// a byte, and for a zero byte a second test and read for the scan code. Gives the byte, the scan
+// code as 256 + code, or NONE.
+int eventLoopPass() {
+    if (!pcKeyWaiting()) {
+        return NONE;
+    }
+    int byte = pcReadKey();
+    if (byte == 0 && pcKeyWaiting()) {
+        return 256 + pcReadKey();
+    }
+    return byte;
+}
+
+TEST_F(Keyboard, EachEventLoopPassCostsOnePacingSlot) {
+    const ScriptCase cases[] = {
+        {"a b c esc", {'a', 'b', 'c', 27}},
+        {"up down left right", {256 + 72, 256 + 80, 256 + 75, 256 + 77}},
+        {"+2 a up", {NONE, NONE, 'a', 256 + 72}},
+        {"#0 +1 a", {0, 'a', NONE}}, // the scan-code test, finding nothing, is the pause
+    };
+    for (const ScriptCase& c : cases) {
+        pc::resetMachine();
+        ASSERT_TRUE(pc::loadKeyScript(c.script)) << c.script;
+        std::vector<int> seen;
+        for (std::size_t i = 0; i < c.passes.size(); ++i) {
+            seen.push_back(eventLoopPass());
+        }
+        EXPECT_EQ(seen, c.passes) << c.script;
+        EXPECT_EQ(pc::pacedPasses(), c.passes.size()) << c.script;
+    }
+}
+
+TEST_F(Keyboard, ReadTakesAWaitingByteWithoutATestAndPacesOnlyWhileWaiting) {
+    pc::typeKey('x');
+    EXPECT_EQ(pcReadKey(), 'x');
+    EXPECT_EQ(pc::pacedPasses(), 0u);
+    ASSERT_TRUE(pc::loadKeyScript("+3 k"));
+    EXPECT_EQ(pcReadKey(), 'k');
+    EXPECT_EQ(pc::pacedPasses(), 4u); // three empty tests, then the one that found the key
 }
 
 struct CountingDisplay : pc::Display {
