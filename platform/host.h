@@ -11,7 +11,7 @@ namespace pc {
 Display* currentDisplay();
 
 // Ends the program through pcExit when SIGINT or SIGTERM has arrived, unless it is already
-// ending. Called where the program polls: key tests, key waits, port writes.
+// ending. Called where the program polls: key tests, key waits, DAC index writes.
 void honourSignals();
 // True from the first pcExit on; a second signal then ends the process at once.
 bool exiting();

@@ -4,7 +4,7 @@
 namespace pc {
 
 // The handlers only note the signal; the program acts on it where it polls (key tests, key
-// waits, port writes). A second signal while the first is pending or the program is ending
+// waits, DAC index writes). A second signal while the first is pending or the program is ending
 // ends the process at once.
 void installSignalHandlers();
 

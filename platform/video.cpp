@@ -88,8 +88,10 @@ std::uint8_t* pcFrameMemory() {
 }
 
 void pcOutPort(std::uint16_t port, std::uint8_t value) {
-    pc::honourSignals();
     if (port == PC_PORT_DAC_WRITE_INDEX) {
+        // A signal ends the program only here, between entries, so that the capture and the
+        // recording never hold an entry programmed in part.
+        pc::honourSignals();
         vgaCard.writeIndex = value;
         vgaCard.component = 0;
     } else if (port == PC_PORT_DAC_DATA) {

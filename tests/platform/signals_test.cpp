@@ -40,8 +40,7 @@ TEST_F(Signals, SignalEndsTheProgramAtTheNextPoll) {
     const Case cases[] = {
         {SIGINT, [] { (void)pcKeyWaiting(); }},
         {SIGTERM, [] { (void)pcKeyWaiting(); }},
-        {SIGINT, [] { pcOutPort(PC_PORT_DAC_DATA, 1); }},
-        {SIGTERM, [] { pcOutPort(0x80, 0); }},
+        {SIGINT, [] { pcOutPort(PC_PORT_DAC_WRITE_INDEX, 1); }},
     };
     for (const Case& c : cases) {
         EXPECT_EXIT(
@@ -56,6 +55,29 @@ TEST_F(Signals, SignalEndsTheProgramAtTheNextPoll) {
             },
             ::testing::ExitedWithCode(128 + c.signal), "^noted ba$");
     }
+}
+
+// A signal that arrives while an entry is being written ends the program at the next index
+// write, before the new index takes effect: the entry is whole and the index follows it.
+TEST_F(Signals, SignalWaitsForTheDacEntryToBeWhole) {
+    EXPECT_EXIT(
+        {
+            pc::installSignalHandlers();
+            pcAtExit([] {
+                pcOutPort(PC_PORT_DAC_DATA, 7); // lands where the index stood at the end
+                const pc::DacTable& dac = pc::dacTable();
+                std::fprintf(stderr, "%d %d %d %d %d", dac[15], dac[16], dac[17], dac[18], dac[27]);
+            });
+            pcOutPort(PC_PORT_DAC_WRITE_INDEX, 5);
+            raise(SIGTERM);
+            pcOutPort(PC_PORT_DAC_DATA, 1);
+            pcOutPort(PC_PORT_DAC_DATA, 2);
+            pcOutPort(0x80, 0);
+            pcOutPort(PC_PORT_DAC_DATA, 3);
+            pcOutPort(PC_PORT_DAC_WRITE_INDEX, 9);
+            std::fputs("-not-reached", stderr);
+        },
+        ::testing::ExitedWithCode(128 + SIGTERM), "^1 2 3 7 21$"); // entry 9 keeps its red
 }
 
 TEST_F(Signals, SignalDuringAKeyWaitEndsTheWaitWithTheCapture) {
