@@ -120,8 +120,14 @@ int makeHoldingFile() {
     if (fd >= 0) {
         return fd;
     }
+    // The duplicate keeps the unlinked file open once the stream is closed.
     std::FILE* file = std::tmpfile();
-    return file != nullptr ? dup(fileno(file)) : -1;
+    if (file == nullptr) {
+        return -1;
+    }
+    fd = fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
+    std::fclose(file);
+    return fd;
 }
 
 // Whether fd is the same terminal as standard input.
@@ -188,12 +194,16 @@ class TerminalDisplay : public pc::Display {
         raw.heldFd = makeHoldingFile();
         if (raw.heldFd >= 0) {
             if (isOurTerminal(STDOUT_FILENO)) {
-                raw.savedStdout = dup(STDOUT_FILENO);
-                dup2(raw.heldFd, STDOUT_FILENO);
+                raw.savedStdout = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+                if (raw.savedStdout >= 0) {
+                    dup2(raw.heldFd, STDOUT_FILENO);
+                }
             }
             if (isOurTerminal(STDERR_FILENO)) {
-                raw.savedStderr = dup(STDERR_FILENO);
-                dup2(raw.heldFd, STDERR_FILENO);
+                raw.savedStderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+                if (raw.savedStderr >= 0) {
+                    dup2(raw.heldFd, STDERR_FILENO);
+                }
             }
         }
         struct sigaction action;
