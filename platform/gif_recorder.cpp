@@ -252,7 +252,7 @@ bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& data,
         reason = std::strerror(errno);
         return false;
     }
-    pc::setKillCleanup(temporary.c_str());
+    pc::pushKillCleanup(temporary.c_str());
     mode_t mask = umask(0);
     umask(mask);
     bool ok = fchmod(fd, 0666 & ~mask) == 0;
@@ -281,7 +281,7 @@ bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& data,
         reason = std::strerror(error != 0 ? error : EIO);
         unlink(temporary.c_str());
     }
-    pc::clearKillCleanup();
+    pc::popKillCleanup();
     return ok;
 }
 

@@ -74,13 +74,13 @@ bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int wi
         reason = std::strerror(errno);
         return false;
     }
-    setKillCleanup(temporary.c_str());
+    pushKillCleanup(temporary.c_str());
     auto fail = [&](int error) {
         if (error != 0) {
             reason = std::strerror(error);
         }
         unlink(temporary.c_str());
-        clearKillCleanup();
+        popKillCleanup();
         return false;
     };
     // mkstemp gives 0600; a new file normally gets 0666 less the umask.
@@ -112,7 +112,7 @@ bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int wi
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         return fail(errno);
     }
-    clearKillCleanup();
+    popKillCleanup();
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "pc.h"
 #include "png_write.h"
+#include "signals.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -45,20 +46,10 @@ bool writeScreenImage(const std::string& path, std::string& reason) {
                            expandPalette(dacTable()), reason);
 }
 
-bool writeScreenshot(std::string& name, std::string& reason) {
-    // The picture is written under a name of its own first and then linked to the first free
-    // number: link never replaces a file, so a number taken meanwhile is simply skipped.
-    char staging[] = ".ripplex-screenshot-XXXXXX";
-    int fd = mkstemp(staging);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    close(fd);
-    if (!writeScreenImage(staging, reason)) {
-        unlink(staging);
-        return false;
-    }
+namespace {
+
+// Moves the picture at staging to the first free number. Staging is gone afterwards.
+bool moveToFreeNumber(const char* staging, std::string& name, std::string& reason) {
     for (int number = 1; number <= MAX_SCREENSHOTS; ++number) {
         char candidate[32];
         std::snprintf(candidate, sizeof candidate, "ripplex-%04d.png", number);
@@ -91,6 +82,29 @@ bool writeScreenshot(std::string& name, std::string& reason) {
     unlink(staging);
     reason = "ripplex-0001.png to ripplex-9999.png are all taken";
     return false;
+}
+
+} // namespace
+
+bool writeScreenshot(std::string& name, std::string& reason) {
+    // The picture is written under a name of its own first and then linked to the first free
+    // number: link never replaces a file, so a number taken meanwhile is simply skipped.
+    char staging[] = ".ripplex-screenshot-XXXXXX";
+    int fd = mkstemp(staging);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    close(fd);
+    pushKillCleanup(staging);
+    bool written = writeScreenImage(staging, reason);
+    if (written) {
+        written = moveToFreeNumber(staging, name, reason);
+    } else {
+        unlink(staging);
+    }
+    popKillCleanup();
+    return written;
 }
 
 } // namespace pc

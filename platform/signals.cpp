@@ -11,8 +11,9 @@ namespace {
 
 volatile std::sig_atomic_t pendingSignal = 0;
 volatile std::sig_atomic_t exitStarted = 0;
-char killCleanupPath[4096];
-volatile std::sig_atomic_t killCleanupSet = 0;
+constexpr int KILL_CLEANUP_PLACES = 4;
+char killCleanupPaths[KILL_CLEANUP_PLACES][4096];
+volatile std::sig_atomic_t killCleanupDepth = 0; // pushes not yet popped
 void (*volatile emergencyRestore)() = nullptr;
 
 extern "C" void onSignal(int signal) {
@@ -20,8 +21,10 @@ extern "C" void onSignal(int signal) {
         if (void (*restore)() = emergencyRestore) {
             restore();
         }
-        if (killCleanupSet) {
-            unlink(killCleanupPath);
+        for (int i = 0; i < killCleanupDepth && i < KILL_CLEANUP_PLACES; ++i) {
+            if (killCleanupPaths[i][0] != '\0') {
+                unlink(killCleanupPaths[i]);
+            }
         }
         _exit(128 + signal);
     }
@@ -56,17 +59,25 @@ void markExiting() {
     exitStarted = 1;
 }
 
-void setKillCleanup(const char* path) {
-    killCleanupSet = 0;
-    std::size_t length = std::strlen(path);
-    if (length < sizeof killCleanupPath) {
-        std::memcpy(killCleanupPath, path, length + 1);
-        killCleanupSet = 1;
+void pushKillCleanup(const char* path) {
+    const int depth = killCleanupDepth;
+    if (depth < KILL_CLEANUP_PLACES) {
+        // Written before the depth grows, so the handler never sees a place being filled.
+        std::size_t length = std::strlen(path);
+        char* place = killCleanupPaths[depth];
+        if (length < sizeof killCleanupPaths[depth]) {
+            std::memcpy(place, path, length + 1);
+        } else {
+            place[0] = '\0';
+        }
     }
+    killCleanupDepth = depth + 1;
 }
 
-void clearKillCleanup() {
-    killCleanupSet = 0;
+void popKillCleanup() {
+    if (killCleanupDepth > 0) {
+        killCleanupDepth = killCleanupDepth - 1;
+    }
 }
 
 void setEmergencyRestore(void (*restore)()) {

@@ -8,9 +8,11 @@ namespace pc {
 // ends the process at once.
 void installSignalHandlers();
 
-// A file that an immediate end by a second signal removes (the capture's temporary file).
-void setKillCleanup(const char* path);
-void clearKillCleanup();
+// Files that an immediate end by a second signal removes (temporary and staging files), held
+// as a stack: each push is undone by one pop, the most recent first. A path too long to hold,
+// or pushed beyond the few places there are, is not removed but still takes its pop.
+void pushKillCleanup(const char* path);
+void popKillCleanup();
 
 // An async-signal-safe routine that an immediate end by a second signal runs first (the
 // terminal display's restoration); null for none.

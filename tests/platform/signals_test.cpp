@@ -125,4 +125,27 @@ TEST_F(Signals, SecondSignalEndsTheProcessAtOnce) {
         ::testing::ExitedWithCode(143), "^$");
 }
 
+// The screenshot's staging file and the picture's temporary file inside it are both removed;
+// a file whose registration has ended stays.
+TEST_F(Signals, SecondSignalRemovesEveryFileStillRegistered) {
+    ScratchDir dir;
+    for (const char* name : {"staging", "done", "temporary"}) {
+        std::FILE* file = std::fopen(dir.file(name).c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+    }
+    EXPECT_EXIT(
+        {
+            pc::installSignalHandlers();
+            pc::pushKillCleanup(dir.file("staging").c_str());
+            pc::pushKillCleanup(dir.file("done").c_str());
+            pc::popKillCleanup();
+            pc::pushKillCleanup(dir.file("temporary").c_str());
+            raise(SIGINT);
+            raise(SIGTERM);
+        },
+        ::testing::ExitedWithCode(143), "^$");
+    EXPECT_EQ(dir.names(), std::set<std::string>{"done"});
+}
+
 } // namespace
