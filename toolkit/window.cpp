@@ -13,8 +13,8 @@ void restoreTextMode() {
 } // namespace
 
 // The window is always the whole mode-13h screen; the title and the recorded rectangle are not
-// used. A failed context creation leaves mode 13h on and the exit handler registered, so the
-// caller's quit still brings text mode back.
+// used. A failed context creation or binding leaves mode 13h on and the exit handler registered, so
+// the caller's quit still brings text mode back.
 std::int16_t wkOpenWindow(const char* /*title*/) {
     pcSetVideoMode(PC_MODE_13H);
     pcAtExit(restoreTextMode);
@@ -25,7 +25,13 @@ std::int16_t wkOpenWindow(const char* /*title*/) {
     if (context == nullptr) {
         return 0;
     }
+    // A context the library would not bind is not current: the opening failed, and the binding
+    // has said why.
     vgaMakeCurrent(context);
+    if (vgaCurrentContext() != context) {
+        vgaDestroyContext(context);
+        return 0;
+    }
     return 1;
 }
 

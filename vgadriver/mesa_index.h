@@ -35,7 +35,7 @@ constexpr std::uint32_t MESA_KEY_SPOT = 4u;
 
 struct MesaIndexVariant {
     std::uint32_t key;
-    GLuint program; // 0: the library refused it (reported once)
+    GLuint program; // 0: the library refused it; reported when built, kept so it is not rebuilt
 };
 
 // One context's vertex programs; all zero until the context is first made current.
@@ -44,7 +44,8 @@ struct MesaIndexProgram {
     int variantCount;
     int oldest;        // the slot replaced next once every slot is taken
     std::uint32_t key; // the variant in use
-    GLuint inUse;
+    GLuint inUse;      // its program, or nothing's for a refused variant
+    GLuint nothing;    // discards every fragment: drawn in place of a refused variant
 };
 
 // Generic vertex attributes of the program; 0 would be the vertex itself.
@@ -56,8 +57,11 @@ constexpr GLuint MESA_CURRENT_INDEX = 3; // glIndex, used unlit
 // built at the first call and in use. False, with a message, when the library refuses the program.
 bool mesaIndexMakeCurrent(MesaContext* ctx);
 // At glBegin in a colour-index context: the variant for the library's lighting switches in use,
-// compiled at its first use.
+// compiled at its first use. A variant the library refuses is reported once and draws nothing.
 void mesaIndexBegin(MesaContext* ctx);
+// A test seam: while set, every variant whose key it accepts is built from a vertex program the
+// library cannot compile, which takes the refusal path.
+extern bool (*mesaIndexRefuses)(std::uint32_t key);
 // At a colour clear of a colour-index context: every row's drawn pixels to putIndexSpan.
 void mesaIndexFeed(MesaContext* ctx);
 // An index as the library holds it (a float) as it is stored into a colour-index buffer:

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+bool (*mesaIndexRefuses)(std::uint32_t key) = nullptr;
+
 namespace {
 
 // Lit: for each enabled light, its diffuse and specular colours weighted to one value each;
@@ -151,6 +153,22 @@ void main() {
 }
 )";
 
+// Drawn instead of a variant the library refused: every fragment is discarded, so a primitive
+// with lighting switches the library cannot render leaves no wrong indices behind.
+const char* const MESA_INDEX_NOTHING_VERTEX = R"(#version 120
+void main() {
+    gl_Position = ftransform();
+}
+)";
+const char* const MESA_INDEX_NOTHING_FRAGMENT = R"(#version 120
+void main() {
+    discard;
+}
+)";
+
+// What the test seam puts in place of a refused variant's vertex program.
+const char* const MESA_INDEX_UNCOMPILABLE = "#version 120\nvoid main() { not a program }\n";
+
 // The first line of a shader's or program's log, for the message.
 void mesaPrintLog(const char* what, const char* log) {
     const std::size_t length = std::strcspn(log, "\n");
@@ -174,12 +192,10 @@ GLuint mesaCompile(GLenum kind, const char* source) {
     return shader;
 }
 
-// The variant for a key, linked, or 0 after a message.
-GLuint mesaBuildProgram(std::uint32_t key) {
-    const std::string source = mesaVertexSource(key);
-    const GLuint vertex = mesaCompile(GL_VERTEX_SHADER, source.c_str());
-    const GLuint fragment =
-        vertex != 0 ? mesaCompile(GL_FRAGMENT_SHADER, MESA_INDEX_FRAGMENT_SHADER) : 0;
+// A program from the two sources, linked, or 0 after a message.
+GLuint mesaBuildProgram(const char* vertexSource, const char* fragmentSource) {
+    const GLuint vertex = mesaCompile(GL_VERTEX_SHADER, vertexSource);
+    const GLuint fragment = vertex != 0 ? mesaCompile(GL_FRAGMENT_SHADER, fragmentSource) : 0;
     if (fragment == 0) {
         glDeleteShader(vertex);
         return 0;
@@ -205,18 +221,23 @@ GLuint mesaBuildProgram(std::uint32_t key) {
     return program;
 }
 
+// The variant for a key, linked, or 0 after a message.
+GLuint mesaBuildVariant(std::uint32_t key) {
+    const bool refuse = mesaIndexRefuses != nullptr && mesaIndexRefuses(key);
+    const std::string source = refuse ? MESA_INDEX_UNCOMPILABLE : mesaVertexSource(key);
+    return mesaBuildProgram(source.c_str(), MESA_INDEX_FRAGMENT_SHADER);
+}
+
 // The variant for a key from the context's cache, built and kept at its first use; 0 when the
-// library refuses it. Once the cache is full the oldest variant not in use makes way.
+// library refuses it, which is kept too, so that the refusal is reported once. Once the cache is
+// full the oldest variant not in use makes way.
 GLuint mesaVariant(MesaIndexProgram& index, std::uint32_t key) {
     for (int k = 0; k < index.variantCount; ++k) {
         if (index.variants[k].key == key) {
             return index.variants[k].program;
         }
     }
-    const GLuint program = mesaBuildProgram(key);
-    if (program == 0) {
-        return 0;
-    }
+    const GLuint program = mesaBuildVariant(key);
     int slot = index.variantCount;
     if (slot < MESA_INDEX_VARIANTS) {
         ++index.variantCount;
@@ -233,10 +254,15 @@ GLuint mesaVariant(MesaIndexProgram& index, std::uint32_t key) {
 }
 
 // Puts the variant for a key in use, with the library choosing the back colour for back faces
-// exactly when the variant computes one. A refused variant leaves the one in use.
+// exactly when the variant computes one. For a refused variant the program that draws nothing
+// is put in use, once it exists; false then.
 bool mesaUseVariant(MesaIndexProgram& index, std::uint32_t key) {
     index.key = key;
-    const GLuint program = mesaVariant(index, key);
+    GLuint program = mesaVariant(index, key);
+    const bool refused = program == 0;
+    if (refused) {
+        program = index.nothing;
+    }
     if (program == 0) {
         return false;
     }
@@ -249,7 +275,7 @@ bool mesaUseVariant(MesaIndexProgram& index, std::uint32_t key) {
     } else {
         glDisable(GL_VERTEX_PROGRAM_TWO_SIDE);
     }
-    return true;
+    return !refused;
 }
 
 bool mesaEnabled(GLenum capability) {
@@ -311,10 +337,18 @@ bool mesaIndexMakeCurrent(MesaContext* ctx) {
         glUseProgram(index.inUse);
         return true;
     }
-    // The first time: the unlit variant, which also shows that the library takes the program.
-    if (!mesaUseVariant(index, 0)) {
+    // The first time: the unlit variant, which also shows that the library takes the program,
+    // and the program that draws in place of a refused variant.
+    if (mesaVariant(index, 0) == 0) {
         return false;
     }
+    if (index.nothing == 0) {
+        index.nothing = mesaBuildProgram(MESA_INDEX_NOTHING_VERTEX, MESA_INDEX_NOTHING_FRAGMENT);
+        if (index.nothing == 0) {
+            return false;
+        }
+    }
+    mesaUseVariant(index, 0);
     // OpenGL's initial material indexes (0, 1, 1) and current index 1.
     glVertexAttrib3f(MESA_FRONT_INDEXES, 0.0f, 1.0f, 1.0f);
     glVertexAttrib3f(MESA_BACK_INDEXES, 0.0f, 1.0f, 1.0f);

@@ -25,10 +25,12 @@ extern std::uint16_t vgaColorDepth;
 
 // Context lifecycle.
 VgaContext* vgaCreateContext();
+// When the library refuses to bind the context, nothing is current afterwards.
 void vgaMakeCurrent(VgaContext* context);
 void vgaDestroyContext(VgaContext* context);
 VgaContext* vgaCurrentContext();
 void vgaShowFrame();
+// Does nothing while the BackBuffer still designates frame memory (before any context exists).
 void vgaFlushBackBuffer();
 
 // Accessors.
@@ -45,6 +47,7 @@ void vgaInstallOperations(MesaContext* ctx);
 void vgaSetClearIndex(MesaContext* ctx, std::uint32_t index);
 void vgaSetClearColor(MesaContext* ctx, std::uint8_t red, std::uint8_t green, std::uint8_t blue,
                       std::uint8_t alpha);
+// Presents through vgaFlushBackBuffer, so it too does nothing while the BackBuffer is frame memory.
 void vgaClearBuffer(MesaContext* ctx, std::uint8_t all, std::int32_t x, std::int32_t y,
                     std::int32_t width, std::int32_t height);
 void vgaSetDrawIndex(MesaContext* ctx, std::uint32_t index);

@@ -81,9 +81,15 @@ VgaContext* vgaCreateContext() {
     return record;
 }
 
+// A binding the library refuses leaves nothing current: no context, no operations installed,
+// no viewport. The binding has said why.
 void vgaMakeCurrent(VgaContext* context) {
     vgaCurrent = context;
-    mesaMakeCurrent(context->context, context->frameBuffer);
+    if (!mesaMakeCurrent(context->context, context->frameBuffer)) {
+        mesaMakeCurrent(nullptr, nullptr);
+        vgaCurrent = nullptr;
+        return;
+    }
     // The table must be filled before the first viewport, which asks queryBufferSize.
     vgaInstallOperations(context->context);
     if (context->width == 0 || context->height == 0) {

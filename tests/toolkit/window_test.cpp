@@ -1,6 +1,9 @@
 // Window rectangle, display mode, opening, closing and quitting.
 #include "toolkit_fixture.h"
 
+#include "mesa_index.h"
+
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -122,6 +125,23 @@ TEST_F(ToolkitTest, OpeningFailsWithoutAContextAndLeavesMode13hAndTheExitHandler
     EXPECT_EQ(pcVideoMode(), PC_MODE_13H);
     EXPECT_EQ(pc::exitHandlerCount(), handlersBefore + 1);
     EXPECT_EQ(output, ">16 bit color not implemented yet!\n");
+}
+
+bool refuseEveryVariant(std::uint32_t) {
+    return true;
+}
+
+TEST_F(ToolkitTest, OpeningFailsWhenTheLibraryWillNotBindTheContext) {
+    wkSetDisplayMode(WK_MODE_INDEX);
+    mesaIndexRefuses = refuseEveryVariant;
+    const int opened = wkOpenWindow("Ripplex");
+    mesaIndexRefuses = nullptr;
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(vgaCurrentContext(), nullptr);
+    EXPECT_EQ(pcVideoMode(), PC_MODE_13H);
+    // The binding's message only, none of the toolkit's own.
+    EXPECT_EQ(output.rfind("Colour-index rendering unavailable: ", 0), 0u) << output;
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
 }
 
 TEST_F(ToolkitTest, ClosingReleasesTheContextAndLeavesTheScreenAsItIs) {

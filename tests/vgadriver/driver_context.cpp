@@ -3,6 +3,7 @@
 #include "driver_fixture.h"
 
 #include "mesa_binding.h"
+#include "mesa_index.h"
 #include "vga.h"
 
 #include <GL/gl.h>
@@ -215,6 +216,60 @@ TEST_F(ContextTest, FailedAllocationsLeaveNoContextAndAValidPicture) {
     EXPECT_EQ(pc::memoryInUse(), PC_FRAME_BYTES);
     EXPECT_EQ(vgaCurrentContext(), nullptr);
     EXPECT_EQ(output, "");
+}
+
+bool refuseUnlit(std::uint32_t key) {
+    return key == 0;
+}
+
+TEST_F(ContextTest, ABindingTheLibraryRefusesLeavesNothingCurrent) {
+    struct RefusalCase {
+        const char* name;
+        std::uint16_t depth;
+        bool dropFrameBuffer; // the binding has nothing to bind to
+        bool (*refuses)(std::uint32_t);
+        const char* message;
+    };
+    const RefusalCase cases[] = {
+        {"RGB without a frame buffer", 32768, true, nullptr, ""},
+        {"colour index, program refused", 256, false, refuseUnlit,
+         "Colour-index rendering unavailable: the vertex program failed"},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        output.clear();
+        vgaColorDepth = 32768;
+        VgaContext* previous = create();
+        ASSERT_NE(previous, nullptr);
+        vgaMakeCurrent(previous);
+        ASSERT_EQ(vgaCurrentContext(), previous);
+
+        vgaColorDepth = c.depth;
+        VgaContext* context = create();
+        ASSERT_NE(context, nullptr);
+        if (c.dropFrameBuffer) {
+            mesaDestroyFrameBuffer(context->frameBuffer);
+            context->frameBuffer = nullptr;
+        }
+        mesaIndexRefuses = c.refuses;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            vgaMakeCurrent(context);
+            EXPECT_EQ(vgaCurrentContext(), nullptr);
+            EXPECT_EQ(mesaDriverOps(context->context)->queryBufferSize, nullptr);
+            EXPECT_EQ(context->width, 0);
+            EXPECT_EQ(context->height, 0);
+        }
+        mesaIndexRefuses = nullptr;
+        // Reported by the binding, once.
+        EXPECT_EQ(output.rfind(c.message, 0), 0u) << output;
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), *c.message ? 1 : 0) << output;
+        // The context current before is no longer bound either: a viewport call reaches no one.
+        glViewport(1, 2, 3, 4);
+        vgaMakeCurrent(previous);
+        EXPECT_EQ(viewport(), (std::array<GLint, 4>{0, 0, 320, 200}));
+        destroy(context);
+        destroy(previous);
+    }
 }
 
 } // namespace
