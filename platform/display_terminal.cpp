@@ -256,17 +256,7 @@ class TerminalDisplay : public pc::Display {
             pc::typeKey(static_cast<std::uint8_t>(byte));
         }
         for (int i = 0; i < keys.screenshots; ++i) {
-            screenshot();
-        }
-    }
-
-    void screenshot() {
-        std::string name, reason;
-        // Held with the rest of the output while the picture is shown.
-        if (pc::writeScreenshot(name, reason)) {
-            std::fprintf(stderr, "ripplex: screenshot %s\n", name.c_str());
-        } else {
-            std::fprintf(stderr, "ripplex: cannot write screenshot: %s\n", reason.c_str());
+            pc::takeScreenshot(); // its line is held with the rest of the output
         }
     }
 

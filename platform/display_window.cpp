@@ -210,7 +210,7 @@ class WindowDisplay : public pc::Display {
             break;
         case pc::WindowKeyAction::screenshot:
             if (!repeat) {
-                screenshot();
+                pc::takeScreenshot();
             }
             break;
         case pc::WindowKeyAction::toggleFullscreen:
@@ -222,15 +222,6 @@ class WindowDisplay : public pc::Display {
             break;
         case pc::WindowKeyAction::none:
             break;
-        }
-    }
-
-    static void screenshot() {
-        std::string name, reason;
-        if (pc::writeScreenshot(name, reason)) {
-            std::fprintf(stderr, "ripplex: screenshot %s\n", name.c_str());
-        } else {
-            std::fprintf(stderr, "ripplex: cannot write screenshot: %s\n", reason.c_str());
         }
     }
 

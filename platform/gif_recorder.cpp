@@ -5,7 +5,7 @@
 #include "pc.h"
 #include "screenshot.h"
 #include "settings.h"
-#include "signals.h"
+#include "write_whole.h"
 
 #include <gif_lib.h>
 
@@ -243,46 +243,14 @@ void takeScreen() {
     ++recorder.frames;
 }
 
-// Writes data whole at path: a temporary file beside it, renamed over it when complete.
-bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& data,
-                std::string& reason) {
-    std::string temporary = path + ".tmp.XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) {
+// Copies the encoded animation into the file being written.
+bool fillWithEncoded(std::FILE* file, std::string& reason) {
+    const std::vector<std::uint8_t>& data = recorder.encoded;
+    if (std::fwrite(data.data(), 1, data.size(), file) != data.size()) {
         reason = std::strerror(errno);
         return false;
     }
-    pc::pushKillCleanup(temporary.c_str());
-    mode_t mask = umask(0);
-    umask(mask);
-    bool ok = fchmod(fd, 0666 & ~mask) == 0;
-    std::size_t done = 0;
-    while (ok && done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        ok = n > 0;
-        if (ok) {
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    ok = ok && fsync(fd) == 0;
-    int error = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        reason = std::strerror(error != 0 ? error : EIO);
-        unlink(temporary.c_str());
-    }
-    pc::popKillCleanup();
-    return ok;
+    return true;
 }
 
 } // namespace
@@ -351,7 +319,7 @@ bool finishRecording() {
         }
         recorder.gif = nullptr;
     }
-    bool written = reason.empty() && writeWhole(recorder.path, recorder.encoded, reason);
+    bool written = reason.empty() && writeWhole(recorder.path, fillWithEncoded, reason);
     if (!written) {
         std::fprintf(stderr, "ripplex: cannot write recording \"%s\": %s\n",
                      escapeForTerminal(recorder.path).c_str(), reason.c_str());

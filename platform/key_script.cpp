@@ -1,5 +1,6 @@
 // The key script language: blank-separated tokens naming keys, raw bytes and pauses.
 #include "machine.h"
+#include "parse.h"
 
 #include <cstring>
 
@@ -22,24 +23,6 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// A decimal number of digits only, no larger than limit.
-std::optional<std::uint32_t> parseBounded(std::string_view digits, std::uint32_t limit) {
-    if (digits.empty()) {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > limit) {
-            return std::nullopt;
-        }
-    }
-    return static_cast<std::uint32_t>(value);
-}
-
 bool appendToken(std::string_view token, pc::KeyScript& script) {
     if (token.size() == 1) {
         unsigned char c = static_cast<unsigned char>(token[0]);
@@ -50,14 +33,14 @@ bool appendToken(std::string_view token, pc::KeyScript& script) {
         return false;
     }
     if (token[0] == '#') {
-        std::optional<std::uint32_t> byte = parseBounded(token.substr(1), 255);
+        std::optional<std::uint32_t> byte = pc::parseDigits(token.substr(1), 0, 255);
         if (byte) {
             script.push_back({false, *byte});
         }
         return byte.has_value();
     }
     if (token[0] == '+') {
-        std::optional<std::uint32_t> waits = parseBounded(token.substr(1), 1000000000);
+        std::optional<std::uint32_t> waits = pc::parseDigits(token.substr(1), 0, 1000000000);
         if (waits) {
             script.push_back({true, *waits});
         }

@@ -20,7 +20,4 @@ RgbPalette expandPalette(const DacTable& dac);
 bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int width, int height,
                      const RgbPalette& palette, std::string& reason);
 
-// The emulated screen (frame memory through the DAC) as a PNG at path.
-bool writeScreenPng(const std::string& path, std::string& reason);
-
 } // namespace pc

@@ -107,4 +107,13 @@ bool writeScreenshot(std::string& name, std::string& reason) {
     return written;
 }
 
+void takeScreenshot() {
+    std::string name, reason;
+    if (writeScreenshot(name, reason)) {
+        std::fprintf(stderr, "ripplex: screenshot %s\n", name.c_str());
+    } else {
+        std::fprintf(stderr, "ripplex: cannot write screenshot: %s\n", reason.c_str());
+    }
+}
+
 } // namespace pc

@@ -34,4 +34,8 @@ bool writeScreenImage(const std::string& path, std::string& reason);
 // existing file. Gives the name written, or false with the reason.
 bool writeScreenshot(std::string& name, std::string& reason);
 
+// Writes a screenshot as a display's key asks and reports on standard error the name written
+// or why nothing was.
+void takeScreenshot();
+
 } // namespace pc

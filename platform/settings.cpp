@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "pacing.h"
+#include "parse.h"
 
 #include <cstdio>
 
@@ -9,45 +10,6 @@ namespace {
 std::string describe(const char* name, std::string_view value, std::string_view problem) {
     return std::string("ripplex: ") + name + "=\"" + pc::escapeForTerminal(value) +
            "\": " + std::string(problem);
-}
-
-std::optional<std::uint64_t> parseMemory(std::string_view text) {
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > pc::MAX_MEMORY_MIB) {
-            return std::nullopt;
-        }
-    }
-    if (value < 1) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// A decimal number of digits only, from low to high.
-std::optional<std::uint32_t> parseBounded(std::string_view text, std::uint32_t low,
-                                          std::uint32_t high) {
-    if (text.empty() || text.size() > 10) {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    if (value < low || value > high) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
 }
 
 // One of two words: false for the first, true for the second.
@@ -121,7 +83,7 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& m
         settings.capturePath = value;
     }
     if (const char* value = lookup("RIPPLEX_MEMORY")) {
-        std::optional<std::uint64_t> mebibytes = parseMemory(value);
+        std::optional<std::uint32_t> mebibytes = pc::parseDigits(value, 1, pc::MAX_MEMORY_MIB);
         if (!mebibytes) {
             message = describe("RIPPLEX_MEMORY", value, "not a size in MiB from 1 to 1048576");
             return std::nullopt;
@@ -129,7 +91,7 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& m
         settings.memoryMiB = *mebibytes;
     }
     if (const char* value = lookup("RIPPLEX_FPS")) {
-        settings.fps = parseBounded(value, 0, MAX_FPS);
+        settings.fps = pc::parseDigits(value, 0, MAX_FPS);
         if (!settings.fps) {
             message = describe("RIPPLEX_FPS", value,
                                "not a number of passes a second from 0 (unpaced) to 1000");
@@ -144,7 +106,7 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& m
         settings.recordPath = value;
     }
     if (const char* value = lookup("RIPPLEX_RECORD_FRAMES")) {
-        std::optional<std::uint32_t> frames = parseBounded(value, 1, MAX_RECORD_FRAMES);
+        std::optional<std::uint32_t> frames = pc::parseDigits(value, 1, MAX_RECORD_FRAMES);
         if (!frames) {
             message =
                 describe("RIPPLEX_RECORD_FRAMES", value, "not a number of frames from 1 to 100000");

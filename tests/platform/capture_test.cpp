@@ -3,6 +3,7 @@
 #include "png_read.h"
 #include "png_write.h"
 #include "scratch_dir.h"
+#include "screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST_F(Capture, ScreenBecomesAnIndexedPngWithTheWholeDac) {
     drawPattern();
     std::string path = dir.file("screen.png");
     std::string reason;
-    ASSERT_TRUE(pc::writeScreenPng(path, reason)) << reason;
+    ASSERT_TRUE(pc::writeScreenImage(path, reason)) << reason;
     expectScreenIn(path);
     // Spot checks of the 6-bit to 8-bit expansion: entries 200, 201 and the default entry 1.
     IndexedPng png;
@@ -83,7 +84,7 @@ TEST_F(Capture, NewFileGetsTheUsualModeAndReplacesAnOldOne) {
     drawPattern();
     mode_t old = umask(027);
     std::string reason;
-    bool written = pc::writeScreenPng(path, reason);
+    bool written = pc::writeScreenImage(path, reason);
     umask(old);
     ASSERT_TRUE(written) << reason;
     struct stat info;
@@ -100,7 +101,7 @@ TEST_F(Capture, SymbolicLinkAtThePathIsReplacedNotFollowed) {
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
     drawPattern();
     std::string reason;
-    ASSERT_TRUE(pc::writeScreenPng(link, reason)) << reason;
+    ASSERT_TRUE(pc::writeScreenImage(link, reason)) << reason;
     struct stat info;
     ASSERT_EQ(lstat(link.c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
@@ -124,7 +125,7 @@ TEST_F(Capture, FailuresGiveTheReasonAndLeaveNothingBehind) {
     };
     for (const Case& c : cases) {
         std::string reason;
-        EXPECT_FALSE(pc::writeScreenPng(c.path, reason)) << c.path;
+        EXPECT_FALSE(pc::writeScreenImage(c.path, reason)) << c.path;
         EXPECT_FALSE(reason.empty()) << c.path;
         if (!c.reason.empty()) {
             EXPECT_EQ(reason, c.reason) << c.path;
@@ -143,7 +144,7 @@ TEST_F(Capture, UnwritableFolderIsRefused) {
     chmod((dir.path() / "locked").c_str(), 0500);
     drawPattern();
     std::string reason;
-    EXPECT_FALSE(pc::writeScreenPng(dir.file("locked/screen.png"), reason));
+    EXPECT_FALSE(pc::writeScreenImage(dir.file("locked/screen.png"), reason));
     EXPECT_EQ(reason, "Permission denied");
     chmod((dir.path() / "locked").c_str(), 0700);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "locked"));

@@ -2,6 +2,7 @@
 #include "pc.h"
 #include "scratch_dir.h"
 #include "settings.h"
+#include "settings_from.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +11,6 @@
 #include <string>
 
 namespace {
-
-using Environment = std::map<std::string, std::string>;
-
-std::optional<pc::Settings> readFrom(const Environment& env, std::string& message) {
-    return pc::readSettings(
-        [&](const char* name) -> const char* {
-            auto found = env.find(name);
-            return found == env.end() ? nullptr : found->second.c_str();
-        },
-        message);
-}
 
 TEST(DisplaySettings, DefaultsAndGoodValues) {
     std::string message;

@@ -1,0 +1,19 @@
+// Reading the settings from a made-up environment instead of the process's own.
+#pragma once
+
+#include "settings.h"
+
+#include <map>
+#include <optional>
+#include <string>
+
+using Environment = std::map<std::string, std::string>;
+
+inline std::optional<pc::Settings> readFrom(const Environment& env, std::string& message) {
+    return pc::readSettings(
+        [&](const char* name) -> const char* {
+            auto found = env.find(name);
+            return found == env.end() ? nullptr : found->second.c_str();
+        },
+        message);
+}
