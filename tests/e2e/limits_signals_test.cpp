@@ -1,6 +1,8 @@
 // The real program ended by SIGINT or SIGTERM during its loop, with and without a recording:
 // the documented status, the screen captured, a recording that is a whole GIF, and nothing
 // else left in the folder.
+#include "child_process.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,11 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -37,25 +38,18 @@ struct SignalRun {
     std::set<std::string> files;
 };
 
-// Starts ripplex headless in folder with a key script that waits for ever, waits until its
-// handler for the signal is installed and a little more, sends the signal, and waits for the end.
+// Starts ripplex headless in folder with a key script that waits for ever (none of the caller's
+// RIPPLEX_ settings), waits until its handler for the signal is installed and a little more,
+// sends the signal, and waits for the end.
 SignalRun runAndSignal(const fs::path& folder, int signal, const std::vector<std::string>& env) {
     SignalRun run;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0) {
-            _exit(126);
-        }
-        std::vector<std::string> settings = {"RIPPLEX_DISPLAY=none", "RIPPLEX_KEYS=+1000000000",
-                                             "RIPPLEX_CAPTURE=" + (folder / "screen.png").string()};
-        settings.insert(settings.end(), env.begin(), env.end());
-        for (const std::string& setting : settings) {
-            putenv(const_cast<char*>(setting.c_str()));
-        }
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen((folder / "stderr.txt").c_str(), "w", stderr);
-        execl(RIPPLEX_BINARY, RIPPLEX_BINARY, static_cast<char*>(nullptr));
-        _exit(127);
+    std::vector<std::string> settings = {"RIPPLEX_DISPLAY=none", "RIPPLEX_KEYS=+1000000000",
+                                         "RIPPLEX_CAPTURE=" + (folder / "screen.png").string()};
+    settings.insert(settings.end(), env.begin(), env.end());
+    const pid_t pid = ripplex::spawnProgram({RIPPLEX_BINARY}, settings, folder, -1, "/dev/null");
+    if (pid < 0) {
+        ADD_FAILURE() << "ripplex did not start";
+        return run;
     }
     const unsigned long long bit = 1ull << (signal - 1);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -64,20 +58,12 @@ SignalRun runAndSignal(const fs::path& folder, int signal, const std::vector<std
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     kill(pid, signal);
-    int wstatus = 0;
-    for (;;) {
-        if (waitpid(pid, &wstatus, WNOHANG) == pid) {
-            break;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &wstatus, 0);
-            ADD_FAILURE() << "ripplex did not end after the signal";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::optional<int> status = ripplex::waitFor(pid, std::chrono::seconds(30));
+    if (!status) {
+        ripplex::killAndReap(pid);
+        ADD_FAILURE() << "ripplex did not end after the signal";
     }
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    run.status = status.value_or(-1);
     for (const auto& entry : fs::directory_iterator(folder)) {
         run.files.insert(entry.path().filename().string());
     }
