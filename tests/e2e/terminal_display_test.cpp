@@ -1,6 +1,7 @@
 // The terminal display in a real terminal (a tmux pane): the picture it shows, keys typed on
 // the terminal, output held while the picture is up, and the terminal's settings restored on
 // every way out.
+#include "ci_environment.h"
 #include "png_read.h"
 #include "ripplex_run.h"
 #include "terminal_tmux.h"
@@ -104,7 +105,7 @@ class TerminalDisplay : public ::testing::Test {
     }
 
     // Runs ripplex on the terminal display in the pane, between two readings of the
-    // terminal's settings. The shell survives Ctrl+C; the program gets it.
+    // terminal's settings. The shell survives Ctrl+C; the program gets it. Callers use started().
     void start(const std::string& args, const std::string& keys) {
         std::ofstream(folder + "/run.sh")
             << "echo $$ > pid.txt\n"
@@ -115,10 +116,17 @@ class TerminalDisplay : public ::testing::Test {
                            "stty -g > after.txt\n"
                            "n=0; while [ $n -lt 300 ]; do sleep 0.1; n=$((n+1)); done\n";
         if (!tmux->start(pane)) {
-            GTEST_SKIP() << "tmux cannot be started here";
+            toolUnavailable("tmux cannot be started here");
+            return;
         }
         ASSERT_TRUE(awaitFile("pid.txt", 10s).has_value());
         ASSERT_EQ(tmux->paneSize(), std::make_pair(120, 40));
+    }
+
+    // start(), then whether the test goes on: not once it is skipped or has failed fatally.
+    bool started(const std::string& args, const std::string& keys) {
+        start(args, keys);
+        return !IsSkipped() && !HasFatalFailure();
     }
 
     // The file's text once it is there (ending in a newline, for a line of text).
@@ -182,7 +190,9 @@ TEST_F(TerminalDisplay, ShowsThePictureAndTakesKeys) {
     ASSERT_NE(paused, unlit);
     ASSERT_NE(paused, std::vector<std::uint8_t>(paused.size(), 0));
 
-    start("", "+3 space");
+    if (!started("", "+3 space")) {
+        return;
+    }
     PaneMatch shown = awaitPicture(paused);
     EXPECT_LT(shown.meanError, GOOD_MATCH);
     EXPECT_EQ(shown.colouredOutside, 0);
@@ -219,7 +229,9 @@ TEST_F(TerminalDisplay, ShowsThePictureAndTakesKeys) {
 TEST_F(TerminalDisplay, OutputWhileThePictureIsUpIsPrintedAfterwards) {
     // Colour-index rendering prints a line for each palette entry it loads, after the display
     // has opened.
-    start("-ci", "+10 esc");
+    if (!started("-ci", "+10 esc")) {
+        return;
+    }
     std::optional<int> status = awaitEnd();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 1);
@@ -257,7 +269,9 @@ TEST_F(TerminalDisplay, TerminalSettingsAreRestoredOnEveryWayOut) {
         SCOPED_TRACE(ending.name);
         TearDown();
         SetUp();
-        start("", "");
+        if (!started("", "")) {
+            return;
+        }
         // Once the picture is up, the terminal is in raw mode.
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (tmux->capture().find("48;2;") == std::string::npos &&
@@ -279,7 +293,9 @@ TEST_F(TerminalDisplay, TerminalSettingsAreRestoredOnEveryWayOut) {
 }
 
 TEST_F(TerminalDisplay, AQuitBeforeTheDisplayOpensLeavesTheTerminalAlone) {
-    start("-bogus", "");
+    if (!started("-bogus", "")) {
+        return;
+    }
     std::optional<int> status = awaitEnd();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 1);

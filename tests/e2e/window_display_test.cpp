@@ -1,5 +1,6 @@
 // The window display in a real X server: the picture it shows, keys typed on the desktop's
 // keyboard, and closing the window.
+#include "ci_environment.h"
 #include "gif_read.h"
 #include "png_read.h"
 #include "ripplex_run.h"
@@ -67,7 +68,7 @@ class WindowDisplay : public ::testing::Test {
         folder = pattern;
         xvfb = std::make_unique<Xvfb>(folder);
         if (!xvfb->running()) {
-            GTEST_SKIP() << "Xvfb cannot be started here";
+            toolUnavailable("Xvfb cannot be started here");
         }
     }
     void TearDown() override {
