@@ -2,7 +2,7 @@
 #include "host.h"
 #include "png_write.h"
 #include "screenshot.h"
-#include "settings.h"
+#include "terminal_text.h"
 
 #include <cstdio>
 

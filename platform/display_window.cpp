@@ -4,7 +4,7 @@
 #include "keymap_window.h"
 #include "pc.h"
 #include "screenshot.h"
-#include "settings.h"
+#include "terminal_text.h"
 
 #include <SDL.h>
 

@@ -1,7 +1,8 @@
 // The displays this build offers.
+#include "displays.h"
+
 #include "display_terminal.h"
 #include "display_window.h"
-#include "settings.h"
 
 namespace pc {
 

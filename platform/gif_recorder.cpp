@@ -4,7 +4,7 @@
 #include "pacing.h"
 #include "pc.h"
 #include "screenshot.h"
-#include "settings.h"
+#include "terminal_text.h"
 #include "write_whole.h"
 
 #include <gif_lib.h>

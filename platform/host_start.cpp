@@ -1,10 +1,13 @@
 // The host's start of the emulated PC, up to the program's entry.
+#include "host_start.h"
+#include "displays.h"
 #include "gif_recorder.h"
 #include "pacing.h"
 #include "pc.h"
 #include "screenshot.h"
 #include "settings.h"
 #include "signals.h"
+#include "terminal_text.h"
 
 #include <cstdio>
 #include <cstdlib>

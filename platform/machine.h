@@ -37,9 +37,6 @@ void setDisplay(std::unique_ptr<Display> display);
 // Keys typed on the emulated keyboard by a display (or a test), in arrival order.
 void typeKey(std::uint8_t byte);
 
-} // namespace pc
-
-namespace pc {
 // Power-on state: text mode, cleared frame memory, default DAC, empty keyboard and exit
 // handlers, the generator's first value next. For tests that share one process.
 // Also: no display, no key script, no capture path, output to standard output, a full heap.

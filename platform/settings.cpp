@@ -2,6 +2,7 @@
 
 #include "pacing.h"
 #include "parse.h"
+#include "terminal_text.h"
 
 #include <cstdio>
 
@@ -26,25 +27,6 @@ std::optional<bool> parseChoice(std::string_view text, std::string_view no, std:
 } // namespace
 
 namespace pc {
-
-std::string escapeForTerminal(std::string_view text) {
-    static const char hex[] = "0123456789abcdef";
-    std::string escaped;
-    for (char c : text) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (byte == '\\' || byte == '"') {
-            escaped += '\\';
-            escaped += c;
-        } else if (byte < 0x20 || byte >= 0x7F) {
-            escaped += "\\x";
-            escaped += hex[byte >> 4];
-            escaped += hex[byte & 15];
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
-}
 
 std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& message) {
     Settings settings;

@@ -3,6 +3,7 @@
 
 #include "gif_recorder.h"
 #include "machine.h"
+#include "terminal_text.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,17 +38,5 @@ using SettingLookup = std::function<const char*(const char* name)>;
 // bad value gives nullopt and a one-line message (without newline) naming the variable and the
 // value.
 std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& message);
-
-// The text with backslashes, double quotes, control characters and bytes outside ASCII
-// escaped, so that it cannot act on a terminal.
-std::string escapeForTerminal(std::string_view text);
-
-// The display the settings ask for: null for none. False with a one-line message when that
-// display cannot be opened here.
-bool openDisplay(const Settings& settings, std::unique_ptr<Display>& display, std::string& message);
-
-// The host's start: settings (a bad one prints its line on standard error and ends with
-// status 2), machine set-up, signal handlers, then pcExit(entry(argc, argv)).
-[[noreturn]] void startUp(int argc, char** argv, int (*entry)(int, char**));
 
 } // namespace pc

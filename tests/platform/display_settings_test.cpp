@@ -1,3 +1,4 @@
+#include "host_start.h"
 #include "pacing.h"
 #include "pc.h"
 #include "scratch_dir.h"

@@ -1,3 +1,4 @@
+#include "host_start.h"
 #include "machine.h"
 #include "pc.h"
 #include "png_read.h"
