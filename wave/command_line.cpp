@@ -67,11 +67,11 @@ std::int16_t readCommandLine(int argc, char** argv) {
             waveMesh.checkerSize = pcParseInt(argv[i + 1]);
             i += 1;
         } else if (isOption(argument, "-wave")) {
-            if (!isValue(argc, argv, i + 1) || !fitsFloat(pcParseFloat(argv[i + 1]))) {
+            const double height = isValue(argc, argv, i + 1) ? pcParseFloat(argv[i + 1]) : 0.0;
+            if (!isValue(argc, argv, i + 1) || !fitsFloat(height)) {
                 pcPrintf("-wave (No number).\n");
                 return 0;
             }
-            double height = pcParseFloat(argv[i + 1]);
             waveMesh.waveHeight = static_cast<float>(height);
             i += 1;
         } else if (isOption(argument, "-frames")) {
@@ -91,7 +91,7 @@ std::int16_t readCommandLine(int argc, char** argv) {
 
 // The display mode asked of the toolkit: always a depth buffer, plus the colour mode,
 // buffering and rendering path chosen on the command line.
-std::uint16_t displayModeFromSettings() {
+std::uint16_t computeDisplayMode() {
     std::uint16_t mode = WK_MODE_DEPTH;
     if (waveSettings.useRgb == 0) {
         mode |= WK_MODE_INDEX;
