@@ -46,7 +46,7 @@ int programMain(int argc, char** argv) {
         wkQuit();
     }
     wkSetWindowRect(0, 0, 320, 200);
-    wkSetDisplayMode(displayModeFromSettings());
+    wkSetDisplayMode(computeDisplayMode());
     if (!wkOpenWindow("Ripplex")) {
         wkQuit();
     }

@@ -106,7 +106,7 @@ TEST_F(CommandLineTest, AcceptedCommandLinesSetTheSettingsAndTheDisplayMode) {
         EXPECT_EQ(waveMesh.requestedFrames, c.frames) << line;
         EXPECT_EQ(waveMesh.waveHeight, c.waveHeight) << line;
         EXPECT_EQ(waveMesh.checkerSize, c.checkerSize) << line;
-        EXPECT_EQ(displayModeFromSettings(), c.displayMode) << line;
+        EXPECT_EQ(computeDisplayMode(), c.displayMode) << line;
     }
 }
 

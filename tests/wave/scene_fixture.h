@@ -47,7 +47,7 @@ class SceneTest : public testing::Test {
         waveSettings.stepRequested = 0;
         vgaColorDepth = 32768;
         wkClearHandlers();
-        wkSetDisplayMode(displayModeFromSettings());
+        wkSetDisplayMode(computeDisplayMode());
         ASSERT_EQ(wkOpenWindow("test"), 1);
         output.clear();
         setUpScene();
