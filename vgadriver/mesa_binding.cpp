@@ -27,7 +27,9 @@ MesaContext* mesaContexts = nullptr;
 
 // OSMesa stops its rasteriser threads in an exit handler of its own, which can hang when a
 // context is still alive at exit; the contexts the binding made are destroyed before it runs.
-// (The program itself ends through _Exit and runs no exit handlers.)
+// (The program ends through pcExit, which runs the emulated exit handlers and then _Exit: the
+// host's atexit handlers, this one among them, run only in a process that returns from main or
+// calls exit, such as a test program.)
 void mesaDestroyContextsAtExit() {
     while (mesaContexts != nullptr) {
         mesaDestroyContext(mesaContexts);
