@@ -1,7 +1,6 @@
 // OpenGL drawing through the binding into the real driver: what the library drew reaches mode
 // 13h frame memory and the DAC at the next colour clear, and only then.
-#include "binding_scene.h"
-#include "driver_fixture.h"
+#include "live_driver_fixture.h"
 
 #include "mesa_binding.h"
 #include "vga.h"
@@ -15,27 +14,9 @@
 
 namespace {
 
-class DriverBindingTest : public ::testing::Test {
+class DriverBindingTest : public LiveDriverTest {
   protected:
-    void SetUp() override {
-        pc::resetMachine();
-        resetDriverGlobals();
-        context = vgaCreateContext();
-        ASSERT_NE(context, nullptr);
-        vgaMakeCurrent(context);
-        usePixelCoordinates();
-    }
-    void TearDown() override {
-        vgaDestroyContext(context);
-        if (BackBuffer != pcFrameMemory()) {
-            pcFree(BackBuffer);
-        }
-        resetDriverGlobals();
-        pc::resetMachine();
-    }
-
-    // Frame memory at library coordinates, y counted up from the bottom row.
-    static std::uint8_t screen(int x, int y) { return pcFrameMemory()[(199 - y) * 320 + x]; }
+    DriverBindingTest() : LiveDriverTest(32768) {}
 
     static bool screenIs(std::uint8_t value) {
         return std::all_of(pcFrameMemory(), pcFrameMemory() + PC_FRAME_BYTES,
@@ -87,8 +68,6 @@ class DriverBindingTest : public ::testing::Test {
         vgaLastColor[1] = 255;
         vgaLastColor[2] = 99;
     }
-
-    VgaContext* context = nullptr;
 };
 
 TEST_F(DriverBindingTest, TheFirstClearAndASecondClearInARowPresentZeros) {

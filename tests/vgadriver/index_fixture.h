@@ -2,41 +2,19 @@
 // drawing at pixel coordinates of the 320 x 200 buffer, and what the next colour clear shows.
 #pragma once
 
-#include "binding_scene.h"
-#include "driver_fixture.h"
-
-#include "vga.h"
+#include "live_driver_fixture.h"
 
 #include <GL/gl.h>
 
 #include <functional>
 #include <map>
 
-class IndexDriverTest : public ::testing::Test {
+class IndexDriverTest : public LiveDriverTest {
   protected:
-    void SetUp() override {
-        pc::resetMachine();
-        resetDriverGlobals();
-        vgaColorDepth = 256;
-        context = vgaCreateContext();
-        ASSERT_NE(context, nullptr);
-        vgaMakeCurrent(context);
-        usePixelCoordinates();
-    }
-    void TearDown() override {
-        vgaDestroyContext(context);
-        if (BackBuffer != pcFrameMemory()) {
-            pcFree(BackBuffer);
-        }
-        resetDriverGlobals();
-        pc::resetMachine();
-    }
+    IndexDriverTest() : LiveDriverTest(256) {}
 
     // Presents what was drawn since the last colour clear.
     static void present() { glClear(GL_COLOR_BUFFER_BIT); }
-
-    // Frame memory at library coordinates, y counted up from the bottom row.
-    static std::uint8_t screen(int x, int y) { return pcFrameMemory()[(199 - y) * 320 + x]; }
 
     // How often each non-zero index occurs on the screen.
     static std::map<int, int> shownIndices() {
@@ -66,6 +44,4 @@ class IndexDriverTest : public ::testing::Test {
         }
         glEnd();
     }
-
-    VgaContext* context = nullptr;
 };
