@@ -58,7 +58,7 @@ void openBenchScene(const BenchScene& scene) {
         std::exit(2);
     }
     wkSetWindowRect(0, 0, 320, 200);
-    wkSetDisplayMode(displayModeFromSettings());
+    wkSetDisplayMode(computeDisplayMode());
     if (!wkOpenWindow("Ripplex")) {
         std::fprintf(stderr, "bench: the display did not open\n");
         std::exit(2);

@@ -3,7 +3,6 @@
 
 #include "gif_recorder.h"
 #include "machine.h"
-#include "terminal_text.h"
 
 #include <cstdint>
 #include <functional>

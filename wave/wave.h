@@ -58,10 +58,6 @@ extern IndexRamp redRamp;
 std::int16_t readCommandLine(int argc, char** argv);
 // The toolkit display mode (wkDisplayMode bits) that the settings ask for.
 std::uint16_t computeDisplayMode();
-// The former name, until the soak, benchmark and fuzz programs call computeDisplayMode.
-inline std::uint16_t displayModeFromSettings() {
-    return computeDisplayMode();
-}
 // Mesh.
 void buildWaveMesh();
 // Scene set-up.

@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         fail("command line refused");
     }
     wkSetWindowRect(0, 0, 320, 200);
-    wkSetDisplayMode(displayModeFromSettings());
+    wkSetDisplayMode(computeDisplayMode());
     if (!wkOpenWindow("Ripplex")) {
         fail("display did not open");
     }

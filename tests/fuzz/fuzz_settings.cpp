@@ -4,6 +4,7 @@
 // an acceptance keeps the values within their ranges.
 #include "machine.h"
 #include "settings.h"
+#include "terminal_text.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include "scratch_dir.h"
 #include "settings.h"
 #include "settings_from.h"
+#include "terminal_text.h"
 
 #include <gtest/gtest.h>
 

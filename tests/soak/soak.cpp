@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     wkSetWindowRect(0, 0, 320, 200);
-    wkSetDisplayMode(displayModeFromSettings());
+    wkSetDisplayMode(computeDisplayMode());
     if (!wkOpenWindow("Ripplex")) {
         std::fprintf(stderr, "ripplex_soak: the display did not open\n");
         return 1;
