@@ -10,7 +10,7 @@
 // never draws and the full-palette search never takes as neighbours; the scene's own colours
 // then fill the palette and go on through the neighbour search and the random fallback.
 // Prints one line of figures; the status is 0 when no OpenGL error occurred, the resident memory
-// at the end is within 1 MiB of its mark after the first two cycles of the script, colour-index
+// at the end is within 4 MiB of its mark after the first two cycles of the script, colour-index
 // rendering left the allocator alone, and with rgb-full the palette filled and colours were still
 // assigned after that.
 #include "machine.h"
@@ -35,14 +35,18 @@ namespace {
 
 // One cycle: smooth shading first and for long (in RGB it fills the palette), then each command
 // in turn, with passes between them.
+// Each cycle ends where it began: every switch flips an even number of times, "c" runs the
+// three stages, the model turns 1,008 frames (whole turns of 5 degrees) and the frames advance
+// 6,830 times (whole wave periods of 10), so every cycle draws the same states, turns and frames.
 constexpr const char* CYCLE = "s +3000 c +200 c +200 c +200 d +200 d +200 l +200 l +200 "
-                              "space +200 n +20 n +20 space +200 a +1000 a +200 s +1000";
+                              "space +200 n +20 n +20 space +200 a +1007 a +200 s +1009";
 // The first two cycles of the script are start-up: OSMesa compiles the variants of every state
 // the commands reach and its buffers grow to what the frames need. After them, resident memory
-// goes up and down, by up to about 1 MiB for a moment, as buffers are freed and taken again, so
-// the end of the run is compared with the mark after the two cycles: more than this is growth
-// (a leak of a byte a pass shows over a million passes). The highest value is reported too.
-constexpr long GROWTH_TOLERANCE_KIB = 1024;
+// still steps up now and then as the heaps of llvmpipe's threads reach high-water marks that
+// depend on thread timing (seen up to 2.5 MiB, once, then flat), so the end of the run is
+// compared with the mark after the two cycles with this allowance: more is growth (a leak of
+// four bytes a pass shows over a million passes). The highest value is reported too.
+constexpr long GROWTH_TOLERANCE_KIB = 4096;
 
 long residentKib() {
     std::FILE* status = std::fopen("/proc/self/status", "r");
