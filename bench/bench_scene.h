@@ -20,3 +20,23 @@ void closeBenchScene();
 // and the release of everything one opening allocated.
 void resetBenchDisplay();
 void releaseBenchDisplay();
+
+// The frame-cost benchmarks, registered alike in the program and in its baseline: RGB and
+// colour-index at grids of 10, 40, 160 and 640 cells a side.
+#define RIPPLEX_FRAME_COST_BENCHMARKS(function)                                                    \
+    BENCHMARK_CAPTURE(function, rgb, false)                                                        \
+        ->Arg(10)                                                                                  \
+        ->Arg(40)                                                                                  \
+        ->Arg(160)                                                                                 \
+        ->Arg(640)                                                                                 \
+        ->UseRealTime()                                                                            \
+        ->MinWarmUpTime(0.3)                                                                       \
+        ->Unit(benchmark::kMicrosecond);                                                           \
+    BENCHMARK_CAPTURE(function, ci, true)                                                          \
+        ->Arg(10)                                                                                  \
+        ->Arg(40)                                                                                  \
+        ->Arg(160)                                                                                 \
+        ->Arg(640)                                                                                 \
+        ->UseRealTime()                                                                            \
+        ->MinWarmUpTime(0.3)                                                                       \
+        ->Unit(benchmark::kMicrosecond)

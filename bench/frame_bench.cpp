@@ -20,19 +20,4 @@ void frameCost(benchmark::State& state, bool colorIndex) {
 
 } // namespace
 
-BENCHMARK_CAPTURE(frameCost, rgb, false)
-    ->Arg(10)
-    ->Arg(40)
-    ->Arg(160)
-    ->Arg(640)
-    ->UseRealTime()
-    ->MinWarmUpTime(0.3)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(frameCost, ci, true)
-    ->Arg(10)
-    ->Arg(40)
-    ->Arg(160)
-    ->Arg(640)
-    ->UseRealTime()
-    ->MinWarmUpTime(0.3)
-    ->Unit(benchmark::kMicrosecond);
+RIPPLEX_FRAME_COST_BENCHMARKS(frameCost);

@@ -4,32 +4,13 @@
 //   ripplex_mesh_memory X Y F
 #include "machine.h"
 #include "pc.h"
+#include "resident_memory.h"
 #include "wave.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/resource.h>
-
-namespace {
-
-long residentKib() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr) {
-        return -1;
-    }
-    char line[256];
-    long kib = -1;
-    while (std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::strncmp(line, "VmRSS:", 6) == 0) {
-            kib = std::strtol(line + 6, nullptr, 10);
-        }
-    }
-    std::fclose(status);
-    return kib;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4) {

@@ -61,20 +61,5 @@ const bool rendererNoted = [] {
 
 } // namespace
 
-BENCHMARK_CAPTURE(frameCost, rgb, false)
-    ->Arg(10)
-    ->Arg(40)
-    ->Arg(160)
-    ->Arg(640)
-    ->UseRealTime()
-    ->MinWarmUpTime(0.3)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(frameCost, ci, true)
-    ->Arg(10)
-    ->Arg(40)
-    ->Arg(160)
-    ->Arg(640)
-    ->UseRealTime()
-    ->MinWarmUpTime(0.3)
-    ->Unit(benchmark::kMicrosecond);
+RIPPLEX_FRAME_COST_BENCHMARKS(frameCost);
 BENCHMARK(bareContext)->UseRealTime()->MinWarmUpTime(0.2)->Unit(benchmark::kMicrosecond);

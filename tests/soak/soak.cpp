@@ -15,6 +15,7 @@
 // assigned after that.
 #include "machine.h"
 #include "pc.h"
+#include "resident_memory.h"
 #include "vga.h"
 #include "vga_state.h"
 #include "wave.h"
@@ -47,22 +48,6 @@ constexpr const char* CYCLE = "s +3000 c +200 c +200 c +200 d +200 d +200 l +200
 // compared with the mark after the two cycles with this allowance: more is growth (a leak of
 // four bytes a pass shows over a million passes). The highest value is reported too.
 constexpr long GROWTH_TOLERANCE_KIB = 4096;
-
-long residentKib() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr) {
-        return -1;
-    }
-    char line[256];
-    long kib = -1;
-    while (std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::strncmp(line, "VmRSS:", 6) == 0) {
-            kib = std::strtol(line + 6, nullptr, 10);
-        }
-    }
-    std::fclose(status);
-    return kib;
-}
 
 std::uint32_t assignedColours() {
     std::uint32_t count = 0;
