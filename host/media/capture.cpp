@@ -1,5 +1,5 @@
 // The capture of the screen at exit.
-#include "host.h"
+#include "private/pc_parts.h"
 #include "png_write.h"
 #include "screenshot.h"
 #include "terminal_text.h"

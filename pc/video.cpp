@@ -1,5 +1,5 @@
 // BIOS video mode set, mode 13h frame memory and the VGA DAC write ports.
-#include "host.h"
+#include "private/pc_parts.h"
 #include "pc.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 // The DOS console keyboard: a queue of bytes fed by the display, by tests and by a key script.
 #include "gif_recorder.h"
-#include "host.h"
+#include "private/pc_parts.h"
 #include "pacing.h"
 #include "pc.h"
 

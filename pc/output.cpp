@@ -1,5 +1,5 @@
 // pcPrintf and the sink that all program output goes through.
-#include "host.h"
+#include "private/pc_parts.h"
 #include "pc.h"
 
 #include <cstdarg>

@@ -1,6 +1,6 @@
 // The machine as a whole: its display and its power-on state.
 #include "gif_recorder.h"
-#include "host.h"
+#include "private/pc_parts.h"
 #include "pacing.h"
 #include "pc.h"
 #include "screenshot.h"

@@ -1,6 +1,6 @@
 // The run-time library's exit handlers, exit and pseudo-random generator.
 #include "gif_recorder.h"
-#include "host.h"
+#include "private/pc_parts.h"
 #include "pc.h"
 
 #include <cstdio>

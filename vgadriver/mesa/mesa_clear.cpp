@@ -1,6 +1,6 @@
 // Colour clears and clear values: where the pixels drawn into the store reach the driver's
 // writers, and where the driver's clear presents them.
-#include "mesa_records.h"
+#include "private/mesa_records.h"
 
 #include <cmath>
 

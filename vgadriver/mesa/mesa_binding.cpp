@@ -14,7 +14,7 @@
 // order.
 #include "mesa_binding.h"
 
-#include "mesa_records.h"
+#include "private/mesa_records.h"
 
 #include <cstdlib>
 #include <initializer_list>

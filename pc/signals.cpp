@@ -1,6 +1,6 @@
 #include "signals.h"
 
-#include "host.h"
+#include "private/pc_parts.h"
 #include "pc.h"
 
 #include <csignal>
