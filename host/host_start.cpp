@@ -1,5 +1,8 @@
 // The host's start of the emulated PC, up to the program's entry.
 #include "host_start.h"
+#include "attach.h"
+#include "capture.h"
+#include "display.h"
 #include "displays.h"
 #include "gif_recorder.h"
 #include "pacing.h"
@@ -25,6 +28,7 @@ namespace {
 namespace pc {
 
 void startUp(int argc, char** argv, int (*entry)(int, char**)) {
+    attachHost();
     std::string message;
     std::optional<Settings> settings =
         readSettings([](const char* name) { return std::getenv(name); }, message);

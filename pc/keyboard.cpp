@@ -1,8 +1,6 @@
 // The DOS console keyboard: a queue of bytes fed by the display, by tests and by a key script.
-#include "gif_recorder.h"
-#include "private/pc_parts.h"
-#include "pacing.h"
 #include "pc.h"
+#include "private/pc_parts.h"
 
 #include <chrono>
 #include <deque>
@@ -16,7 +14,7 @@ struct Keyboard {
     std::size_t next = 0;        // the script's next step
     std::uint32_t waitsLeft = 0; // key-waiting tests that still report nothing
     // The last read gave a zero byte: the next test is the extended key's test for its scan
-    // code, within the same event-loop pass, and costs no pacing slot and no recorded pass.
+    // code, within the same event-loop pass, and is published as no new pass.
     bool scanCodeTest = false;
 };
 
@@ -52,15 +50,7 @@ int pcKeyWaiting() {
     pc::honourSignals();
     const bool newPass = !keyboard.scanCodeTest;
     keyboard.scanCodeTest = false;
-    if (newPass) {
-        pc::pacePass();
-    }
-    if (pc::Display* display = pc::currentDisplay()) {
-        display->poll();
-    }
-    if (newPass) {
-        pc::recordPass();
-    }
+    pc::machineEvents().keyTest(newPass);
     feedFromScript();
     if (!keyboard.queue.empty()) {
         return 1;

@@ -1,44 +1,28 @@
-// The machine as a whole: its display and its power-on state.
-#include "gif_recorder.h"
+// The machine as a whole: the listener of its events and its power-on state.
 #include "private/pc_parts.h"
-#include "pacing.h"
-#include "pc.h"
-#include "screenshot.h"
 
 namespace {
-std::unique_ptr<pc::Display> display;
-bool displayShutDown = false;
+pc::MachineEvents noListener;
+pc::MachineEvents* listener = &noListener;
 } // namespace
 
 namespace pc {
 
-void setDisplay(std::unique_ptr<Display> newDisplay) {
-    display = std::move(newDisplay);
-    displayShutDown = false;
+void setMachineEvents(MachineEvents* events) {
+    listener = events != nullptr ? events : &noListener;
 }
 
-Display* currentDisplay() {
-    return displayShutDown ? nullptr : display.get();
-}
-
-void shutDownDisplay() {
-    if (display && !displayShutDown) {
-        displayShutDown = true;
-        display->shutdown();
-    }
+MachineEvents& machineEvents() {
+    return *listener;
 }
 
 void resetMachine() {
-    setDisplay(nullptr);
+    listener->machineReset();
     resetVideo();
     resetKeyboard();
     resetRuntime();
     resetHeap();
     resetOutput();
-    resetCapture();
-    resetPacing();
-    resetRecording();
-    setAspectCorrection(false);
 }
 
 } // namespace pc

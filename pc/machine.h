@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,24 +21,34 @@ constexpr std::uint8_t expandLevel(std::uint8_t level) {
     return static_cast<std::uint8_t>((level * 255 + 31) / 63);
 }
 
-// A display shows the emulated screen somewhere. The machine calls it from the program's
-// thread: on video mode changes, at every key-waiting test (so it never needs a thread of its
-// own to stay live), while the program waits in a key read, and once at exit.
-class Display {
+// The PC's events, published to the one listener the host registers (its display, pacer,
+// recorder and capture stand behind it); the PC knows nothing of what listens. All are called
+// from the program's thread.
+class MachineEvents {
   public:
-    virtual ~Display() = default;
+    virtual ~MachineEvents() = default;
+    // Each key-waiting test, also each one a key read makes while it waits for a byte. newPass
+    // is false for the test for an extended key's scan code that follows its zero byte within
+    // the same event-loop pass.
+    virtual void keyTest(bool /*newPass*/) {}
+    // Every BIOS mode set the PC carries out, also one to the mode it is already in.
     virtual void videoModeChanged(int /*mode*/) {}
-    virtual void poll() {}
-    virtual void shutdown() {}
+    // The first pcExit, before the program's exit handlers run: the screen as the program left it.
+    virtual void exitStarting() {}
+    // After the exit handlers and the flush of standard output, just before the process ends.
+    virtual void exitEnding() {}
+    // resetMachine, before the PC's own parts go back to their power-on state.
+    virtual void machineReset() {}
 };
-void setDisplay(std::unique_ptr<Display> display);
+// Registers the listener (not owned); null for none.
+void setMachineEvents(MachineEvents* events);
 
 // Keys typed on the emulated keyboard by a display (or a test), in arrival order.
 void typeKey(std::uint8_t byte);
 
 // Power-on state: text mode, cleared frame memory, default DAC, empty keyboard and exit
-// handlers, the generator's first value next. For tests that share one process.
-// Also: no display, no key script, no capture path, output to standard output, a full heap.
+// handlers, the generator's first value next, no key script, output to standard output, a full
+// heap. For tests that share one process. The listener hears machineReset first.
 void resetMachine();
 
 // Program output (pcPrintf) goes through one sink; the default writes to standard output.
@@ -57,9 +66,6 @@ using KeyScript = std::vector<KeyStep>;
 std::optional<KeyScript> parseKeyScript(std::string_view text, std::string& badToken);
 void setKeyScript(KeyScript script);       // replaces any script that has not run out yet
 bool loadKeyScript(std::string_view text); // parse and set; false (nothing set) when bad
-
-// Where the screen is written as a PNG when the program ends in mode 13h; empty: nowhere.
-void setCapturePath(std::string path);
 
 // The emulated memory size behind pcMalloc and pcCalloc.
 constexpr std::uint64_t DEFAULT_MEMORY_MIB = 1024;

@@ -1,7 +1,6 @@
 // The run-time library's exit handlers, exit and pseudo-random generator.
-#include "gif_recorder.h"
-#include "private/pc_parts.h"
 #include "pc.h"
+#include "private/pc_parts.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,11 +30,8 @@ int pcAtExit(void (*handler)()) {
 [[noreturn]] void pcExit(int status) {
     if (!pc::exiting()) {
         pc::markExiting();
-        // The screen as it is, before a handler brings text mode back.
-        if (pcVideoMode() == PC_MODE_13H) {
-            pc::writeCapture();
-        }
-        pc::finishRecording();
+        // Before a handler brings text mode back.
+        pc::machineEvents().exitStarting();
     }
     // Each handler is taken off the list before it runs, so an exit called from inside a
     // handler goes on with the ones still waiting and none runs twice.
@@ -44,7 +40,7 @@ int pcAtExit(void (*handler)()) {
         handler();
     }
     std::fflush(stdout);
-    pc::shutDownDisplay();
+    pc::machineEvents().exitEnding();
     std::fflush(nullptr);
     std::_Exit(status);
 }

@@ -1,6 +1,6 @@
 // BIOS video mode set, mode 13h frame memory and the VGA DAC write ports.
-#include "private/pc_parts.h"
 #include "pc.h"
+#include "private/pc_parts.h"
 
 #include <cstring>
 
@@ -74,9 +74,7 @@ void pcSetVideoMode(int mode) {
         vgaCard.writeIndex = 0;
         vgaCard.component = 0;
     }
-    if (pc::Display* display = pc::currentDisplay()) {
-        display->videoModeChanged(mode);
-    }
+    pc::machineEvents().videoModeChanged(mode);
 }
 
 int pcVideoMode() {

@@ -1,6 +1,7 @@
 // The emulated screen in the text terminal that runs the program, drawn with libchafa.
 #pragma once
 
+#include "display.h"
 #include "machine.h"
 
 #include <memory>

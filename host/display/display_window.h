@@ -1,6 +1,7 @@
 // The emulated screen in a window of the host's graphical desktop (SDL2).
 #pragma once
 
+#include "display.h"
 #include "machine.h"
 
 #include <memory>

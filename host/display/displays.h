@@ -1,7 +1,7 @@
 // Choosing and opening the display the settings ask for.
 #pragma once
 
-#include "machine.h"
+#include "display.h"
 #include "settings.h"
 
 #include <memory>

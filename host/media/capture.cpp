@@ -1,6 +1,6 @@
 // The capture of the screen at exit.
-#include "private/pc_parts.h"
-#include "png_write.h"
+#include "capture.h"
+
 #include "screenshot.h"
 #include "terminal_text.h"
 

@@ -1,4 +1,4 @@
-// What the platform's own files share with each other; not part of any module's contract.
+// What the PC's own files share with each other; not part of any module's contract.
 #pragma once
 
 #include "machine.h"
@@ -7,8 +7,8 @@
 
 namespace pc {
 
-// The display set with setDisplay, or null when headless.
-Display* currentDisplay();
+// The listener registered with setMachineEvents, or one that does nothing.
+MachineEvents& machineEvents();
 
 // Ends the program through pcExit when SIGINT or SIGTERM has arrived, unless it is already
 // ending. Called where the program polls: key tests, key waits, DAC index writes.
@@ -17,14 +17,8 @@ void honourSignals();
 bool exiting();
 void markExiting();
 
-// Tells the display, if any, to shut down; at most once.
-void shutDownDisplay();
-
 // The text of pcPrintf, handed to the current sink.
 void writeOutput(std::string_view text);
-
-// Writes the screen to the capture path, if one is set, reporting a failure on standard error.
-void writeCapture();
 
 // Power-on state of each part of the machine.
 void resetVideo();
@@ -32,6 +26,5 @@ void resetKeyboard();
 void resetRuntime();
 void resetHeap();
 void resetOutput();
-void resetCapture();
 
 } // namespace pc

@@ -1,3 +1,4 @@
+#include "capture.h"
 #include "machine.h"
 #include "pc.h"
 #include "png_read.h"

@@ -1,3 +1,4 @@
+#include "display.h"
 #include "machine.h"
 #include "pacing.h"
 #include "pc.h"

@@ -1,3 +1,4 @@
+#include "display.h"
 #include "machine.h"
 #include "pc.h"
 

@@ -1,4 +1,5 @@
 // The command line: options, values, messages and the display mode they ask for.
+#include "display.h"
 #include "machine.h"
 #include "pc.h"
 #include "wave.h"
