@@ -3,7 +3,7 @@
 #include "pc.h"
 #include "vga.h"
 #include "vga_state.h"
-#include "wk.h"
+#include "wk_palette.h"
 
 std::uint8_t ColorCache[VGA_COLOR_CACHE_SIZE];
 std::uint16_t vgaNextPaletteIndex = 1;

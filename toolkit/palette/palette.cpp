@@ -1,6 +1,7 @@
 // Loading VGA palette entries through the DAC ports.
+#include "wk_palette.h"
+
 #include "pc.h"
-#include "wk.h"
 
 #include <algorithm>
 #include <cmath>
