@@ -5,7 +5,7 @@
 // renders into a float RGBA store of its own and feeds the driver from it: the pixels drawn since
 // the previous colour clear go to the writers when the program next clears the colour buffer
 // (mesa_clear.cpp). To see those calls the binding wraps a few OpenGL entry points with the GNU
-// linker's --wrap (the list is in vgadriver/CMakeLists.txt): the program keeps calling glClear,
+// linker's --wrap (the list is in vgadriver/mesa/CMakeLists.txt): the program keeps calling glClear,
 // glViewport, glClearColor, glClearIndex, glBegin, glEnd, glIndex* and glMaterial* by their own
 // names and reaches the __wrap_ functions here, in mesa_clear.cpp and in mesa_index_calls.cpp,
 // which call __real_X for OSMesa's own. The binding itself must call only __real_X for these.
