@@ -12,12 +12,6 @@
 
 namespace {
 
-// The switches as the program starts with them; keys and frames change them later.
-const WaveSettings& initialSettings() {
-    static const WaveSettings initial = waveSettings;
-    return initial;
-}
-
 bool sceneOpen = false;
 
 } // namespace
@@ -35,12 +29,11 @@ void closeBenchScene() {
 }
 
 void openBenchScene(const BenchScene& scene) {
-    initialSettings();
     closeBenchScene();
     pc::resetMachine();
     pc::setOutputSink([](std::string_view) {});
     resetBenchDisplay();
-    waveSettings = initialSettings();
+    resetWave();
 
     const std::string cells = std::to_string(scene.cells);
     const std::string frames = std::to_string(scene.frames);

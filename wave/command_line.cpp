@@ -28,15 +28,6 @@ bool fitsFloat(double value) {
 } // namespace
 
 std::int16_t readCommandLine(int argc, char** argv) {
-    waveSettings.useRgb = 1;
-    waveSettings.useDirect = 1;
-    waveSettings.useDoubleBuffer = 0;
-    waveMesh.requestedCellsX = 10;
-    waveMesh.requestedCellsY = 10;
-    waveMesh.requestedFrames = 10;
-    waveMesh.waveHeight = 0.2f;
-    waveMesh.checkerSize = 2;
-
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i] != nullptr ? argv[i] : "";
         if (isOption(argument, "-ci")) {

@@ -5,7 +5,10 @@
 
 #include <GL/gl.h>
 
-WaveSettings waveSettings = {
+namespace {
+
+// The program's power-on values, the command line's defaults among them.
+constexpr WaveSettings SETTINGS_AT_START = {
     .useRgb = 1,
     .useDoubleBuffer = 0,
     .useDirect = 1,
@@ -20,8 +23,7 @@ WaveSettings waveSettings = {
     .stepRequested = 0,
 };
 
-// The command-line defaults; readCommandLine sets them again before it reads any argument.
-WaveMesh waveMesh = {
+constexpr WaveMesh MESH_AT_START = {
     .waveHeight = 0.2f,
     .requestedCellsX = 10,
     .requestedCellsY = 10,
@@ -36,8 +38,21 @@ WaveMesh waveMesh = {
     .checkerSize = 2,
 };
 
-IndexRamp greenRamp = {0, 0, 0};
-IndexRamp redRamp = {0, 0, 0};
+constexpr IndexRamp RAMP_AT_START = {0, 0, 0};
+
+} // namespace
+
+WaveSettings waveSettings = SETTINGS_AT_START;
+WaveMesh waveMesh = MESH_AT_START;
+IndexRamp greenRamp = RAMP_AT_START;
+IndexRamp redRamp = RAMP_AT_START;
+
+void resetWave() {
+    waveSettings = SETTINGS_AT_START;
+    waveMesh = MESH_AT_START;
+    greenRamp = RAMP_AT_START;
+    redRamp = RAMP_AT_START;
+}
 
 // Every way out goes through wkQuit, with status 1; the event loop returns only if a key
 // handler lets Esc through, which this program's does not.

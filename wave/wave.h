@@ -54,7 +54,11 @@ extern WaveMesh waveMesh;
 extern IndexRamp greenRamp;
 extern IndexRamp redRamp;
 
-// Command line.
+// The globals above at their power-on values, the command line's defaults among them; the mesh's
+// arrays are dropped, not freed. For tests and benchmarks that share one process.
+void resetWave();
+
+// Command line: sets what the arguments name, over the values already there.
 std::int16_t readCommandLine(int argc, char** argv);
 // The toolkit display mode (wkDisplayMode bits) that the settings ask for.
 std::uint16_t computeDisplayMode();

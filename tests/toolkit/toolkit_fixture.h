@@ -22,7 +22,7 @@ class ToolkitTest : public ::testing::Test {
         wkClearHandlers();
         wkSetWindowRect(0, 0, 320, 200);
         wkSetDisplayMode(WK_MODE_INDEX);
-        vgaColorDepth = 32768;
+        vgaColorDepth = VGA_DEPTH_RGB;
     }
     void TearDown() override {
         wkCloseWindow();
