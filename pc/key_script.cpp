@@ -1,6 +1,7 @@
 // The key script language: blank-separated tokens naming keys, raw bytes and pauses.
 #include "machine.h"
 #include "parse.h"
+#include "pc.h"
 
 #include <cstring>
 
@@ -13,10 +14,25 @@ struct NamedKey {
 };
 
 const NamedKey namedKeys[] = {
-    {"esc", 0, 27}, {"space", 0, 32}, {"enter", 0, 13}, {"tab", 0, 9},    {"backspace", 0, 8},
-    {"up", 1, 72},  {"down", 1, 80},  {"left", 1, 75},  {"right", 1, 77}, {"f1", 1, 59},
-    {"f2", 1, 60},  {"f3", 1, 61},    {"f4", 1, 62},    {"f5", 1, 63},    {"f6", 1, 64},
-    {"f7", 1, 65},  {"f8", 1, 66},    {"f9", 1, 67},    {"f10", 1, 68},
+    {"esc", 0, 27},
+    {"space", 0, 32},
+    {"enter", 0, 13},
+    {"tab", 0, 9},
+    {"backspace", 0, 8},
+    {"up", 1, PC_SCAN_UP},
+    {"down", 1, PC_SCAN_DOWN},
+    {"left", 1, PC_SCAN_LEFT},
+    {"right", 1, PC_SCAN_RIGHT},
+    {"f1", 1, pcScanF(1)},
+    {"f2", 1, pcScanF(2)},
+    {"f3", 1, pcScanF(3)},
+    {"f4", 1, pcScanF(4)},
+    {"f5", 1, pcScanF(5)},
+    {"f6", 1, pcScanF(6)},
+    {"f7", 1, pcScanF(7)},
+    {"f8", 1, pcScanF(8)},
+    {"f9", 1, pcScanF(9)},
+    {"f10", 1, pcScanF(10)},
 };
 
 bool isBlank(char c) {
@@ -49,7 +65,7 @@ bool appendToken(std::string_view token, pc::KeyScript& script) {
     for (const NamedKey& key : namedKeys) {
         if (token == key.name) {
             if (key.extended) {
-                script.push_back({false, 0});
+                script.push_back({false, PC_KEY_EXTENDED});
             }
             script.push_back({false, key.byte});
             return true;

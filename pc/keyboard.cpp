@@ -71,7 +71,7 @@ int pcReadKey() {
     }
     std::uint8_t byte = keyboard.queue.front();
     keyboard.queue.pop_front();
-    keyboard.scanCodeTest = byte == 0;
+    keyboard.scanCodeTest = byte == PC_KEY_EXTENDED;
     return byte;
 }
 

@@ -1,6 +1,7 @@
 #include "keymap_terminal.h"
 
 #include "keymap_cp437.h"
+#include "pc.h"
 
 #include <cstdint>
 #include <string_view>
@@ -16,30 +17,30 @@ int tildeKey(int number) {
     switch (number) {
     case 1:
     case 7:
-        return 71; // Home
+        return PC_SCAN_HOME;
     case 2:
-        return 82; // Insert
+        return PC_SCAN_INSERT;
     case 3:
-        return 83; // Delete
+        return PC_SCAN_DELETE;
     case 4:
     case 8:
-        return 79; // End
+        return PC_SCAN_END;
     case 5:
-        return 73; // Page Up
+        return PC_SCAN_PAGE_UP;
     case 6:
-        return 81; // Page Down
+        return PC_SCAN_PAGE_DOWN;
     case 11:
     case 12:
     case 13:
     case 14:
     case 15:
-        return 59 + number - 11; // F1 to F5
+        return pcScanF(1 + number - 11); // F1 to F5
     case 17:
     case 18:
     case 19:
     case 20:
     case 21:
-        return 64 + number - 17; // F6 to F10
+        return pcScanF(6 + number - 17); // F6 to F10
     case 24:
         return SCREENSHOT;
     default:
@@ -51,25 +52,25 @@ int tildeKey(int number) {
 int letterKey(char letter) {
     switch (letter) {
     case 'A':
-        return 72;
+        return PC_SCAN_UP;
     case 'B':
-        return 80;
+        return PC_SCAN_DOWN;
     case 'C':
-        return 77;
+        return PC_SCAN_RIGHT;
     case 'D':
-        return 75;
+        return PC_SCAN_LEFT;
     case 'H':
-        return 71;
+        return PC_SCAN_HOME;
     case 'F':
-        return 79;
+        return PC_SCAN_END;
     case 'P':
-        return 59;
+        return pcScanF(1);
     case 'Q':
-        return 60;
+        return pcScanF(2);
     case 'R':
-        return 61;
+        return pcScanF(3);
     case 'S':
-        return 62;
+        return pcScanF(4);
     default:
         return NO_KEY;
     }
@@ -94,7 +95,7 @@ Sequence escapeSequence(std::string_view text) {
             return {0, NO_KEY};
         }
         char letter = text[3];
-        return {4, letter >= 'A' && letter <= 'E' ? 59 + (letter - 'A') : NO_KEY};
+        return {4, letter >= 'A' && letter <= 'E' ? pcScanF(1 + letter - 'A') : NO_KEY};
     }
     // Control sequence: parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, a final byte.
     // Only the first parameter counts; it ends at the first byte that is not a digit.
@@ -124,7 +125,7 @@ void addKey(pc::TerminalKeys& keys, int scanCode) {
     if (scanCode == SCREENSHOT) {
         ++keys.screenshots;
     } else if (scanCode != NO_KEY) {
-        keys.bytes += '\0';
+        keys.bytes += static_cast<char>(PC_KEY_EXTENDED);
         keys.bytes += static_cast<char>(scanCode);
     }
 }

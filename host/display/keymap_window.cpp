@@ -1,5 +1,7 @@
 #include "keymap_window.h"
 
+#include "pc.h"
+
 namespace {
 
 struct ExtendedKey {
@@ -9,10 +11,26 @@ struct ExtendedKey {
 
 // The PC scan codes that follow the zero byte.
 constexpr ExtendedKey extendedKeys[] = {
-    {SDLK_UP, 72},  {SDLK_DOWN, 80},   {SDLK_LEFT, 75},     {SDLK_RIGHT, 77},  {SDLK_HOME, 71},
-    {SDLK_END, 79}, {SDLK_PAGEUP, 73}, {SDLK_PAGEDOWN, 81}, {SDLK_INSERT, 82}, {SDLK_DELETE, 83},
-    {SDLK_F1, 59},  {SDLK_F2, 60},     {SDLK_F3, 61},       {SDLK_F4, 62},     {SDLK_F5, 63},
-    {SDLK_F6, 64},  {SDLK_F7, 65},     {SDLK_F8, 66},       {SDLK_F9, 67},     {SDLK_F10, 68},
+    {SDLK_UP, PC_SCAN_UP},
+    {SDLK_DOWN, PC_SCAN_DOWN},
+    {SDLK_LEFT, PC_SCAN_LEFT},
+    {SDLK_RIGHT, PC_SCAN_RIGHT},
+    {SDLK_HOME, PC_SCAN_HOME},
+    {SDLK_END, PC_SCAN_END},
+    {SDLK_PAGEUP, PC_SCAN_PAGE_UP},
+    {SDLK_PAGEDOWN, PC_SCAN_PAGE_DOWN},
+    {SDLK_INSERT, PC_SCAN_INSERT},
+    {SDLK_DELETE, PC_SCAN_DELETE},
+    {SDLK_F1, pcScanF(1)},
+    {SDLK_F2, pcScanF(2)},
+    {SDLK_F3, pcScanF(3)},
+    {SDLK_F4, pcScanF(4)},
+    {SDLK_F5, pcScanF(5)},
+    {SDLK_F6, pcScanF(6)},
+    {SDLK_F7, pcScanF(7)},
+    {SDLK_F8, pcScanF(8)},
+    {SDLK_F9, pcScanF(9)},
+    {SDLK_F10, pcScanF(10)},
 };
 
 struct PlainKey {
@@ -53,7 +71,7 @@ WindowKey translateWindowKey(SDL_Keycode key, std::uint16_t modifiers) {
     }
     for (const ExtendedKey& extended : extendedKeys) {
         if (extended.key == key) {
-            return typed(0, extended.scanCode, 2);
+            return typed(PC_KEY_EXTENDED, extended.scanCode, 2);
         }
     }
     // Ctrl with a letter gives a control character, which the window's text input leaves out.

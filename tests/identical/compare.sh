@@ -15,7 +15,8 @@ new=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# name | arguments | key script | extra settings (blank-separated VAR=value)
+# name | arguments | key script | extra settings (blank-separated VAR=value). Recordings run
+# paced: an unpaced recording times its frames by the clock, so its delays differ run to run.
 runs=(
     "rgb-default||+40 esc|"
     "ci-default|-ci|+40 esc|"
@@ -37,10 +38,10 @@ runs=(
     "rgb-grid-one|-grid 1 1 -frames 1|+10 esc|"
     "rgb-db-ir|-db -ir|+10 esc|"
     "rgb-arrows||+3 up up left +3 down right right +10 esc|"
-    "rgb-record||+30 esc|RIPPLEX_RECORD"
-    "ci-record-aspect|-ci|+5 c s +20 esc|RIPPLEX_RECORD RIPPLEX_ASPECT=1"
+    "rgb-record||+30 esc|RIPPLEX_RECORD RIPPLEX_FPS=1000"
+    "ci-record-aspect|-ci|+5 c s +20 esc|RIPPLEX_RECORD RIPPLEX_ASPECT=1 RIPPLEX_FPS=1000"
     "rgb-capture-aspect||+10 esc|RIPPLEX_ASPECT=1"
-    "record-limit||+30 esc|RIPPLEX_RECORD RIPPLEX_RECORD_FRAMES=5"
+    "record-limit||+30 esc|RIPPLEX_RECORD RIPPLEX_RECORD_FRAMES=5 RIPPLEX_FPS=1000"
     "bad-option|-nope||"
     "bad-grid|-grid 4||"
     "bad-size|-size||"
