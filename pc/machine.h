@@ -16,11 +16,6 @@ namespace pc {
 using DacTable = std::array<std::uint8_t, 768>;
 const DacTable& dacTable();
 
-// A 6-bit DAC level as an 8-bit screen component.
-constexpr std::uint8_t expandLevel(std::uint8_t level) {
-    return static_cast<std::uint8_t>((level * 255 + 31) / 63);
-}
-
 // The PC's events, published to the one listener the host registers (its display, pacer,
 // recorder and capture stand behind it); the PC knows nothing of what listens. All are called
 // from the program's thread.

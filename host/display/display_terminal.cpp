@@ -2,6 +2,7 @@
 
 #include "keymap_terminal.h"
 #include "pc.h"
+#include "screen_colours.h"
 #include "screenshot.h"
 #include "signals.h"
 
@@ -314,13 +315,8 @@ class TerminalDisplay : public pc::Display {
             canvas_ = chafa_canvas_new(config);
             chafa_canvas_config_unref(config);
         }
-        for (std::size_t i = 0; i < PC_FRAME_BYTES; ++i) {
-            const std::uint8_t* entry = &drawnDac_[drawn_[i] * 3];
-            rgb_[i * 3] = pc::expandLevel(entry[0]);
-            rgb_[i * 3 + 1] = pc::expandLevel(entry[1]);
-            rgb_[i * 3 + 2] = pc::expandLevel(entry[2]);
-        }
-        chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGB8, rgb_, PC_SCREEN_WIDTH,
+        pc::screenAsRgb(drawn_, pc::expandPalette(drawnDac_), rgb_);
+        chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGB8, rgb_.data(), PC_SCREEN_WIDTH,
                                      PC_SCREEN_HEIGHT, PC_SCREEN_WIDTH * 3);
         char sequence[64];
         for (int y = 0; y < place_.rows; ++y) {
@@ -361,7 +357,7 @@ class TerminalDisplay : public pc::Display {
     bool drawnOnce_ = false;
     std::uint8_t drawn_[PC_FRAME_BYTES] = {};
     pc::DacTable drawnDac_{};
-    std::uint8_t rgb_[PC_FRAME_BYTES * 3] = {};
+    pc::RgbScreen rgb_{};
 };
 
 } // namespace

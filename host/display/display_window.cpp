@@ -3,6 +3,7 @@
 #include "keymap_cp437.h"
 #include "keymap_window.h"
 #include "pc.h"
+#include "screen_colours.h"
 #include "screenshot.h"
 #include "terminal_text.h"
 
@@ -242,11 +243,11 @@ class WindowDisplay : public pc::Display {
         dirty_ = false;
         lastPresent_ = now;
 
+        const pc::RgbPalette palette = pc::expandPalette(dac);
         std::uint32_t colours[256];
         for (int i = 0; i < 256; ++i) {
-            colours[i] = 0xFF000000u | std::uint32_t{pc::expandLevel(dac[i * 3])} << 16 |
-                         std::uint32_t{pc::expandLevel(dac[i * 3 + 1])} << 8 |
-                         pc::expandLevel(dac[i * 3 + 2]);
+            colours[i] = 0xFF000000u | std::uint32_t{palette[i * 3]} << 16 |
+                         std::uint32_t{palette[i * 3 + 1]} << 8 | palette[i * 3 + 2];
         }
         void* pixels = nullptr;
         int pitch = 0;

@@ -3,6 +3,7 @@
 #include "machine.h"
 #include "pacing.h"
 #include "pc.h"
+#include "screen_colours.h"
 #include "screenshot.h"
 #include "terminal_text.h"
 #include "write_whole.h"
@@ -68,11 +69,12 @@ void noteFailure(const char* what, int error) {
 }
 
 ColorMapObject* makeMap(const pc::DacTable& dac) {
+    const pc::RgbPalette palette = pc::expandPalette(dac);
     GifColorType colours[256];
     for (int i = 0; i < 256; ++i) {
-        colours[i].Red = pc::expandLevel(dac[i * 3]);
-        colours[i].Green = pc::expandLevel(dac[i * 3 + 1]);
-        colours[i].Blue = pc::expandLevel(dac[i * 3 + 2]);
+        colours[i].Red = palette[i * 3];
+        colours[i].Green = palette[i * 3 + 1];
+        colours[i].Blue = palette[i * 3 + 2];
     }
     return GifMakeMapObject(256, colours);
 }

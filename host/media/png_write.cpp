@@ -32,14 +32,6 @@ bool encode(std::FILE* file, const std::uint8_t* pixels, int width, int height,
 
 namespace pc {
 
-RgbPalette expandPalette(const DacTable& dac) {
-    RgbPalette palette{};
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-        palette[i] = expandLevel(dac[i] & 0x3F);
-    }
-    return palette;
-}
-
 bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int width, int height,
                      const RgbPalette& palette, std::string& reason) {
     if (width <= 0 || height <= 0 || pixels == nullptr) {

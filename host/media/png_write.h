@@ -1,18 +1,13 @@
 // Writing 8-bit indexed PNG files, whole or not at all.
 #pragma once
 
-#include "machine.h"
+#include "screen_colours.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 
 namespace pc {
-
-using RgbPalette = std::array<std::uint8_t, 768>; // 256 entries of 8-bit red, green, blue
-
-// The DAC's 6-bit entries as 8-bit screen colours.
-RgbPalette expandPalette(const DacTable& dac);
 
 // Writes width x height palette indices (top row first) with all 256 palette entries as an
 // 8-bit indexed PNG at path. The file appears complete or not at all. On failure gives false

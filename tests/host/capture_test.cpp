@@ -1,5 +1,6 @@
 #include "capture.h"
 #include "machine.h"
+#include "screen_colours.h"
 #include "pc.h"
 #include "png_read.h"
 #include "png_write.h"

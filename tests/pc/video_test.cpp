@@ -117,11 +117,4 @@ TEST_F(Video, DisplayIsToldOfEveryModeSet) {
     EXPECT_EQ(modes, (std::vector<int>{PC_MODE_13H, PC_MODE_13H, PC_MODE_TEXT}));
 }
 
-TEST(ExpandLevel, SpreadsSixBitsOverEight) {
-    const std::pair<int, int> cases[] = {{0, 0}, {1, 4}, {21, 85}, {32, 130}, {42, 170}, {63, 255}};
-    for (auto [level, expected] : cases) {
-        EXPECT_EQ(pc::expandLevel(static_cast<std::uint8_t>(level)), expected) << level;
-    }
-}
-
 } // namespace
