@@ -50,13 +50,13 @@ void openBenchScene(const BenchScene& scene) {
         std::fprintf(stderr, "bench: command line refused\n");
         std::exit(2);
     }
-    wkSetWindowRect(0, 0, 320, 200);
+    wkSetWindowRect(0, 0, PC_SCREEN_WIDTH, PC_SCREEN_HEIGHT);
     wkSetDisplayMode(computeDisplayMode());
     if (!wkOpenWindow("Ripplex")) {
         std::fprintf(stderr, "bench: the display did not open\n");
         std::exit(2);
     }
     setUpScene();
-    onResize(320, 200);
+    onResize(PC_SCREEN_WIDTH, PC_SCREEN_HEIGHT);
     sceneOpen = true;
 }

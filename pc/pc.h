@@ -14,7 +14,7 @@ int pcVideoMode();
 // Mode 13h frame memory at linear address 0xA0000: 64,000 bytes, 320 a row, top row first.
 constexpr int PC_SCREEN_WIDTH = 320;
 constexpr int PC_SCREEN_HEIGHT = 200;
-constexpr std::size_t PC_FRAME_BYTES = 64000;
+constexpr std::size_t PC_FRAME_BYTES = PC_SCREEN_WIDTH * PC_SCREEN_HEIGHT; // 64,000
 std::uint8_t* pcFrameMemory();
 
 // Port I/O. The DAC write protocol: index to 3C8h, then red, green, blue to 3C9h;

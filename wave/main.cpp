@@ -60,7 +60,7 @@ int programMain(int argc, char** argv) {
     if (!readCommandLine(argc, argv)) {
         wkQuit();
     }
-    wkSetWindowRect(0, 0, 320, 200);
+    wkSetWindowRect(0, 0, PC_SCREEN_WIDTH, PC_SCREEN_HEIGHT);
     wkSetDisplayMode(computeDisplayMode());
     if (!wkOpenWindow("Ripplex")) {
         wkQuit();

@@ -2,13 +2,15 @@
 // through the DAC, optionally stretched to the 4:3 shape of the monitor.
 #pragma once
 
+#include "pc.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace pc {
 
-constexpr int ASPECT_HEIGHT = 240; // 320x200 shown as 320x240
+constexpr int ASPECT_HEIGHT = PC_SCREEN_WIDTH * 3 / 4; // 320x200 shown as 320x240, 4:3
 
 // Stretch captures, screenshots and the recording to 320x240 by repeating rows.
 void setAspectCorrection(bool on);

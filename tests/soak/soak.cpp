@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
     if (!readCommandLine(static_cast<int>(args.size()) - 1, args.data())) {
         return 2;
     }
-    wkSetWindowRect(0, 0, 320, 200);
+    wkSetWindowRect(0, 0, PC_SCREEN_WIDTH, PC_SCREEN_HEIGHT);
     wkSetDisplayMode(computeDisplayMode());
     if (!wkOpenWindow("Ripplex")) {
         std::fprintf(stderr, "ripplex_soak: the display did not open\n");

@@ -43,7 +43,7 @@ class SceneTest : public testing::Test {
         ASSERT_EQ(wkOpenWindow("test"), 1);
         output.clear();
         setUpScene();
-        onResize(320, 200);
+        onResize(PC_SCREEN_WIDTH, PC_SCREEN_HEIGHT);
         wkRegisterIdleHandler(drawFrame);
     }
 
