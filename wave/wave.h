@@ -65,10 +65,11 @@ std::uint16_t computeDisplayMode();
 // Mesh.
 void buildWaveMesh();
 // Scene set-up.
-void setUpScene();
-void configureLighting();
+void setUpScene(); // all of the below, the mesh, and the viewing transform
+void configureProjection();
+void configureLighting(); // the light, the light model and the materials
+void loadIndexRamps();    // the two colour ramps into the palette (colour-index rendering)
 void configureTexturing();
-void loadIndexRamps();
 // Frame drawing.
 void drawFrame();
 void onResize(std::int32_t width, std::int32_t height);
