@@ -1,7 +1,7 @@
 // The run-time heap: the host's heap behind the emulated machine's memory size, so that a
 // request larger than the machine has fails with a null result instead of over-committing.
-#include "private/pc_parts.h"
 #include "pc.h"
+#include "private/pc_parts.h"
 
 #include <cstddef>
 #include <cstdint>

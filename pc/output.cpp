@@ -1,6 +1,6 @@
 // pcPrintf and the sink that all program output goes through.
-#include "private/pc_parts.h"
 #include "pc.h"
+#include "private/pc_parts.h"
 
 #include <cstdarg>
 #include <cstdio>

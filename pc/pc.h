@@ -30,16 +30,10 @@ int pcReadKey();    // one byte without echo; waits for one if none is waiting
 // An extended key reads as two bytes: 0, then its scan code.
 constexpr std::uint8_t PC_KEY_EXTENDED = 0;
 constexpr std::uint8_t PC_SCAN_F1 = 59; // F1 to F10 are 59 to 68
-constexpr std::uint8_t PC_SCAN_HOME = 71;
-constexpr std::uint8_t PC_SCAN_UP = 72;
-constexpr std::uint8_t PC_SCAN_PAGE_UP = 73;
-constexpr std::uint8_t PC_SCAN_LEFT = 75;
-constexpr std::uint8_t PC_SCAN_RIGHT = 77;
-constexpr std::uint8_t PC_SCAN_END = 79;
-constexpr std::uint8_t PC_SCAN_DOWN = 80;
-constexpr std::uint8_t PC_SCAN_PAGE_DOWN = 81;
-constexpr std::uint8_t PC_SCAN_INSERT = 82;
-constexpr std::uint8_t PC_SCAN_DELETE = 83;
+constexpr std::uint8_t PC_SCAN_HOME = 71, PC_SCAN_UP = 72, PC_SCAN_PAGE_UP = 73;
+constexpr std::uint8_t PC_SCAN_LEFT = 75, PC_SCAN_RIGHT = 77;
+constexpr std::uint8_t PC_SCAN_END = 79, PC_SCAN_DOWN = 80, PC_SCAN_PAGE_DOWN = 81;
+constexpr std::uint8_t PC_SCAN_INSERT = 82, PC_SCAN_DELETE = 83;
 // The scan code of function key Fn, n from 1 to 10.
 constexpr std::uint8_t pcScanF(int n) {
     return static_cast<std::uint8_t>(PC_SCAN_F1 + n - 1);

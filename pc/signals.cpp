@@ -1,7 +1,7 @@
 #include "signals.h"
 
-#include "private/pc_parts.h"
 #include "pc.h"
+#include "private/pc_parts.h"
 
 #include <csignal>
 #include <cstring>

@@ -19,7 +19,6 @@ void vgaResetDriver() {
 
 namespace {
 
-
 // Releases whatever part of a half-built record exists, then the record itself.
 void vgaDiscardContext(VgaContext* record) {
     if (record->visual != nullptr) {

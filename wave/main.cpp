@@ -23,20 +23,17 @@ constexpr WaveSettings SETTINGS_AT_START = {
     .stepRequested = 0,
 };
 
-constexpr WaveMesh MESH_AT_START = {
-    .waveHeight = 0.2f,
-    .requestedCellsX = 10,
-    .requestedCellsY = 10,
-    .requestedFrames = 10,
-    .cellsX = 0,
-    .cellsY = 0,
-    .facetsPerFrame = 0,
-    .verticesPerFrame = 0,
-    .frameCount = 0,
-    .vertices = nullptr,
-    .facets = nullptr,
-    .checkerSize = 2,
-};
+// The mesh asked for by default; no mesh is built yet, so every count is 0 and no array held.
+constexpr WaveMesh meshAtStart() {
+    WaveMesh mesh{};
+    mesh.waveHeight = 0.2f;
+    mesh.requestedCellsX = 10;
+    mesh.requestedCellsY = 10;
+    mesh.requestedFrames = 10;
+    mesh.checkerSize = 2;
+    return mesh;
+}
+constexpr WaveMesh MESH_AT_START = meshAtStart();
 
 constexpr IndexRamp RAMP_AT_START = {0, 0, 0};
 

@@ -11,26 +11,16 @@ struct ExtendedKey {
 
 // The PC scan codes that follow the zero byte.
 constexpr ExtendedKey extendedKeys[] = {
-    {SDLK_UP, PC_SCAN_UP},
-    {SDLK_DOWN, PC_SCAN_DOWN},
-    {SDLK_LEFT, PC_SCAN_LEFT},
-    {SDLK_RIGHT, PC_SCAN_RIGHT},
-    {SDLK_HOME, PC_SCAN_HOME},
-    {SDLK_END, PC_SCAN_END},
-    {SDLK_PAGEUP, PC_SCAN_PAGE_UP},
-    {SDLK_PAGEDOWN, PC_SCAN_PAGE_DOWN},
-    {SDLK_INSERT, PC_SCAN_INSERT},
-    {SDLK_DELETE, PC_SCAN_DELETE},
-    {SDLK_F1, pcScanF(1)},
-    {SDLK_F2, pcScanF(2)},
-    {SDLK_F3, pcScanF(3)},
-    {SDLK_F4, pcScanF(4)},
-    {SDLK_F5, pcScanF(5)},
-    {SDLK_F6, pcScanF(6)},
-    {SDLK_F7, pcScanF(7)},
-    {SDLK_F8, pcScanF(8)},
-    {SDLK_F9, pcScanF(9)},
-    {SDLK_F10, pcScanF(10)},
+    {SDLK_UP, PC_SCAN_UP},          {SDLK_DOWN, PC_SCAN_DOWN},
+    {SDLK_LEFT, PC_SCAN_LEFT},      {SDLK_RIGHT, PC_SCAN_RIGHT},
+    {SDLK_HOME, PC_SCAN_HOME},      {SDLK_END, PC_SCAN_END},
+    {SDLK_PAGEUP, PC_SCAN_PAGE_UP}, {SDLK_PAGEDOWN, PC_SCAN_PAGE_DOWN},
+    {SDLK_INSERT, PC_SCAN_INSERT},  {SDLK_DELETE, PC_SCAN_DELETE},
+    {SDLK_F1, pcScanF(1)},          {SDLK_F2, pcScanF(2)},
+    {SDLK_F3, pcScanF(3)},          {SDLK_F4, pcScanF(4)},
+    {SDLK_F5, pcScanF(5)},          {SDLK_F6, pcScanF(6)},
+    {SDLK_F7, pcScanF(7)},          {SDLK_F8, pcScanF(8)},
+    {SDLK_F9, pcScanF(9)},          {SDLK_F10, pcScanF(10)},
 };
 
 struct PlainKey {

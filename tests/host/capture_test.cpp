@@ -1,10 +1,10 @@
 #include "capture.h"
 #include "machine.h"
-#include "screen_colours.h"
 #include "pc.h"
 #include "png_read.h"
 #include "png_write.h"
 #include "scratch_dir.h"
+#include "screen_colours.h"
 #include "screenshot.h"
 
 #include <gtest/gtest.h>

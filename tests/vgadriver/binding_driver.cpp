@@ -61,9 +61,7 @@ class DriverBindingTest : public LiveDriverTest {
 
     // Every colour unassigned and the palette empty again, so that a scene's colours all get
     // entries of their own.
-    static void emptyPalette() {
-        vgaResetAllocator();
-    }
+    static void emptyPalette() { vgaResetAllocator(); }
 };
 
 TEST_F(DriverBindingTest, TheFirstClearAndASecondClearInARowPresentZeros) {

@@ -19,14 +19,14 @@ struct DriverOps {
     // [called]
     void (*setClearIndex)(MesaContext* ctx, std::uint32_t index);
     // [called]
-    void (*setClearColor)(MesaContext* ctx, std::uint8_t red, std::uint8_t green,
-                          std::uint8_t blue, std::uint8_t alpha);
+    void (*setClearColor)(MesaContext* ctx, std::uint8_t red, std::uint8_t green, std::uint8_t blue,
+                          std::uint8_t alpha);
     // [called]
     void (*clearBuffer)(MesaContext* ctx, std::uint8_t all, std::int32_t x, std::int32_t y,
                         std::int32_t width, std::int32_t height);
     void (*setDrawIndex)(MesaContext* ctx, std::uint32_t index);
-    void (*setDrawColor)(MesaContext* ctx, std::uint8_t red, std::uint8_t green,
-                         std::uint8_t blue, std::uint8_t alpha);
+    void (*setDrawColor)(MesaContext* ctx, std::uint8_t red, std::uint8_t green, std::uint8_t blue,
+                         std::uint8_t alpha);
     std::uint8_t (*selectBuffer)(MesaContext* ctx, std::uint32_t buffer);
     // [called]
     void (*queryBufferSize)(MesaContext* ctx, std::int32_t* width, std::int32_t* height);

@@ -5,13 +5,13 @@
 // renders into a float RGBA store of its own and feeds the driver from it: the pixels drawn since
 // the previous colour clear go to the writers when the program next clears the colour buffer
 // (mesa_clear.cpp). To see those calls the binding wraps a few OpenGL entry points with the GNU
-// linker's --wrap (the list is in vgadriver/mesa/CMakeLists.txt): the program keeps calling glClear,
-// glViewport, glClearColor, glClearIndex, glBegin, glEnd, glIndex* and glMaterial* by their own
-// names and reaches the __wrap_ functions here, in mesa_clear.cpp and in mesa_index_calls.cpp,
-// which call __real_X for OSMesa's own. The binding itself must call only __real_X for these.
-// A colour-index context renders its indices into the same store (mesa_index.h). GLU's OpenGL calls
-// come from a shared library, are not wrapped and resolve to OSMesa, which comes first in the link
-// order.
+// linker's --wrap (the list is in vgadriver/mesa/CMakeLists.txt): the program keeps calling
+// glClear, glViewport, glClearColor, glClearIndex, glBegin, glEnd, glIndex* and glMaterial* by
+// their own names and reaches the __wrap_ functions here, in mesa_clear.cpp and in
+// mesa_index_calls.cpp, which call __real_X for OSMesa's own. The binding itself must call only
+// __real_X for these. A colour-index context renders its indices into the same store
+// (mesa_index.h). GLU's OpenGL calls come from a shared library, are not wrapped and resolve to
+// OSMesa, which comes first in the link order.
 #include "mesa_binding.h"
 
 #include "private/mesa_records.h"
