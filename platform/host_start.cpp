@@ -9,6 +9,7 @@
 #include "signals.h"
 #include "terminal_text.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,6 +26,9 @@ namespace {
 namespace pc {
 
 void startUp(int argc, char** argv, int (*entry)(int, char**)) {
+    // A reader that went away (`ripplex | head`) must not end the program before its files are
+    // written: the write fails with EPIPE, the output is dropped, the status stands.
+    std::signal(SIGPIPE, SIG_IGN);
     std::string message;
     std::optional<Settings> settings =
         readSettings([](const char* name) { return std::getenv(name); }, message);

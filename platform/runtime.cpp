@@ -49,6 +49,10 @@ int pcAtExit(void (*handler)()) {
     std::_Exit(status);
 }
 
+void pcCheckBreak() {
+    pc::honourSignals();
+}
+
 // The DOS C run-time's linear congruential generator.
 int pcRand() {
     runtime.randNext = runtime.randNext * 1103515245u + 12345u;
