@@ -5,6 +5,7 @@
 #include "pc.h"
 #include "screenshot.h"
 #include "terminal_text.h"
+#include "x11_errors.h"
 
 #include <SDL.h>
 
@@ -21,6 +22,18 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int DEFAULT_SCALE = 3; // the window first opens at three times the logical size
+
+// Set when the X connection broke or the window went: from then on no SDL video call is made,
+// since SDL would wait for ever on the connection (to see the window unmapped, for one).
+bool displayLost = false;
+
+// Ends the program as closing the window does, from inside the X library's error handler, which
+// is never returned to.
+[[noreturn]] void loseDisplay(const std::string& reason) {
+    displayLost = true;
+    std::fprintf(stderr, "ripplex: the display was lost (%s)\n", reason.c_str());
+    pcExit(1);
+}
 
 bool isSet(const char* name) {
     const char* value = std::getenv(name);
@@ -87,7 +100,7 @@ class WindowDisplay : public pc::Display {
     }
 
     void poll() override {
-        if (window_ == nullptr) {
+        if (window_ == nullptr || displayLost) {
             return;
         }
         SDL_Event event;
@@ -99,12 +112,14 @@ class WindowDisplay : public pc::Display {
 
     void shutdown() override {
         close();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (!displayLost) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
     }
 
   private:
     void open() {
-        if (window_ != nullptr) {
+        if (window_ != nullptr || displayLost) {
             return;
         }
         const int height = logicalHeight(options_);
@@ -150,7 +165,14 @@ class WindowDisplay : public pc::Display {
         present();
     }
 
+    // After a lost display the handles are only forgotten: the process ends soon after.
     void close() {
+        if (displayLost) {
+            prescaled_ = screen_ = nullptr;
+            renderer_ = nullptr;
+            window_ = nullptr;
+            return;
+        }
         if (prescaled_ != nullptr) {
             SDL_DestroyTexture(prescaled_);
             prescaled_ = nullptr;
@@ -316,6 +338,7 @@ class WindowDisplay : public pc::Display {
 namespace pc {
 
 std::unique_ptr<Display> makeWindowDisplay(const WindowOptions& options, std::string& message) {
+    pc::catchX11Failures(loseDisplay);
     std::string error;
     if (!initVideo(error)) {
         message = "ripplex: RIPPLEX_DISPLAY=\"window\": no graphical display (" +
