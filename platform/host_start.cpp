@@ -7,6 +7,7 @@
 #include "screenshot.h"
 #include "settings.h"
 #include "signals.h"
+#include "standard_descriptors.h"
 #include "terminal_text.h"
 
 #include <cstdio>
@@ -25,6 +26,7 @@ namespace {
 namespace pc {
 
 void startUp(int argc, char** argv, int (*entry)(int, char**)) {
+    openStandardDescriptors();
     std::string message;
     std::optional<Settings> settings =
         readSettings([](const char* name) { return std::getenv(name); }, message);
