@@ -2,6 +2,8 @@
 
 #include "terminal_text.h"
 
+#include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -30,6 +32,15 @@ void catchX11Failures(X11Failure failure) {
     onFailure = failure;
     XSetIOErrorHandler(onConnectionBroken);
     XSetErrorHandler(onProtocolError);
+}
+
+int x11ConnectionOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return -1;
+    }
+    return ConnectionNumber(info.info.x11.display);
 }
 
 } // namespace pc

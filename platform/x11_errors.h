@@ -3,6 +3,8 @@
 
 #include <string>
 
+struct SDL_Window;
+
 namespace pc {
 
 // Called with the reason when the X connection breaks or the server reports an error that
@@ -14,5 +16,8 @@ using X11Failure = void (*)(const std::string& reason);
 // window layer waiting for ever on the dead connection. Set before the first connection is
 // opened, so that the window layer's own error handler passes errors on to this one.
 void catchX11Failures(X11Failure failure);
+
+// The descriptor of the X connection behind an SDL window; -1 when it is not on X11.
+int x11ConnectionOf(SDL_Window* window);
 
 } // namespace pc

@@ -207,6 +207,28 @@ TEST_F(WindowDisplay, ScreenshotWithStandardErrorClosedLeavesTheWindowAnswering)
     EXPECT_EQ(*status, 1);
 }
 
+// A server that stops answering holds the program in its next drawing; one SIGTERM must still
+// end it as SIGTERM does, with capture and recording written.
+TEST_F(WindowDisplay, SigtermEndsTheProgramWhileTheServerDoesNotAnswer) {
+    start("");
+    std::this_thread::sleep_for(500ms);
+    xvfb->pause(true);
+    std::this_thread::sleep_for(500ms); // long enough to be waiting on the server
+    kill(program, SIGTERM);
+    std::optional<int> status = awaitExit(2s);
+    xvfb->pause(false);
+    ASSERT_TRUE(status.has_value()) << "SIGTERM did not end the program";
+    EXPECT_EQ(*status, 143);
+    EXPECT_EQ(ripplex::readWhole(folder + "/stderr.txt"), "");
+    IndexedPng png;
+    std::string why;
+    ASSERT_TRUE(readIndexedPng(folder + "/window.png", png, why)) << why;
+    GifMovie movie;
+    ASSERT_TRUE(readGif(folder + "/window.gif", movie, why)) << why;
+    ASSERT_FALSE(movie.frames.empty());
+    EXPECT_TRUE(movie.frames.back().rgb == rgbOf(png));
+}
+
 // The ways a desktop takes a running window's display away.
 enum class Loss {
     serverEnds,     // the X server ends

@@ -101,6 +101,13 @@ class Xvfb {
         }
     }
 
+    // Stops the server, as a hung desktop would, or lets it go on.
+    void pause(bool stopped) {
+        if (pid_ > 0) {
+            ::kill(pid_, stopped ? SIGSTOP : SIGCONT);
+        }
+    }
+
     bool running() const { return x_ != nullptr; }
     const std::string& display() const { return display_; }
     Display* x() const { return x_; }
