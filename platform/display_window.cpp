@@ -364,8 +364,8 @@ class WindowDisplay : public pc::Display {
 namespace pc {
 
 std::unique_ptr<Display> makeWindowDisplay(const WindowOptions& options, std::string& message) {
-    pc::catchX11Failures(loseDisplay);
-    pc::setSignalWake(shutXConnection);
+    catchX11Failures(loseDisplay);
+    setSignalWake(shutXConnection);
     std::string error;
     if (!initVideo(error)) {
         message = "ripplex: RIPPLEX_DISPLAY=\"window\": no graphical display (" +
