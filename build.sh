@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake pkg-config
   libosmesa6-dev libglu1-mesa-dev libpng-dev libgtest-dev libbenchmark-dev
-  libsdl2-dev libchafa-dev libgif-dev
+  libsdl2-dev libx11-dev libchafa-dev libgif-dev
   xvfb xauth xdotool imagemagick tmux clang libclang-rt-14-dev)
 
 install_missing() {

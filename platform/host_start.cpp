@@ -7,6 +7,7 @@
 #include "screenshot.h"
 #include "settings.h"
 #include "signals.h"
+#include "standard_descriptors.h"
 #include "terminal_text.h"
 
 #include <csignal>
@@ -26,6 +27,7 @@ namespace {
 namespace pc {
 
 void startUp(int argc, char** argv, int (*entry)(int, char**)) {
+    openStandardDescriptors();
     // A reader that went away (`ripplex | head`) must not end the program before its files are
     // written: the write fails with EPIPE, the output is dropped, the status stands.
     std::signal(SIGPIPE, SIG_IGN);

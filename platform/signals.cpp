@@ -15,6 +15,7 @@ constexpr int KILL_CLEANUP_PLACES = 4;
 char killCleanupPaths[KILL_CLEANUP_PLACES][4096];
 volatile std::sig_atomic_t killCleanupDepth = 0; // pushes not yet popped
 void (*volatile emergencyRestore)() = nullptr;
+void (*volatile signalWake)() = nullptr;
 
 extern "C" void onSignal(int signal) {
     if (pendingSignal != 0 || exitStarted != 0) {
@@ -29,6 +30,9 @@ extern "C" void onSignal(int signal) {
         _exit(128 + signal);
     }
     pendingSignal = signal;
+    if (void (*wake)() = signalWake) {
+        wake();
+    }
 }
 
 } // namespace
@@ -78,6 +82,10 @@ void popKillCleanup() {
     if (killCleanupDepth > 0) {
         killCleanupDepth = killCleanupDepth - 1;
     }
+}
+
+void setSignalWake(void (*wake)()) {
+    signalWake = wake;
 }
 
 void setEmergencyRestore(void (*restore)()) {

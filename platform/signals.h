@@ -14,6 +14,11 @@ void installSignalHandlers();
 void pushKillCleanup(const char* path);
 void popKillCleanup();
 
+// An async-signal-safe routine that a first signal runs once noted, to free the program from a
+// wait it could not otherwise leave (the window's X connection to a server that has stopped
+// answering); null for none.
+void setSignalWake(void (*wake)());
+
 // An async-signal-safe routine that an immediate end by a second signal runs first (the
 // terminal display's restoration); null for none.
 void setEmergencyRestore(void (*restore)());
