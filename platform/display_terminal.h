@@ -18,7 +18,8 @@ bool terminalDisplayReachable();
 std::unique_ptr<Display> makeTerminalDisplay(std::string& message);
 
 // The cells of the picture in a terminal of columns x rows whose cells are cellAspect as wide
-// as they are high: the largest 4:3 picture that fits, centred.
+// as they are high: the largest 4:3 picture that fits, centred, of at most one cell per pixel
+// of the screen (320 columns and 200 rows).
 struct PictureCells {
     int left = 0, top = 0, columns = 0, rows = 0;
 };
