@@ -40,15 +40,18 @@ constexpr int JOB_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
 // touching anything that may be half-changed.
 struct RawState {
     volatile std::sig_atomic_t active = 0;
-    int terminalFd = -1;                   // a duplicate of the terminal as standard output had it
-    termios saved{};                       // the terminal's settings before raw mode
-    termios rawSettings{};                 // and in raw mode
-    volatile std::sig_atomic_t redraw = 0; // the screen was taken again: draw it all
-    int heldFd = -1;                       // where the output goes while the picture is shown
-    int savedStdout = -1; // standard output and error as they were, or -1 when not held
+    int terminalFd = -1;   // a duplicate of the terminal as standard output had it
+    termios saved{};       // the terminal's settings before raw mode
+    termios rawSettings{}; // and in raw mode
+    int heldFd = -1;       // where the output goes while the picture is shown
+    int savedStdout = -1;  // standard output and error as they were, or -1 when not held
     int savedStderr = -1;
     struct sigaction previous[std::size(CRASH_SIGNALS)];
     struct sigaction previousJob[std::size(JOB_SIGNALS)];
+    // The terminal was taken again after a stop: the next draw draws it all.
+    volatile std::sig_atomic_t redraw = 0;
+    // The SIGCONTs seen, modulo 2^16.
+    volatile std::sig_atomic_t continues = 0;
 };
 
 RawState raw;
@@ -127,6 +130,20 @@ bool inBackground() {
     return owner != -1 && owner != getpgrp();
 }
 
+// Also after a stop that could not be caught (SIGSTOP), and whatever the shell did to the
+// terminal meanwhile. Resumed in the background, the process stops again at the change of
+// settings (SIGTTOU) until it is brought to the foreground.
+extern "C" void onContinue(int) {
+    const int savedErrno = errno;
+    raw.continues = (raw.continues + 1) & 0xFFFF;
+    if (raw.active) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &raw.rawSettings);
+        writeAll(raw.terminalFd, ENTER_SCREEN, sizeof ENTER_SCREEN - 1);
+        raw.redraw = 1;
+    }
+    errno = savedErrno;
+}
+
 // A stop signal: the terminal back as it was (the held output stays held), then the stop.
 // In the background the terminal is someone else's and is left alone.
 extern "C" void onStop(int signal) {
@@ -140,21 +157,14 @@ extern "C" void onStop(int signal) {
     stop.sa_handler = SIG_DFL;
     sigemptyset(&stop.sa_mask);
     sigaction(signal, &stop, &ours);
+    const std::sig_atomic_t continues = raw.continues;
     raise(signal); // not blocked (SA_NODEFER): the process stops here until SIGCONT
-    sigaction(signal, &ours, nullptr);
-    errno = savedErrno;
-}
-
-// Also after a stop that could not be caught (SIGSTOP), and whatever the shell did to the
-// terminal meanwhile. Resumed in the background, the process stops again at the change of
-// settings (SIGTTOU) until it is brought to the foreground.
-extern "C" void onContinue(int) {
-    const int savedErrno = errno;
-    if (raw.active) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &raw.rawSettings);
-        writeAll(raw.terminalFd, ENTER_SCREEN, sizeof ENTER_SCREEN - 1);
-        raw.redraw = 1;
+    // Not resumed by a SIGCONT, which takes the terminal again: the system did not stop the
+    // process (it does not stop an orphaned process group), so the program goes on here.
+    if (raw.continues == continues) {
+        onContinue(SIGCONT);
     }
+    sigaction(signal, &ours, nullptr);
     errno = savedErrno;
 }
 
