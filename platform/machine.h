@@ -34,7 +34,9 @@ class Display {
 };
 void setDisplay(std::unique_ptr<Display> display);
 
-// Keys typed on the emulated keyboard by a display (or a test), in arrival order.
+// Keys typed on the emulated keyboard by a display (or a test), in arrival order. As in the
+// PC's keyboard buffer, a key typed while 15 are waiting (an extended key, 0 and its scan code,
+// is one) is lost.
 void typeKey(std::uint8_t byte);
 
 // Power-on state: text mode, cleared frame memory, default DAC, empty keyboard and exit

@@ -1,6 +1,6 @@
-// The real program ended by SIGINT or SIGTERM during its loop, with and without a recording:
-// the documented status, the screen captured, a recording that is a whole GIF, and nothing
-// else left in the folder.
+// The real program ended by SIGINT, SIGTERM or SIGQUIT during its loop, with and without a
+// recording: the documented status, the screen captured, a recording that is a whole GIF, and
+// nothing else left in the folder.
 #include "child_process.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +90,7 @@ class LimitsSignals : public testing::Test {
 };
 
 TEST_F(LimitsSignals, ASignalInTheLoopEndsWithItsStatusAndTheCapture) {
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGQUIT}) {
         SignalRun run = runAndSignal(folder, signal, {});
         EXPECT_EQ(run.status, 128 + signal) << "signal " << signal;
         EXPECT_EQ(run.files, (std::set<std::string>{"screen.png", "stderr.txt"}))
