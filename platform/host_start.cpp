@@ -4,6 +4,7 @@
 #include "gif_recorder.h"
 #include "pacing.h"
 #include "pc.h"
+#include "render_threads.h"
 #include "screenshot.h"
 #include "settings.h"
 #include "signals.h"
@@ -25,6 +26,7 @@ namespace {
 namespace pc {
 
 void startUp(int argc, char** argv, int (*entry)(int, char**)) {
+    setRenderThreads();
     std::string message;
     std::optional<Settings> settings =
         readSettings([](const char* name) { return std::getenv(name); }, message);
