@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs two builds of the program headless over the same cases and compares their captures and
-# recordings byte for byte; prints one line per case and ends with status 1 on any difference.
+# recordings byte for byte (paced at 1000 passes a second, so that the recording's delays do not
+# follow measured time); prints one line per case and ends with status 1 on any difference.
 #   bench/compare_pictures.sh REFERENCE_BINARY CANDIDATE_BINARY
 set -uo pipefail
 reference=$1
@@ -38,7 +39,7 @@ for entry in "${cases[@]}"; do
     for side in reference candidate; do
         binary=${!side}
         # shellcheck disable=SC2086
-        RIPPLEX_DISPLAY=none RIPPLEX_FPS=0 RIPPLEX_KEYS="$keys" \
+        RIPPLEX_DISPLAY=none RIPPLEX_FPS=1000 RIPPLEX_KEYS="$keys" \
             RIPPLEX_CAPTURE="$work/$name.$side.png" RIPPLEX_RECORD="$work/$name.$side.gif" \
             "$binary" $args >"$work/$name.$side.out" 2>&1
         echo "status $?" >>"$work/$name.$side.out"
