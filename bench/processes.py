@@ -135,10 +135,12 @@ def terminal_cpu(p, repetitions, short=15, long=105):
         return None
     folder = Path(tempfile.mkdtemp(prefix="ripplex-bench-tmux-"))
     socket = str(folder / "socket")
+    runs = iter(range(1_000_000))
 
     def one(passes):
-        out = folder / f"time-{passes}.txt"
-        done = folder / f"done-{passes}"
+        n = next(runs)
+        out = folder / f"time-{n}.txt"
+        done = folder / f"done-{n}"
         command = (f"env -u LP_NUM_THREADS RIPPLEX_DISPLAY=terminal RIPPLEX_FPS={PACED_FPS} "
                    f"RIPPLEX_KEYS='+{passes} esc' /usr/bin/time -f '%e %U %S' -o {out} "
                    f"{p.ripplex}; touch {done}")
