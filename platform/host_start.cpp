@@ -4,6 +4,7 @@
 #include "gif_recorder.h"
 #include "pacing.h"
 #include "pc.h"
+#include "render_threads.h"
 #include "screenshot.h"
 #include "settings.h"
 #include "signals.h"
@@ -31,6 +32,7 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     // A reader that went away (`ripplex | head`) must not end the program before its files are
     // written: the write fails with EPIPE, the output is dropped, the status stands.
     std::signal(SIGPIPE, SIG_IGN);
+    setRenderThreads();
     std::string message;
     std::optional<Settings> settings =
         readSettings([](const char* name) { return std::getenv(name); }, message);
