@@ -195,6 +195,9 @@ class TerminalDisplay : public pc::Display {
     TerminalDisplay(int terminalFd, const termios& saved) {
         raw.terminalFd = terminalFd;
         raw.saved = saved;
+        // A canvas of at most 320x200 cells is drawn in well under a millisecond on one thread;
+        // libchafa's default pool of one thread per core costs a whole core in wake-ups.
+        chafa_set_n_threads(1);
         symbols_ = chafa_symbol_map_new();
         chafa_symbol_map_add_by_tags(
             symbols_, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_BLOCK |
