@@ -8,6 +8,7 @@
 #include "settings.h"
 #include "signals.h"
 #include "terminal_text.h"
+#include "write_whole.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,12 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     if (!settings->recordPath.empty() && !checkRecordPath(settings->recordPath, reason)) {
         refuse("ripplex: RIPPLEX_RECORD=\"" + escapeForTerminal(settings->recordPath) +
                "\": cannot write there: " + reason);
+    }
+    if (!settings->recordPath.empty() && !settings->capturePath.empty() &&
+        sameFileTarget(settings->capturePath, settings->recordPath)) {
+        refuse("ripplex: RIPPLEX_CAPTURE=\"" + escapeForTerminal(settings->capturePath) +
+               "\" and RIPPLEX_RECORD=\"" + escapeForTerminal(settings->recordPath) +
+               "\" name the same file");
     }
     std::unique_ptr<Display> display;
     if (!openDisplay(*settings, display, message)) {
