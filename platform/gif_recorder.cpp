@@ -193,10 +193,10 @@ void encodeFrame(const Frame& frame) {
     std::int64_t remaining = frame.delayCs;
     do {
         // Pieces of at most 65535 cs, none but a whole frame's below the smallest delay.
-        const std::int64_t piece =
-            remaining <= MAX_DELAY_CS              ? remaining
-            : remaining - MAX_DELAY_CS < MIN_DELAY_CS ? MAX_DELAY_CS - MIN_DELAY_CS
-                                                      : MAX_DELAY_CS;
+        const std::int64_t piece = remaining <= MAX_DELAY_CS ? remaining
+                                   : remaining - MAX_DELAY_CS < MIN_DELAY_CS
+                                       ? MAX_DELAY_CS - MIN_DELAY_CS
+                                       : MAX_DELAY_CS;
         if (!putImage(frame, left, top, right, bottom, static_cast<int>(piece))) {
             return;
         }

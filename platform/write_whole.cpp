@@ -21,7 +21,7 @@ constexpr int MAX_LINK_HOPS = 40; // as the kernel allows
 // Where a path leads.
 struct Target {
     bool stream = false; // a device, FIFO or socket: written in place
-    struct stat info{};  // a stream's, as found
+    struct stat info {}; // a stream's, as found
     std::string folder;  // otherwise the folder and name of the file to write
     std::string name;
 };
@@ -97,10 +97,10 @@ bool locate(const std::string& path, Target& target, std::string& reason) {
 // target's name does.
 std::string temporaryName(unsigned attempt) {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    auto seed = static_cast<std::uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    std::uint64_t bits = (seed ^ (static_cast<std::uint64_t>(getpid()) << 32)) +
-                         attempt * 0x9E3779B97F4A7C15ull;
+    auto seed =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::uint64_t bits =
+        (seed ^ (static_cast<std::uint64_t>(getpid()) << 32)) + attempt * 0x9E3779B97F4A7C15ull;
     bits ^= bits >> 31;
     bits *= 0xBF58476D1CE4E5B9ull;
     bits ^= bits >> 29;

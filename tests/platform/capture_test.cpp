@@ -1,23 +1,24 @@
+#include "fd_drain.h"
+#include "host.h"
 #include "machine.h"
 #include "pc.h"
 #include "png_read.h"
 #include "png_write.h"
 #include "scratch_dir.h"
 #include "screenshot.h"
-#include "host.h"
 #include "signals.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
-#include <fstream>
-#include <sstream>
-#include <fcntl.h>
 #include <poll.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -116,8 +117,8 @@ TEST_F(Capture, LinksAreFollowedToTheFileTheyLeadToAndStayLinks) {
     struct Case {
         const char* label;
         std::vector<std::pair<std::string, std::string>> links; // name in here, link text
-        std::string path;                                      // written, in here
-        std::string target;                                    // what gets the picture
+        std::string path;                                       // written, in here
+        std::string target;                                     // what gets the picture
     };
     const Case cases[] = {
         {"to a file", {{"link.png", there.file("sub/target.png")}}, "link.png", "sub/target.png"},
@@ -161,31 +162,13 @@ TEST_F(Capture, NamesOfAnyLegalLengthCanBeWritten) {
     }
 }
 
-// Everything read from fd until the writer closes, read as it comes; "" after 10 s of silence.
-std::future<std::string> drain(int fd) {
-    return std::async(std::launch::async, [fd] {
-        std::string bytes;
-        for (;;) {
-            pollfd wait = {fd, POLLIN, 0};
-            if (poll(&wait, 1, 10000) <= 0) {
-                return std::string();
-            }
-            char buffer[4096];
-            ssize_t got = read(fd, buffer, sizeof buffer);
-            if (got <= 0) {
-                return bytes;
-            }
-            bytes.append(buffer, static_cast<std::size_t>(got));
-        }
-    });
-}
-
 int listeningSocket(const std::string& path) {
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 1) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(fd, 1) != 0) {
         close(fd);
         return -1;
     }
@@ -218,10 +201,9 @@ TEST_F(Capture, StreamsAreWrittenInPlaceNeverReplaced) {
     };
     int ownEnd = -1;
     const Case cases[] = {
-        {"a FIFO", fifo, [&] { return open(fifo.c_str(), O_RDONLY | O_NONBLOCK); }, fifo,
-         S_IFIFO},
-        {"a link to a FIFO", link, [&] { return open(fifo.c_str(), O_RDONLY | O_NONBLOCK); },
-         link, S_IFLNK},
+        {"a FIFO", fifo, [&] { return open(fifo.c_str(), O_RDONLY | O_NONBLOCK); }, fifo, S_IFIFO},
+        {"a link to a FIFO", link, [&] { return open(fifo.c_str(), O_RDONLY | O_NONBLOCK); }, link,
+         S_IFLNK},
         {"a listening socket", sock, [&] { return -2; }, sock, S_IFSOCK},
         {"standard output, a socket", "/proc/self/fd/1",
          [&] {
@@ -238,13 +220,13 @@ TEST_F(Capture, StreamsAreWrittenInPlaceNeverReplaced) {
         if (reader == -2) { // the socket's connection, accepted as it comes
             got = std::async(std::launch::async, [listening] {
                 int connection = accept(listening, nullptr, nullptr);
-                std::string bytes = drain(connection).get();
+                std::string bytes = drainDescriptor(connection).get();
                 close(connection);
                 return bytes;
             });
         } else {
             ASSERT_GE(reader, 0) << c.label;
-            got = drain(reader);
+            got = drainDescriptor(reader);
         }
         int savedOut = -1;
         if (ownEnd >= 0) {

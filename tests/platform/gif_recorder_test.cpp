@@ -181,8 +181,8 @@ TEST_F(Recording, PacedDelaysAddUpToTheRunAndNoneIsTooShort) {
         int changeEvery; // passes
     };
     const Case cases[] = {
-        {200, 1000, 1}, {1000, 999, 1}, {30, 100, 1}, {120, 500, 3}, {60, 301, 7},
-        {1, 700, 1000}, // one picture for 700 s: more than one GIF delay holds
+        {200, 1000, 1}, {1000, 999, 1}, {30, 100, 1}, {120, 500, 3},
+        {60, 301, 7},   {1, 700, 1000}, // one picture for 700 s: more than one GIF delay holds
     };
     for (const Case& c : cases) {
         const std::string label = std::to_string(c.speed) + " passes a second, a change every " +
