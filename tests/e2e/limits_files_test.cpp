@@ -195,7 +195,12 @@ TEST_F(LimitsFiles, CaptureAndRecordingNamingOneFileAreRefused) {
     EXPECT_EQ(apart.status, 1);
     EXPECT_EQ(readAll(folder / "sub" / "x.png").substr(1, 3), "PNG");
     EXPECT_EQ(readAll(folder / "sub" / "x.gif").substr(0, 3), "GIF");
-    Run discarded = run({"RIPPLEX_CAPTURE=/dev/null", "RIPPLEX_RECORD=/dev/null"});
+    std::string null = "/dev/null";
+    if (getuid() == 0) { // the system's device is not put at risk
+        ASSERT_EQ(mknod((folder / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        null = "null";
+    }
+    Run discarded = run({"RIPPLEX_CAPTURE=" + null, "RIPPLEX_RECORD=" + null});
     EXPECT_EQ(discarded.status, 1);
     EXPECT_EQ(discarded.err, "");
 }
