@@ -219,6 +219,10 @@ TEST_F(Capture, StreamsAreWrittenInPlaceNeverReplaced) {
         std::future<std::string> got;
         if (reader == -2) { // the socket's connection, accepted as it comes
             got = std::async(std::launch::async, [listening] {
+                pollfd wait = {listening, POLLIN, 0};
+                if (poll(&wait, 1, 10000) <= 0) {
+                    return std::string(); // nobody connected
+                }
                 int connection = accept(listening, nullptr, nullptr);
                 std::string bytes = drainDescriptor(connection).get();
                 close(connection);
