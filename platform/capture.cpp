@@ -22,6 +22,7 @@ void writeCapture() {
     }
     std::string reason;
     if (!writeScreenImage(capturePath, reason)) {
+        noteFileFailure();
         std::fprintf(stderr, "ripplex: cannot write capture \"%s\": %s\n",
                      escapeForTerminal(capturePath).c_str(), reason.c_str());
     }

@@ -16,6 +16,14 @@ void honourSignals();
 // True from the first pcExit on; a second signal then ends the process at once.
 bool exiting();
 void markExiting();
+// True once a signal that ends the program has arrived: the end's status is then 128 + N.
+bool endingBySignal();
+
+// A capture, recording or screenshot that was asked for could not be written: the program's own
+// status at exit becomes FILE_FAILED_STATUS (a signal's status stays).
+constexpr int FILE_FAILED_STATUS = 3;
+void noteFileFailure();
+bool fileFailed();
 
 // Tells the display, if any, to shut down; at most once.
 void shutDownDisplay();

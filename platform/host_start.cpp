@@ -10,6 +10,7 @@
 #include "signals.h"
 #include "standard_descriptors.h"
 #include "terminal_text.h"
+#include "write_whole.h"
 
 #include <csignal>
 #include <cstdio>
@@ -43,6 +44,12 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     if (!settings->recordPath.empty() && !checkRecordPath(settings->recordPath, reason)) {
         refuse("ripplex: RIPPLEX_RECORD=\"" + escapeForTerminal(settings->recordPath) +
                "\": cannot write there: " + reason);
+    }
+    if (!settings->recordPath.empty() && !settings->capturePath.empty() &&
+        sameFileTarget(settings->capturePath, settings->recordPath)) {
+        refuse("ripplex: RIPPLEX_CAPTURE=\"" + escapeForTerminal(settings->capturePath) +
+               "\" and RIPPLEX_RECORD=\"" + escapeForTerminal(settings->recordPath) +
+               "\" name the same file");
     }
     std::unique_ptr<Display> display;
     if (!openDisplay(*settings, display, message)) {

@@ -8,6 +8,7 @@
 namespace {
 std::unique_ptr<pc::Display> display;
 bool displayShutDown = false;
+bool fileFailure = false;
 } // namespace
 
 namespace pc {
@@ -28,8 +29,17 @@ void shutDownDisplay() {
     }
 }
 
+void noteFileFailure() {
+    fileFailure = true;
+}
+
+bool fileFailed() {
+    return fileFailure;
+}
+
 void resetMachine() {
     setDisplay(nullptr);
+    fileFailure = false;
     resetVideo();
     resetKeyboard();
     resetRuntime();

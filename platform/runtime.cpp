@@ -46,7 +46,7 @@ int pcAtExit(void (*handler)()) {
     std::fflush(stdout);
     pc::shutDownDisplay();
     std::fflush(nullptr);
-    std::_Exit(status);
+    std::_Exit(pc::fileFailed() && !pc::endingBySignal() ? pc::FILE_FAILED_STATUS : status);
 }
 
 void pcCheckBreak() {

@@ -99,6 +99,10 @@ void markExiting() {
     exitStarted = 1;
 }
 
+bool endingBySignal() {
+    return pendingSignal != 0;
+}
+
 void pushKillCleanup(const char* path) {
     const int depth = killCleanupDepth;
     if (depth < KILL_CLEANUP_PLACES) {
