@@ -2,6 +2,7 @@
 #include "host_start.h"
 #include "displays.h"
 #include "gif_recorder.h"
+#include "memory_limits.h"
 #include "pacing.h"
 #include "pc.h"
 #include "screenshot.h"
@@ -25,6 +26,7 @@ namespace {
 namespace pc {
 
 void startUp(int argc, char** argv, int (*entry)(int, char**)) {
+    chooseRasteriserThreads();
     std::string message;
     std::optional<Settings> settings =
         readSettings([](const char* name) { return std::getenv(name); }, message);
