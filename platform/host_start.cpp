@@ -26,7 +26,7 @@ namespace {
 namespace pc {
 
 void startUp(int argc, char** argv, int (*entry)(int, char**)) {
-    chooseRasteriserThreads();
+    fitRenderingToLimits();
     std::string message;
     std::optional<Settings> settings =
         readSettings([](const char* name) { return std::getenv(name); }, message);

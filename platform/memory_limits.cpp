@@ -1,15 +1,19 @@
 // The rendering library's share of the host's address-space and data limits.
 //
-// Measured with Debian's Mesa 22.3 (llvmpipe) on x86-64: every thread the library starts costs
-// one default-sized thread stack (RLIMIT_STACK, 2 MiB when unlimited) and, once it allocates, a
-// malloc arena of 64 MiB of address space; about 1.5 MiB more each. A context without rasteriser
-// threads starts one thread (the shader cache's) and adds some 6 MiB besides: 78 MiB of address
-// space and 11 MiB of data with 8 MiB stacks. Each rasteriser thread comes with a compute thread:
-// with 8 MiB stacks a pair adds 147 MiB of address space and 17 MiB of data. The library uses one
-// rasteriser thread per processor it may run on (none on one processor), at most 32, unless
-// LP_NUM_THREADS says otherwise; a thread or buffer it cannot make crashes or deadlocks it.
+// Measured with Debian's Mesa 22.3 (llvmpipe) on x86-64, 15 processors: every thread the library
+// starts costs one default-sized thread stack (RLIMIT_STACK, 2 MiB when unlimited) and, once it
+// allocates, a malloc arena that reserves 64 MiB of address space (128 MiB while it is made).
+// A context without rasteriser threads starts one thread (the shader cache's); each rasteriser
+// thread comes with a compute thread. The library uses one rasteriser thread per processor it may
+// run on (none on one processor), at most 32, unless LP_NUM_THREADS says otherwise; a thread or
+// buffer it cannot make crashes it or deadlocks it. With 8 MiB stacks, address space / data:
+//   own arenas:     threadless context 78 / 11 MiB, each pair of threads 147 / 17 MiB;
+//   shared arena:   threadless context 29 / 27 MiB, each pair of threads 16.4 / 16.4 MiB.
+// So under a limit the threads share the main arena, and a thread counts as its stack and a
+// little more.
 #include "memory_limits.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -28,7 +32,7 @@ constexpr std::uint64_t MIB = std::uint64_t{1} << 20;
 constexpr std::uint64_t KIB = 1024;
 
 // The library's fixed need apart from its threads, and a thread's need beyond stack and arena.
-constexpr std::uint64_t LIBRARY_FIXED = 16 * MIB;
+constexpr std::uint64_t LIBRARY_FIXED = 32 * MIB;
 constexpr std::uint64_t THREAD_EXTRA = 2 * MIB;
 // Left free after the library's threads and the heap's blocks: the library's frames and shader
 // compilations, and the host's displays, capture and recording.
@@ -36,6 +40,8 @@ constexpr std::uint64_t WORKING_MARGIN = 64 * MIB;
 constexpr unsigned LIBRARY_MAX_THREADS = 32;
 
 bool libraryStarted = false;
+// Set under a limit: every thread allocates from the main arena.
+bool arenasShared = false;
 
 struct Limit {
     const char* name;
@@ -93,7 +99,7 @@ std::uint64_t threadStackBytes() {
 }
 
 std::uint64_t threadBytes(const Limit& limit) {
-    return threadStackBytes() + limit.arenaBytes + THREAD_EXTRA;
+    return threadStackBytes() + (arenasShared ? 0 : limit.arenaBytes) + THREAD_EXTRA;
 }
 
 // The library's first context with this many rasteriser threads, and the margin after it.
@@ -139,7 +145,15 @@ namespace pc {
 
 // The threads may take half of what the library's threadless need leaves, so that the other half
 // stays for the program's memory.
-void chooseRasteriserThreads() {
+void fitRenderingToLimits() {
+    bool limited = false;
+    for (const Limit& limit : limits) {
+        limited = limited || roomOf(limit).has_value();
+    }
+    if (!limited) {
+        return;
+    }
+    arenasShared = mallopt(M_ARENA_MAX, 1) == 1;
     if (std::getenv("LP_NUM_THREADS") != nullptr) {
         return;
     }

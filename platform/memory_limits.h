@@ -9,9 +9,10 @@
 
 namespace pc {
 
-// At start-up, before the rendering library makes its first context: under a limit, and unless
-// the user set LP_NUM_THREADS, sets LP_NUM_THREADS to the rasteriser threads that fit.
-void chooseRasteriserThreads();
+// At start-up, before any thread is started: under a limit, makes every thread allocate from the
+// main malloc arena and, unless the user set LP_NUM_THREADS, sets it to the rasteriser threads
+// that fit.
+void fitRenderingToLimits();
 
 // Before the library's first context: empty when its threads and working memory fit under the
 // limits; otherwise why not, e.g. "address-space limit 300000 KiB: 88000 KiB left, ...".
