@@ -2,6 +2,7 @@
 #include "host_start.h"
 #include "displays.h"
 #include "gif_recorder.h"
+#include "memory_limits.h"
 #include "pacing.h"
 #include "pc.h"
 #include "render_threads.h"
@@ -34,6 +35,7 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     // written: the write fails with EPIPE, the output is dropped, the status stands.
     std::signal(SIGPIPE, SIG_IGN);
     setRenderThreads();
+    fitRenderingToLimits();
     std::string message;
     std::optional<Settings> settings =
         readSettings([](const char* name) { return std::getenv(name); }, message);
