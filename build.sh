@@ -40,19 +40,21 @@ install_missing() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  local count="${#missing[@]} Debian packages"
+  [ ${#missing[@]} -eq 1 ] && count="1 Debian package"
   local sudo=()
   if [ "$(id -u)" -ne 0 ]; then
     # sudo asks for a password on the terminal, if it can; without one, or without sudo, say
     # what to do instead.
     if ! command -v sudo >/dev/null || ! { sudo -n true 2>/dev/null || { [ -t 0 ] && sudo -v; }; }; then
-      echo "build.sh: ${#missing[@]} Debian packages are missing, and installing them needs root:" >&2
+      echo "build.sh: $count missing, and installing needs root:" >&2
       echo "  run ./build.sh as root or as a user who may use sudo, or have them installed with" >&2
       echo "  apt-get install ${missing[*]}" >&2
       exit 1
     fi
     sudo=(sudo)
   fi
-  step "installing ${#missing[@]} Debian packages (${missing[*]})" apt_install "${sudo[@]}" "${missing[@]}"
+  step "installing $count (${missing[*]})" apt_install "${sudo[@]}" "${missing[@]}"
 }
 
 apt_install() {
