@@ -2,6 +2,7 @@
 #include "host_start.h"
 #include "displays.h"
 #include "gif_recorder.h"
+#include "headless.h"
 #include "memory_limits.h"
 #include "pacing.h"
 #include "pc.h"
@@ -57,7 +58,7 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     if (!openDisplay(*settings, display, message)) {
         refuse(message);
     }
-    setMachineSpeed(settings->fps.value_or(display ? DEFAULT_DISPLAY_FPS : 0));
+    setMachineSpeed(startingSpeed(*settings, display != nullptr, stderr));
     setDisplay(std::move(display));
     setAspectCorrection(settings->aspect);
     if (!settings->recordPath.empty()) {
