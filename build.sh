@@ -1,54 +1,123 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing, builds, and runs the animation or the tests.
+# Installs the Debian packages that are missing, builds, and runs the animation, the tests or the
+# packaging. One line a step; the full output of each step goes to build/build.log, and a step
+# that fails shows the end of it.
 #   ./build.sh run [ripplex options]   build and run the animation
-#   ./build.sh test                    build and run every test
+#   ./build.sh test                    build with warnings as errors and run every test
 #   ./build.sh build                   build only
+#   ./build.sh package                 build ripplex_<version>_<arch>.deb here and check it with lintian
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake pkg-config
   libosmesa6-dev libglu1-mesa-dev libpng-dev libgtest-dev libbenchmark-dev
-  libsdl2-dev libchafa-dev libgif-dev
+  libsdl2-dev libx11-dev libchafa-dev libgif-dev
   xvfb xauth xdotool imagemagick tmux clang libclang-rt-14-dev)
+# Only ./build.sh package (and so CI) needs these: the checks of the package, the manual page and
+# the desktop entry.
+PACKAGE_TOOLS=(lintian mandoc desktop-file-utils)
+
+LOG=build/build.log
+mkdir -p build
+: >"$LOG"
+
+# step MESSAGE COMMAND...: one line on the terminal, the command's output in the log.
+step() {
+  local message=$1
+  shift
+  echo "$message…"
+  if ! "$@" >>"$LOG" 2>&1; then
+    echo "build.sh: $message failed; the end of $LOG:" >&2
+    tail -n 40 "$LOG" >&2
+    echo "build.sh: the whole output is in $PWD/$LOG" >&2
+    exit 1
+  fi
+}
 
 install_missing() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing missing Debian packages: ${missing[*]}"
+  local count="${#missing[@]} Debian packages"
+  [ ${#missing[@]} -eq 1 ] && count="1 Debian package"
   local sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    # sudo asks for a password on the terminal, if it can; without one, or without sudo, say
+    # what to do instead.
+    if ! command -v sudo >/dev/null || ! { sudo -n true 2>/dev/null || { [ -t 0 ] && sudo -v; }; }; then
+      echo "build.sh: $count missing, and installing needs root:" >&2
+      echo "  run ./build.sh as root or as a user who may use sudo, or have them installed with" >&2
+      echo "  apt-get install ${missing[*]}" >&2
+      exit 1
+    fi
+    sudo=(sudo)
+  fi
+  step "installing $count (${missing[*]})" apt_install "${sudo[@]}" "${missing[@]}"
 }
 
+apt_install() {
+  local sudo=()
+  [ "$1" = sudo ] && sudo=(sudo) && shift
+  "${sudo[@]}" apt-get update
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$@"
+}
+
+# build DIR [cmake options] [-- targets]
 build() {
-  local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+  local dir=$1
+  shift
+  local options=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
+  [ $# -gt 0 ] && shift && targets=(--target "$@")
+  step "configuring $dir" cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
+  step "building $dir" cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
+}
+
+# The package is built in a folder of its own: the program in games/, as Debian wants for games
+# and demos, and nothing but the program and its files built.
+package() {
+  build build-package -DCMAKE_INSTALL_BINDIR=games -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+    -- ripplex_package_files
+  rm -f build-package/ripplex_*.deb
+  step "packaging" bash -c 'cd build-package && cpack -G DEB'
+  local deb
+  deb=$(basename build-package/ripplex_*.deb)
+  rm -f ripplex_*.deb
+  mv "build-package/$deb" .
+  echo "checking $deb with lintian…"
+  if ! lintian "$deb" 2>>"$LOG"; then
+    echo "build.sh: lintian found errors in $deb" >&2
+    exit 1
+  fi
+  echo "built $PWD/$deb"
 }
 
 cmd=${1:-run}
 [ $# -gt 0 ] && shift
 case "$cmd" in
   run)
-    install_missing
+    install_missing "${PACKAGES[@]}"
     build build
     exec ./build/ripplex "$@"
     ;;
   build)
-    install_missing
+    install_missing "${PACKAGES[@]}"
     build build
     ;;
   test)
-    install_missing
-    build build
-    ctest --test-dir build --output-on-failure -j "$(nproc)"
+    install_missing "${PACKAGES[@]}"
+    build build -DRIPPLEX_WERROR=ON
+    step "testing" ctest --test-dir build --output-on-failure -j "$(nproc)"
+    grep -E "tests passed" "$LOG" | tail -n 1
+    ;;
+  package)
+    install_missing "${PACKAGES[@]}" "${PACKAGE_TOOLS[@]}"
+    package
     ;;
   *)
-    echo "usage: ./build.sh [run [options] | test | build]" >&2
+    echo "usage: ./build.sh [run [options] | test | build | package]" >&2
     exit 2
     ;;
 esac

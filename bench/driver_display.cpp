@@ -2,6 +2,7 @@
 #include "bench_scene.h"
 
 #include "pc.h"
+#include "render_threads.h"
 #include "vga.h"
 #include "vga_state.h"
 
@@ -20,3 +21,13 @@ void releaseBenchDisplay() {
         BackBuffer = pcFrameMemory();
     }
 }
+
+namespace {
+
+// The rasteriser threads the program itself would start with.
+const bool renderThreadsSet = [] {
+    pc::setRenderThreads();
+    return true;
+}();
+
+} // namespace

@@ -5,6 +5,7 @@
 """
 import json
 import math
+import statistics
 import sys
 from pathlib import Path
 
@@ -28,6 +29,33 @@ def medians(path):
         record["us"] = b["real_time"] * UNIT_US[b["time_unit"]]
         runs[name] = record
     return runs, data.get("context", {})
+
+
+THREAD_NAMES = ["default", "0", "1", "2", "4"]
+THREADS_SHOWN = ["unset", "0", "1", "2", "4"]
+
+
+def frame_runs(folder):
+    """side -> thread setting -> benchmark name -> median µs over the repetitions."""
+    samples = {}
+    repetitions = set()
+    for path in sorted(folder.glob("*.json")):
+        side, threads, repetition = path.stem.split("-")
+        repetitions.add(repetition)
+        runs, _ = medians(path)
+        for name, record in runs.items():
+            samples.setdefault(side, {}).setdefault(threads, {}).setdefault(
+                name.split("/min_warmup")[0], []).append(record["us"])
+    result = {side: {t: {n: statistics.median(v) for n, v in names.items()}
+                     for t, names in by_thread.items()} for side, by_thread in samples.items()}
+    return {"medians": result, "repetitions": len(repetitions)}
+
+
+def best(frames, side, name):
+    """The fastest thread setting's median for one benchmark: (µs, setting as shown)."""
+    options = [(frames["medians"][side][t][name], THREADS_SHOWN[i])
+               for i, t in enumerate(THREAD_NAMES) if t in frames["medians"][side]]
+    return min(options)
 
 
 def find(runs, prefix):
@@ -123,43 +151,61 @@ def main():
         f"{machine.get('date', '?')} |")
     add("")
 
+    frames = frame_runs(folder / "frames")
     add("## Frame cost")
     add("")
     add("One pass of `drawFrame`, headless and unpaced (its colour clear feeds the previous "
         "frame's pixels to the driver and presents them; then the strips, the flush). Baseline: "
         "the same wave drawing code built without the driver into a program that renders with "
-        "OSMesa alone into a 320 × 200 store of the binding's format (float RGBA, 16 depth, "
-        "8 stencil, 16 accumulation bits) and calls glFinish after each frame. OSMesa renders "
-        "colour-index frames into RGBA too, so the colour-index baseline is the same call stream "
-        "on the same kind of context.")
+        "OSMesa alone, with the same visual (16 depth, 8 stencil, 16 accumulation bits), into a "
+        "320 × 200 RGBA store and calls glFinish after each frame: into 8-bit components "
+        "(GL_UNSIGNED_BYTE, the format a plain OSMesa program uses), and, as a second column, "
+        "into the binding's float store. OSMesa renders colour-index frames into RGBA too, so the "
+        "colour-index baselines are the same call stream on the same kind of context. Each side "
+        "in each rasteriser thread setting in a process of its own, interleaved, "
+        f"{frames['repetitions']} repetitions; each side's fastest setting is shown (in "
+        "brackets). The program's own default is LP_NUM_THREADS=0.")
     add("")
     add("![frame cost](frame_cost.svg)")
     add("")
-    add("| mode | cells a side | whole pass | baseline | ratio | target |")
-    add("|---|---|---|---|---|---|")
+    add("| mode | cells a side | whole pass | OSMesa alone, 8-bit | ratio | target | "
+        "OSMesa alone, float | ratio |")
+    add("|---|---|---|---|---|---|---|---|")
     grids = [10, 40, 160, 640]
     series = []
+    limits = {10: 1.10, 40: 1.05, 160: 1.05}
     for mode, colour in (("rgb", "#c33"), ("ci", "#36c")):
         own, base = [], []
         for g in grids:
-            d = find(driver, f"frameCost/{mode}/{g}")["us"]
-            b = find(baseline, f"frameCost/{mode}/{g}")["us"]
+            d, dt = best(frames, "driver", f"frameCost/{mode}/{g}")
+            b, bt = best(frames, "baseline", f"frameCost/{mode}/{g}")
+            f, ft = best(frames, "baseline", f"frameCostFloat/{mode}/{g}")
             own.append(d)
             base.append(b)
             ratio = d / b
-            if g == 10:
-                limit = 1.10 if mode == "rgb" else 1.20
-                target = f"≤ {limit:.2f}: {verdict(ratio <= limit)}"
-            elif g == 640:
-                target = "tends to 1"
-            else:
-                target = ""
+            target = f"≤ {limits[g]:.2f}: {verdict(ratio <= limits[g])}" if g in limits else ""
             label = "RGB" if mode == "rgb" else "colour-index"
-            add(f"| {label} | {g} | {fmt_us(d)} | {fmt_us(b)} | {ratio:.2f} | {target} |")
+            add(f"| {label} | {g} | {fmt_us(d)} ({dt}) | {fmt_us(b)} ({bt}) | {ratio:.2f} | "
+                f"{target} | {fmt_us(f)} ({ft}) | {d / f:.2f} |")
         name = "RGB" if mode == "rgb" else "colour-index"
         series.append((name, colour, own))
-        series.append((name + " baseline", colour, base))
+        series.append((name + " baseline (8-bit)", colour, base))
     plot(plot_path, series, grids)
+    add("")
+    add("Frame cost in every thread setting (LP_NUM_THREADS; \"unset\" is llvmpipe's default of "
+        "one thread a core for the baselines and the program's default, 0, for the program):")
+    add("")
+    add("| side | mode | cells | " + " | ".join(THREADS_SHOWN) + " |")
+    add("|---|---|---|" + "---|" * len(THREADS_SHOWN))
+    for side, bench, label in (("driver", "frameCost", "program"),
+                               ("baseline", "frameCost", "OSMesa alone, 8-bit"),
+                               ("baseline", "frameCostFloat", "OSMesa alone, float")):
+        for mode in ("rgb", "ci"):
+            for g in grids:
+                cells = [fmt_us(frames["medians"][side][t][f"{bench}/{mode}/{g}"])
+                         for t in THREAD_NAMES]
+                add(f"| {label} | {'RGB' if mode == 'rgb' else 'CI'} | {g} | "
+                    + " | ".join(cells) + " |")
     add("")
 
     add("## Presentation")
@@ -207,18 +253,83 @@ def main():
             f"{verdict(over <= MEMORY_ALLOWANCE_KIB)} |")
     add("")
 
+    processes = json.loads((folder / "processes.json").read_text())
+    cold = processes["cold"]
     add("## Start-up")
     add("")
+    base_name = min((n for n in cold if n.startswith("baseline/")), key=lambda n: cold[n]["wall"])
+    prog, base = cold["program"], cold[base_name]
     s = find(driver, "startUp")["us"]
     c = find(baseline, "bareContext")["us"]
-    add("The program's entry up to its event loop (command line, display opening with the driver "
-        "context, scene set-up with the default mesh, first reshape) and the colour clear that "
-        "begins the first frame, in one process, against creating a bare OSMesa context of the "
-        "same visual and making it current on a 320 × 200 float store.")
+    add("**Cold**, as a user meets it: from fork and exec of `ripplex` (headless, "
+        "`RIPPLEX_KEYS=\"+2 esc\"`: the first picture reaches frame memory at the second pass's "
+        "colour clear, then Esc ends the program) to its reaped exit, against a cold process that "
+        "does the same set-up and renders the same two frames with OSMesa alone into an 8-bit "
+        "store (`ripplex_osmesa_alone 10 10 2 0 bytes`, its fastest thread setting); both pay "
+        "llvmpipe's first shader compiles. Medians of interleaved runs.")
     add("")
-    add("| start-up to first clear | bare context | ratio | target |")
-    add("|---|---|---|---|")
-    add(f"| {fmt_us(s)} | {fmt_us(c)} | {s / c:.2f} | ≤ 1.5: {verdict(s / c <= 1.5)} |")
+    add("| program, cold | OSMesa alone, cold | ratio | target | program CPU | baseline CPU | "
+        "**warm** start-up to first clear | **warm** bare context | warm ratio |")
+    add("|---|---|---|---|---|---|---|---|---|")
+    ratio = prog["wall"] / base["wall"]
+    add(f"| {fmt_us(prog['wall'] * 1e6)} | {fmt_us(base['wall'] * 1e6)} "
+        f"({base_name.split('/')[1]}) | {ratio:.2f} | ≤ 1.10: {verdict(ratio <= 1.10)} | "
+        f"{fmt_us(prog['cpu'] * 1e6)} | {fmt_us(base['cpu'] * 1e6)} | {fmt_us(s)} | "
+        f"{fmt_us(c)} | {s / c:.2f} |")
+    add("")
+    add("Warm: the program's start-up (command line, display opening with the driver context, "
+        "scene set-up with the default mesh, first reshape, first colour clear) repeated inside "
+        "one process, against creating a bare OSMesa context of the binding's visual and making "
+        "it current on a 320 × 200 float store, also repeated; llvmpipe's shaders are cached "
+        "after the first time, so this is not what a user meets.")
+    add("")
+
+    paced = processes["paced"]
+    add("## CPU while watching")
+    add("")
+    add(f"Process CPU time (user + system, from wait4 or GNU time) a second of a run paced at "
+        f"{30} passes a second, start-up excluded (a run of 105 passes minus one of 15, over "
+        f"the 3 s between them). Baseline: OSMesa alone rendering the same frames into an 8-bit "
+        f"store, paced the same way, in its least-CPU thread setting.")
+    add("")
+    base_name = min((n for n in paced if n.startswith("baseline/")), key=lambda n: paced[n])
+    b = paced[base_name]
+    headless = paced["program/headless"]
+    add("| display | CPU a second | against | ratio | target |")
+    add("|---|---|---|---|---|")
+    add(f"| OSMesa alone, 8-bit ({base_name.split('/')[1]}) | {b * 100:.1f} % | | | |")
+    for t in THREAD_NAMES:
+        if t != base_name.split("/")[1]:
+            add(f"| OSMesa alone, 8-bit ({THREADS_SHOWN[THREAD_NAMES.index(t)]}) | "
+                f"{paced['baseline/' + t] * 100:.1f} % | | | |")
+    add(f"| headless (`none`) | {headless * 100:.1f} % | OSMesa alone | {headless / b:.2f} | "
+        f"≤ 1.40: {verdict(headless / b <= 1.40)} |")
+    for display, label in (("window", "window, default size (960 × 720, Xvfb)"),
+                           ("terminal", "terminal (tmux, 160 × 50)")):
+        v = paced.get(f"program/{display}")
+        if v is None:
+            add(f"| {label} | not measured | | | |")
+            continue
+        add(f"| {label} | {v * 100:.1f} % | headless | {v / headless:.2f} | "
+            f"≤ 1.25: {verdict(v / headless <= 1.25)} |")
+    add("")
+
+    add("## Scaling")
+    add("")
+    add("Whole headless processes at each grid and mesh length (`-grid N N -frames F`, "
+        "unpaced): start-up is exec to the first picture and out (as above); the frame cost is "
+        "the extra wall time of a longer run over its extra passes; peak is ru_maxrss.")
+    add("")
+    add("| cells a side | frames | mesh bytes | start-up | frame cost | peak memory |")
+    add("|---|---|---|---|---|---|")
+    for row in processes["scaling"]:
+        if "skipped" in row:
+            add(f"| {row['cells']} | {row['frames']} | {row['mesh_bytes']:,} | "
+                f"not run: {row['skipped']} | | |")
+            continue
+        add(f"| {row['cells']} | {row['frames']} | {row['mesh_bytes']:,} | "
+            f"{fmt_us(row['start'] * 1e6)} | {fmt_us(row['frame'] * 1e6)} | "
+            f"{row['peak_kib'] / 1024:.1f} MiB |")
     add("")
 
     add("## Colour allocator")

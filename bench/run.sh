@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release, runs them, and writes the figures into bench/RESULTS.md
 # (with the plot bench/frame_cost.svg).
-#   bench/run.sh               the whole set, 3 repetitions of each benchmark (about 5 minutes)
+#   bench/run.sh               the whole set, 3 interleaved repetitions (about 10 minutes)
 #   REPETITIONS=1 bench/run.sh a quicker, noisier pass
+# The frame cost is measured for the program and for both baselines in every rasteriser thread
+# setting (LP_NUM_THREADS unset, 0, 1, 2, 4), one process each, interleaved; the report takes
+# each side's fastest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=build-bench
@@ -11,21 +14,49 @@ JOBS=$(nproc)
 [ "$JOBS" -gt 8 ] && JOBS=8
 
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD" --target ripplex_bench ripplex_bench_baseline ripplex_mesh_memory -j "$JOBS"
+cmake --build "$BUILD" --target ripplex ripplex_bench ripplex_bench_baseline ripplex_osmesa_alone \
+    ripplex_mesh_memory -j "$JOBS"
 
 OUT="$BUILD/bench/results"
 rm -rf "$OUT"
 mkdir -p "$OUT"
 run() {
     local program=$1 name=$2
-    echo "running $program ($REPETITIONS repetitions)" >&2
-    "$BUILD/bench/$program" --benchmark_repetitions="$REPETITIONS" \
-        --benchmark_report_aggregates_only=true --benchmark_format=console \
-        --benchmark_out="$OUT/$name.json" --benchmark_out_format=json >&2
+    shift 2
+    echo "running $program $*" >&2
+    "$BUILD/bench/$program" --benchmark_format=console --benchmark_out="$OUT/$name.json" \
+        --benchmark_out_format=json "$@" >/dev/null
 }
-# The baseline first, then the program; each benchmark is repeated and its median reported.
-run ripplex_bench_baseline baseline
-run ripplex_bench driver
+# Frame cost: every thread setting, baseline then program, one repetition each, interleaved.
+mkdir -p "$OUT/frames"
+for repetition in $(seq "$REPETITIONS"); do
+    for threads in default 0 1 2 4; do
+        for side in baseline driver; do
+            program=ripplex_bench
+            [ $side = baseline ] && program=ripplex_bench_baseline
+            if [ $threads = default ]; then
+                env -u LP_NUM_THREADS "$BUILD/bench/$program" --benchmark_filter='^frameCost' \
+                    --benchmark_min_time=0.3 --benchmark_format=console \
+                    --benchmark_out="$OUT/frames/$side-$threads-$repetition.json" \
+                    --benchmark_out_format=json >/dev/null
+            else
+                LP_NUM_THREADS=$threads "$BUILD/bench/$program" --benchmark_filter='^frameCost' \
+                    --benchmark_min_time=0.3 --benchmark_format=console \
+                    --benchmark_out="$OUT/frames/$side-$threads-$repetition.json" \
+                    --benchmark_out_format=json >/dev/null
+            fi
+        done
+        echo "frame cost: repetition $repetition, LP_NUM_THREADS=$threads" >&2
+    done
+done
+# The rest: each benchmark repeated and its median reported.
+run ripplex_bench_baseline baseline --benchmark_filter='^bareContext' \
+    --benchmark_repetitions="$REPETITIONS" --benchmark_report_aggregates_only=true
+run ripplex_bench driver --benchmark_filter=-frameCost \
+    --benchmark_repetitions="$REPETITIONS" --benchmark_report_aggregates_only=true
+
+# Whole processes: cold start-up, CPU while paced on each display, the scaling table.
+python3 bench/processes.py "$BUILD" "$OUT/processes.json" "$REPETITIONS"
 
 # Peak memory of a process that builds one mesh: X Y F per line.
 for grid in "10 10 10" "100 100 10" "640 640 10" "999 999 1" "2499 3999 1"; do

@@ -5,13 +5,19 @@
 #include "display.h"
 #include "displays.h"
 #include "gif_recorder.h"
+#include "headless.h"
+#include "memory_limits.h"
 #include "pacing.h"
 #include "pc.h"
+#include "render_threads.h"
 #include "screenshot.h"
 #include "settings.h"
 #include "signals.h"
+#include "standard_descriptors.h"
 #include "terminal_text.h"
+#include "write_whole.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,6 +35,12 @@ namespace pc {
 
 void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     attachHost();
+    openStandardDescriptors();
+    // A reader that went away (`ripplex | head`) must not end the program before its files are
+    // written: the write fails with EPIPE, the output is dropped, the status stands.
+    std::signal(SIGPIPE, SIG_IGN);
+    setRenderThreads();
+    fitRenderingToLimits();
     std::string message;
     std::optional<Settings> settings =
         readSettings([](const char* name) { return std::getenv(name); }, message);
@@ -40,11 +52,17 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
         refuse("ripplex: RIPPLEX_RECORD=\"" + escapeForTerminal(settings->recordPath) +
                "\": cannot write there: " + reason);
     }
+    if (!settings->recordPath.empty() && !settings->capturePath.empty() &&
+        sameFileTarget(settings->capturePath, settings->recordPath)) {
+        refuse("ripplex: RIPPLEX_CAPTURE=\"" + escapeForTerminal(settings->capturePath) +
+               "\" and RIPPLEX_RECORD=\"" + escapeForTerminal(settings->recordPath) +
+               "\" name the same file");
+    }
     std::unique_ptr<Display> display;
     if (!openDisplay(*settings, display, message)) {
         refuse(message);
     }
-    setMachineSpeed(settings->fps.value_or(display ? DEFAULT_DISPLAY_FPS : 0));
+    setMachineSpeed(startingSpeed(*settings, display != nullptr, stderr));
     setDisplay(std::move(display));
     setAspectCorrection(settings->aspect);
     if (!settings->recordPath.empty()) {

@@ -1,5 +1,7 @@
 // The run-time heap: the host's heap behind the emulated machine's memory size, so that a
-// request larger than the machine has fails with a null result instead of over-committing.
+// request larger than the machine has fails with a null result instead of over-committing. Under
+// a host memory limit a block must also leave the rendering library its working margin.
+#include "memory_limits.h"
 #include "pc.h"
 #include "private/pc_parts.h"
 
@@ -25,7 +27,8 @@ Heap heap = {pc::DEFAULT_MEMORY_MIB << 20, 0, 0};
 
 bool fits(std::size_t bytes) {
     std::uint64_t left = heap.size > heap.inUse ? heap.size - heap.inUse : 0;
-    return bytes <= left && bytes <= SIZE_MAX - sizeof(BlockHeader);
+    return bytes <= left && bytes <= SIZE_MAX - sizeof(BlockHeader) &&
+           pc::hostHasRoomFor(sizeof(BlockHeader) + bytes);
 }
 
 void* track(void* raw, std::size_t bytes) {

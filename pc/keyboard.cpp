@@ -16,9 +16,27 @@ struct Keyboard {
     // The last read gave a zero byte: the next test is the extended key's test for its scan
     // code, within the same event-loop pass, and is published as no new pass.
     bool scanCodeTest = false;
+    // The last typed byte was an extended key's zero: the next one is its scan code, kept or
+    // lost with it.
+    bool typedZero = false;
+    bool lastTypedKept = false;
 };
 
 Keyboard keyboard;
+
+// The PC's keyboard buffer: keys typed while it holds this many are lost.
+constexpr std::size_t TYPE_AHEAD_KEYS = 15;
+
+// The keys waiting, an extended key (a zero byte and its scan code) counting as one.
+std::size_t keysWaiting() {
+    std::size_t keys = 0;
+    for (std::size_t i = 0; i < keyboard.queue.size(); ++i, ++keys) {
+        if (keyboard.queue[i] == 0) {
+            ++i;
+        }
+    }
+    return keys;
+}
 
 // Moves the script's next keys into the queue once the queue is empty: everything up to the
 // next pause arrives at once, as type-ahead; a pause holds back what follows it.
@@ -78,7 +96,15 @@ int pcReadKey() {
 namespace pc {
 
 void typeKey(std::uint8_t byte) {
-    keyboard.queue.push_back(byte);
+    if (keyboard.typedZero) {
+        keyboard.typedZero = false;
+    } else {
+        keyboard.typedZero = byte == 0;
+        keyboard.lastTypedKept = keysWaiting() < TYPE_AHEAD_KEYS;
+    }
+    if (keyboard.lastTypedKept) {
+        keyboard.queue.push_back(byte);
+    }
 }
 
 void setKeyScript(KeyScript script) {

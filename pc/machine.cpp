@@ -4,6 +4,7 @@
 namespace {
 pc::MachineEvents noListener;
 pc::MachineEvents* listener = &noListener;
+bool fileFailure = false;
 } // namespace
 
 namespace pc {
@@ -16,8 +17,17 @@ MachineEvents& machineEvents() {
     return *listener;
 }
 
+void noteFileFailure() {
+    fileFailure = true;
+}
+
+bool fileFailed() {
+    return fileFailure;
+}
+
 void resetMachine() {
     listener->machineReset();
+    fileFailure = false;
     resetVideo();
     resetKeyboard();
     resetRuntime();

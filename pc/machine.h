@@ -38,7 +38,9 @@ class MachineEvents {
 // Registers the listener (not owned); null for none.
 void setMachineEvents(MachineEvents* events);
 
-// Keys typed on the emulated keyboard by a display (or a test), in arrival order.
+// Keys typed on the emulated keyboard by a display (or a test), in arrival order. As in the
+// PC's keyboard buffer, a key typed while 15 are waiting (an extended key, 0 and its scan code,
+// is one) is lost.
 void typeKey(std::uint8_t byte);
 
 // Power-on state: text mode, cleared frame memory, default DAC, empty keyboard and exit
@@ -67,6 +69,12 @@ constexpr std::uint64_t DEFAULT_MEMORY_MIB = 1024;
 constexpr std::uint64_t MAX_MEMORY_MIB = 1048576;
 void setMemorySize(std::uint64_t bytes);
 std::uint64_t memoryInUse();
+
+// A capture, recording or screenshot that was asked for could not be written: the program's own
+// status at exit becomes FILE_FAILED_STATUS (a signal's status stays).
+constexpr int FILE_FAILED_STATUS = 3;
+void noteFileFailure();
+bool fileFailed();
 
 // For the tests: how many exit handlers are registered.
 int exitHandlerCount();

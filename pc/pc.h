@@ -44,6 +44,9 @@ int pcPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int pcAtExit(void (*handler)()); // 0 when registered, non-zero when all 32 places are taken
 [[noreturn]] void pcExit(int status);
 int pcRand(); // 0 to 32767, the run-time's own sequence, never seeded
+// The run-time's break check: a pending Ctrl+C or termination request ends the program here,
+// as it would at a console call. For long computations that make none.
+void pcCheckBreak();
 void* pcMalloc(std::size_t bytes);
 void* pcCalloc(std::size_t count, std::size_t size);
 void pcFree(void* block);

@@ -42,7 +42,11 @@ int pcAtExit(void (*handler)()) {
     std::fflush(stdout);
     pc::machineEvents().exitEnding();
     std::fflush(nullptr);
-    std::_Exit(status);
+    std::_Exit(pc::fileFailed() && !pc::endingBySignal() ? pc::FILE_FAILED_STATUS : status);
+}
+
+void pcCheckBreak() {
+    pc::honourSignals();
 }
 
 // The DOS C run-time's linear congruential generator.

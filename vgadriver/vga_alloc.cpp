@@ -1,5 +1,6 @@
 // Colour allocator: gives each RGB colour, reduced to the DAC's 6 bits a component, a palette
 // entry the first time it occurs, and a nearby colour's entry once the palette is full.
+#include "vga_alloc.h"
 #include "pc.h"
 #include "vga.h"
 #include "vga_state.h"
@@ -22,11 +23,6 @@ namespace {
 constexpr std::uint16_t VGA_PALETTE_FULL = 256;
 constexpr int VGA_MAX_LEVEL = 63;
 
-// A component 0-255 as a DAC level 0-63; out-of-range values count by their low 8 bits.
-std::uint8_t vgaLevel(std::int32_t component) {
-    return static_cast<std::uint8_t>((static_cast<std::uint32_t>(component) & 0xFF) >> 2);
-}
-
 std::uint8_t& vgaCacheCell(int red, int green, int blue) {
     return ColorCache[red * 4096 + green * 64 + blue];
 }
@@ -34,17 +30,11 @@ std::uint8_t& vgaCacheCell(int red, int green, int blue) {
 } // namespace
 
 void vgaAllocColor(std::int32_t red, std::int32_t green, std::int32_t blue) {
-    VgaContext* current = vgaCurrent;
-    current->drawRed = red;
-    current->drawGreen = green;
-    current->drawBlue = blue;
+    vgaAllocColorInline(red, green, blue);
+}
 
-    const std::uint8_t r = vgaLevel(red);
-    const std::uint8_t g = vgaLevel(green);
-    const std::uint8_t b = vgaLevel(blue);
-    if (r == vgaLastColor[0] && g == vgaLastColor[1] && b == vgaLastColor[2]) {
-        return;
-    }
+void vgaAllocNewColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    VgaContext* current = vgaCurrent;
     vgaLastColor[0] = r;
     vgaLastColor[1] = g;
     vgaLastColor[2] = b;

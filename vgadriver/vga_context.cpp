@@ -100,6 +100,10 @@ void vgaMakeCurrent(VgaContext* context) {
         context->width = vgaScreenWidth();
         context->height = vgaScreenHeight();
         mesaViewport(context->context, 0, 0, vgaScreenWidth(), vgaScreenHeight());
+        // The library could not size the frame buffer: the binding has said so.
+        if (mesaCurrentContext() != context->context) {
+            vgaCurrent = nullptr;
+        }
     }
 }
 

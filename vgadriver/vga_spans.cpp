@@ -3,6 +3,7 @@
 // The library only passes masked-in pixels that lie inside the buffer, so nothing is clipped.
 #include "pc.h"
 #include "vga.h"
+#include "vga_alloc.h"
 #include "vga_state.h"
 
 #include <cstddef>
@@ -33,7 +34,7 @@ void vgaPutRgbSpan(MesaContext*, std::uint32_t n, std::int32_t x, std::int32_t y
         if (mask != nullptr && mask[i] == 0) {
             continue;
         }
-        vgaAllocColor(red[i], green[i], blue[i]);
+        vgaAllocColorInline(red[i], green[i], blue[i]);
         row[x + static_cast<std::ptrdiff_t>(i)] = vgaDrawPixel();
     }
 }

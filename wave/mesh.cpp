@@ -117,6 +117,10 @@ void computeFacet(MeshFacet& facet, std::size_t frameBase, std::int32_t i, std::
 
 } // namespace
 
+// A large mesh takes seconds to fill: a Ctrl+C or termination request is honoured at the start
+// of every row and every 4,096 records within a row.
+constexpr std::int32_t BREAK_CHECK_MASK = 4095;
+
 // Fills the whole mesh or ends the program. Both arrays are always asked for; any size at or
 // below zero, a per-frame count beyond the 32-bit fields or a refused request fails with the
 // vertex array's true byte size.
@@ -152,12 +156,18 @@ void buildWaveMesh() {
         // frame, all computed first), so the records are filled row by row, in memory order.
         for (std::int32_t j = 0; j <= cellsY; ++j) {
             for (std::int32_t i = 0; i <= cellsX; ++i) {
+                if ((i & BREAK_CHECK_MASK) == 0) {
+                    pcCheckBreak();
+                }
                 computeVertex(vertexAt(frameBase, i, j), f, i, j);
             }
         }
         MeshFacet* frameFacets = waveMesh.facets + static_cast<std::size_t>(f) * facetCount;
         for (std::int32_t j = 0; j < cellsY; ++j) {
             for (std::int32_t i = 0; i < cellsX; ++i) {
+                if ((i & BREAK_CHECK_MASK) == 0) {
+                    pcCheckBreak();
+                }
                 computeFacet(frameFacets[static_cast<std::size_t>(j) * cellsX + i], frameBase, i,
                              j);
             }

@@ -1,5 +1,7 @@
 // The baselines: the wave program's OpenGL call stream rendered by OSMesa alone, with a finish
-// per frame, and a bare OSMesa context of the binding's visual created and made current.
+// per frame, into an 8-bit RGBA store (frameCost) and into the binding's float store
+// (frameCostFloat); and a bare OSMesa context of the binding's visual created and made current.
+#include "baseline_display.h"
 #include "bench_scene.h"
 
 #include "wave.h"
@@ -14,7 +16,8 @@
 
 namespace {
 
-void frameCost(benchmark::State& state, bool colorIndex) {
+void frameCostIn(benchmark::State& state, bool colorIndex, BaselineStore store) {
+    baselineStore = store;
     openBenchScene({static_cast<std::int32_t>(state.range(0)), colorIndex, 10});
     for (auto _ : state) {
         drawFrame();
@@ -23,6 +26,14 @@ void frameCost(benchmark::State& state, bool colorIndex) {
     state.counters["frames_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     closeBenchScene();
+}
+
+void frameCost(benchmark::State& state, bool colorIndex) {
+    frameCostIn(state, colorIndex, BaselineStore::bytes);
+}
+
+void frameCostFloat(benchmark::State& state, bool colorIndex) {
+    frameCostIn(state, colorIndex, BaselineStore::floats);
 }
 
 // The binding's visual: RGBA with 16 depth, 8 stencil and 16 accumulation bits, rendering into
@@ -62,4 +73,5 @@ const bool rendererNoted = [] {
 } // namespace
 
 RIPPLEX_FRAME_COST_BENCHMARKS(frameCost);
+RIPPLEX_FRAME_COST_BENCHMARKS(frameCostFloat);
 BENCHMARK(bareContext)->UseRealTime()->MinWarmUpTime(0.2)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 // The baseline program's display opening: an OSMesa context of the binding's visual drawing
-// into a 320 x 200 float RGBA store of its own, with no driver behind it. The rest of the
-// toolkit (state, handlers, event loop, palette) is the real one.
+// into a 320 x 200 RGBA store of its own (bytes or floats), with no driver behind it. The rest
+// of the toolkit (state, handlers, event loop, palette) is the real one.
+#include "baseline_display.h"
 #include "bench_scene.h"
 
 #include "pc.h"
@@ -16,7 +17,7 @@ namespace {
 
 struct BaselineDisplay {
     OSMesaContext context = nullptr;
-    std::vector<float> store = std::vector<float>(320 * 200 * 4);
+    std::vector<float> store = std::vector<float>(320 * 200 * 4); // room for either format
 };
 
 BaselineDisplay baseline;
@@ -29,6 +30,8 @@ bool clampFragments() {
 
 } // namespace
 
+BaselineStore baselineStore = BaselineStore::bytes;
+
 void resetBenchDisplay() {}
 
 void releaseBenchDisplay() {
@@ -37,8 +40,14 @@ void releaseBenchDisplay() {
 
 std::int16_t wkOpenWindow(const char*) {
     baseline.context = OSMesaCreateContextExt(OSMESA_RGBA, 16, 8, 16, nullptr);
-    return baseline.context != nullptr &&
-           OSMesaMakeCurrent(baseline.context, baseline.store.data(), GL_FLOAT, 320, 200) &&
+    if (baseline.context == nullptr) {
+        return 0;
+    }
+    if (baselineStore == BaselineStore::bytes) {
+        return OSMesaMakeCurrent(baseline.context, baseline.store.data(), GL_UNSIGNED_BYTE, 320,
+                                 200);
+    }
+    return OSMesaMakeCurrent(baseline.context, baseline.store.data(), GL_FLOAT, 320, 200) &&
            clampFragments();
 }
 

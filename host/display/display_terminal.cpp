@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -33,17 +34,25 @@ constexpr char ENTER_SCREEN[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 constexpr char LEAVE_SCREEN[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Job control: the stop signals give the terminal back, SIGCONT takes it again.
+constexpr int JOB_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
 
 // What the emergency restoration needs, kept where a signal handler can reach it without
 // touching anything that may be half-changed.
 struct RawState {
     volatile std::sig_atomic_t active = 0;
-    int terminalFd = -1;  // a duplicate of the terminal as standard output had it
-    termios saved{};      // the terminal's settings before raw mode
-    int heldFd = -1;      // where the output goes while the picture is shown
-    int savedStdout = -1; // standard output and error as they were, or -1 when not held
+    int terminalFd = -1;   // a duplicate of the terminal as standard output had it
+    termios saved{};       // the terminal's settings before raw mode
+    termios rawSettings{}; // and in raw mode
+    int heldFd = -1;       // where the output goes while the picture is shown
+    int savedStdout = -1;  // standard output and error as they were, or -1 when not held
     int savedStderr = -1;
-    struct sigaction previous[sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0]];
+    struct sigaction previous[std::size(CRASH_SIGNALS)];
+    struct sigaction previousJob[std::size(JOB_SIGNALS)];
+    // The terminal was taken again after a stop: the next draw draws it all.
+    volatile std::sig_atomic_t redraw = 0;
+    // The SIGCONTs seen, modulo 2^16.
+    volatile std::sig_atomic_t continues = 0;
 };
 
 RawState raw;
@@ -116,6 +125,50 @@ extern "C" void onCrash(int signal) {
     raise(signal);
 }
 
+// Whether the terminal belongs to another process group (the program is a background job).
+bool inBackground() {
+    const pid_t owner = tcgetpgrp(STDIN_FILENO);
+    return owner != -1 && owner != getpgrp();
+}
+
+// Also after a stop that could not be caught (SIGSTOP), and whatever the shell did to the
+// terminal meanwhile. Resumed in the background, the process stops again at the change of
+// settings (SIGTTOU) until it is brought to the foreground.
+extern "C" void onContinue(int) {
+    const int savedErrno = errno;
+    raw.continues = (raw.continues + 1) & 0xFFFF;
+    if (raw.active) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &raw.rawSettings);
+        writeAll(raw.terminalFd, ENTER_SCREEN, sizeof ENTER_SCREEN - 1);
+        raw.redraw = 1;
+    }
+    errno = savedErrno;
+}
+
+// A stop signal: the terminal back as it was (the held output stays held), then the stop.
+// In the background the terminal is someone else's and is left alone.
+extern "C" void onStop(int signal) {
+    const int savedErrno = errno;
+    if (raw.active && !inBackground()) {
+        writeAll(raw.terminalFd, LEAVE_SCREEN, sizeof LEAVE_SCREEN - 1);
+        tcsetattr(STDIN_FILENO, TCSANOW, &raw.saved);
+    }
+    struct sigaction stop, ours;
+    std::memset(&stop, 0, sizeof stop);
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(signal, &stop, &ours);
+    const std::sig_atomic_t continues = raw.continues;
+    raise(signal); // not blocked (SA_NODEFER): the process stops here until SIGCONT
+    // Not resumed by a SIGCONT, which takes the terminal again: the system did not stop the
+    // process (it does not stop an orphaned process group), so the program goes on here.
+    if (raw.continues == continues) {
+        onContinue(SIGCONT);
+    }
+    sigaction(signal, &ours, nullptr);
+    errno = savedErrno;
+}
+
 int makeHoldingFile() {
     int fd = static_cast<int>(memfd_create("ripplex-held-output", MFD_CLOEXEC));
     if (fd >= 0) {
@@ -143,6 +196,9 @@ class TerminalDisplay : public pc::Display {
     TerminalDisplay(int terminalFd, const termios& saved) {
         raw.terminalFd = terminalFd;
         raw.saved = saved;
+        // A canvas of at most 320x200 cells is drawn in well under a millisecond on one thread;
+        // libchafa's default pool of one thread per core costs a whole core in wake-ups.
+        chafa_set_n_threads(1);
         symbols_ = chafa_symbol_map_new();
         chafa_symbol_map_add_by_tags(
             symbols_, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_BLOCK |
@@ -190,6 +246,7 @@ class TerminalDisplay : public pc::Display {
         settings.c_cc[VQUIT] = _POSIX_VDISABLE;
         settings.c_cc[VMIN] = 0;
         settings.c_cc[VTIME] = 0;
+        raw.rawSettings = settings;
         tcsetattr(STDIN_FILENO, TCSANOW, &settings);
 
         raw.heldFd = makeHoldingFile();
@@ -215,6 +272,10 @@ class TerminalDisplay : public pc::Display {
         for (std::size_t i = 0; i < std::size(CRASH_SIGNALS); ++i) {
             sigaction(CRASH_SIGNALS[i], &action, &raw.previous[i]);
         }
+        for (std::size_t i = 0; i < std::size(JOB_SIGNALS); ++i) {
+            action.sa_handler = JOB_SIGNALS[i] == SIGCONT ? onContinue : onStop;
+            sigaction(JOB_SIGNALS[i], &action, &raw.previousJob[i]);
+        }
         pc::setEmergencyRestore(restoreTerminal);
         raw.active = 1;
         writeAll(raw.terminalFd, ENTER_SCREEN, sizeof ENTER_SCREEN - 1);
@@ -231,17 +292,24 @@ class TerminalDisplay : public pc::Display {
         for (std::size_t i = 0; i < std::size(CRASH_SIGNALS); ++i) {
             sigaction(CRASH_SIGNALS[i], &raw.previous[i], nullptr);
         }
+        for (std::size_t i = 0; i < std::size(JOB_SIGNALS); ++i) {
+            sigaction(JOB_SIGNALS[i], &raw.previousJob[i], nullptr);
+        }
         pc::setEmergencyRestore(nullptr);
     }
 
     void readKeys() {
         char buffer[256];
         const Clock::time_point now = Clock::now();
+        // Reads only what is there, so that the read never waits, even in line mode set
+        // behind the program's back. A signal that interrupts it ends the reading, to be acted
+        // on at once.
         for (;;) {
-            ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) {
-                continue;
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&input, 1, 0) <= 0 || (input.revents & POLLIN) == 0) {
+                break;
             }
+            ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
             if (n <= 0) {
                 break;
             }
@@ -281,7 +349,9 @@ class TerminalDisplay : public pc::Display {
         pc::PictureCells place = pc::placeTerminalPicture(size.ws_col, size.ws_row, aspect);
         const pc::DacTable& dac = pc::dacTable();
         const std::uint8_t* frame = pcFrameMemory();
-        bool resized = place.columns != place_.columns || place.rows != place_.rows ||
+        const bool retaken = raw.redraw != 0;
+        raw.redraw = 0;
+        bool resized = retaken || place.columns != place_.columns || place.rows != place_.rows ||
                        place.left != place_.left || place.top != place_.top;
         if (drawnOnce_ && !resized && dac == drawnDac_ &&
             std::memcmp(frame, drawn_, PC_FRAME_BYTES) == 0) {
@@ -395,12 +465,15 @@ PictureCells placeTerminalPicture(int columns, int rows, double cellAspect) {
         return place;
     }
     // A cell is cellAspect wide for 1 high; 4:3 takes (4 / 3) / cellAspect cells per row.
+    // More cells than the screen has pixels show nothing more and only cost drawing time.
+    const int usableColumns = std::min(columns, PC_SCREEN_WIDTH);
+    const int usableRows = std::min(rows, PC_SCREEN_HEIGHT);
     const double perRow = 4.0 / 3.0 / cellAspect;
-    int width = static_cast<int>(rows * perRow);
-    int height = rows;
-    if (width > columns) {
-        width = columns;
-        height = static_cast<int>(columns / perRow);
+    int width = static_cast<int>(usableRows * perRow);
+    int height = usableRows;
+    if (width > usableColumns) {
+        width = usableColumns;
+        height = static_cast<int>(usableColumns / perRow);
     }
     place.columns = std::max(0, width);
     place.rows = std::max(0, height);

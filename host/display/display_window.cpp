@@ -1,19 +1,24 @@
 #include "display_window.h"
 
+#include "machine.h"
 #include "keymap_cp437.h"
 #include "keymap_window.h"
 #include "pc.h"
 #include "screen_colours.h"
 #include "screenshot.h"
+#include "signals.h"
 #include "terminal_text.h"
+#include "x11_errors.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -22,6 +27,38 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int DEFAULT_SCALE = 3; // the window first opens at three times the logical size
+
+// Set when the X connection broke or the window went: from then on no SDL video call is made,
+// since SDL would wait for ever on the connection (to see the window unmapped, for one).
+bool displayLost = false;
+
+// The X connection once the window has opened on X11, and whether a signal has shut it.
+volatile std::sig_atomic_t xConnection = -1;
+volatile std::sig_atomic_t xConnectionShut = 0;
+
+// A signal shuts the X connection, so that a wait on a server that has stopped answering ends at
+// once, in the I/O error handler, and the signal is honoured there.
+void shutXConnection() {
+    if (xConnection >= 0) {
+        xConnectionShut = 1;
+        shutdown(xConnection, SHUT_RDWR);
+    }
+}
+
+bool videoGone() {
+    return displayLost || xConnectionShut != 0;
+}
+
+// Ends the program as closing the window does, or as the signal that shut the connection does,
+// from inside the X library's error handler, which is never returned to.
+[[noreturn]] void loseDisplay(const std::string& reason) {
+    displayLost = true;
+    pcCheckBreak();
+    if (xConnectionShut == 0) {
+        std::fprintf(stderr, "ripplex: the display was lost (%s)\n", reason.c_str());
+    }
+    pcExit(1);
+}
 
 bool isSet(const char* name) {
     const char* value = std::getenv(name);
@@ -88,7 +125,7 @@ class WindowDisplay : public pc::Display {
     }
 
     void poll() override {
-        if (window_ == nullptr) {
+        if (window_ == nullptr || videoGone()) {
             return;
         }
         SDL_Event event;
@@ -100,12 +137,15 @@ class WindowDisplay : public pc::Display {
 
     void shutdown() override {
         close();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (!videoGone()) {
+            xConnection = -1;
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
     }
 
   private:
     void open() {
-        if (window_ != nullptr) {
+        if (window_ != nullptr || videoGone()) {
             return;
         }
         const int height = logicalHeight(options_);
@@ -124,6 +164,7 @@ class WindowDisplay : public pc::Display {
             return;
         }
         SDL_SetWindowMinimumSize(window_, PC_SCREEN_WIDTH / 2, height / 2);
+        xConnection = pc::x11ConnectionOf(window_);
         // The software renderer, without vsync: presenting must never hold the program up, and
         // the program's OpenGL is Mesa's off-screen library in this same process, whose
         // dispatch an OpenGL renderer for the window would share and overturn.
@@ -151,7 +192,14 @@ class WindowDisplay : public pc::Display {
         present();
     }
 
+    // After a lost or shut display the handles are only forgotten: the process ends soon after.
     void close() {
+        if (videoGone()) {
+            prescaled_ = screen_ = nullptr;
+            renderer_ = nullptr;
+            window_ = nullptr;
+            return;
+        }
         if (prescaled_ != nullptr) {
             SDL_DestroyTexture(prescaled_);
             prescaled_ = nullptr;
@@ -317,6 +365,8 @@ class WindowDisplay : public pc::Display {
 namespace pc {
 
 std::unique_ptr<Display> makeWindowDisplay(const WindowOptions& options, std::string& message) {
+    catchX11Failures(loseDisplay);
+    setSignalWake(shutXConnection);
     std::string error;
     if (!initVideo(error)) {
         message = "ripplex: RIPPLEX_DISPLAY=\"window\": no graphical display (" +

@@ -1,6 +1,7 @@
 // The capture of the screen at exit.
 #include "capture.h"
 
+#include "machine.h"
 #include "screenshot.h"
 #include "terminal_text.h"
 
@@ -22,6 +23,7 @@ void writeCapture() {
     }
     std::string reason;
     if (!writeScreenImage(capturePath, reason)) {
+        noteFileFailure();
         std::fprintf(stderr, "ripplex: cannot write capture \"%s\": %s\n",
                      escapeForTerminal(capturePath).c_str(), reason.c_str());
     }

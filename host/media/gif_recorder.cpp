@@ -13,25 +13,22 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int MIN_DELAY_CS = 2; // viewers show shorter delays as 10 cs
+constexpr std::int64_t MIN_DELAY_CS = 2; // viewers show shorter delays as 10 cs
+constexpr std::int64_t MAX_DELAY_CS = 65535;
 
 struct Frame {
     pc::ScreenImage image;
     pc::DacTable dac{};
-    std::uint32_t passes = 0; // key-waiting tests it stayed on the screen
-    Clock::time_point takenAt{};
+    std::int64_t delayCs = 0; // once the frame's end is known
 };
 
 struct Recorder {
@@ -39,19 +36,23 @@ struct Recorder {
     std::string path;
     std::uint32_t frameLimit = 0;
     bool aspect = false;
-    std::uint32_t frames = 0; // taken so far, the pending one included
+    std::uint32_t frames = 0; // kept so far: encoded, ready and pending
     bool limitReached = false;
     std::string failure; // an encoder error: the recording stops there
 
     GifFileType* gif = nullptr;
     std::vector<std::uint8_t> encoded; // the GIF so far
     pc::DacTable globalDac{};          // the first frame's palette: the file's global map
+    Clock::time_point firstAt{};       // when the first frame was taken
+    std::uint64_t passes = 0;          // key-waiting tests since then
+    std::int64_t givenCs = 0;          // the delays of the frames before the pending one
     bool havePending = false;
-    Frame pending; // taken, not yet encoded: its delay is known when the next one comes
+    Frame pending; // on the screen now: its delay is known when the next one comes
+    bool haveReady = false;
+    Frame ready; // its delay known; held back so that a last frame too short to stand alone
+                 // can take its place
     bool haveWritten = false;
-    Frame written;             // the last frame encoded, for the changed rectangle
-    double exactCs = 0;        // the recording's length so far, in centiseconds
-    std::uint64_t givenCs = 0; // the sum of the delays given so far
+    Frame written; // the last frame encoded, for the changed rectangle
 };
 
 Recorder recorder;
@@ -113,37 +114,53 @@ bool openEncoder(const Frame& first) {
     return true;
 }
 
-// The time a frame stayed on the screen, in centiseconds: its passes at the machine's speed,
-// or the time measured when the machine is not paced.
-double durationCs(const Frame& frame, Clock::time_point end) {
-    if (pc::machineSpeed() > 0) {
-        std::uint32_t passes = frame.passes > 0 ? frame.passes : 1;
-        return passes * 100.0 / pc::machineSpeed();
+// The recording's length from its first frame to now, in whole centiseconds: the passes at the
+// machine's speed, or the time measured when the machine is not paced.
+std::int64_t elapsedCs(Clock::time_point now) {
+    if (const std::uint64_t speed = pc::machineSpeed(); speed > 0) {
+        return static_cast<std::int64_t>((recorder.passes * 200 + speed) / (2 * speed));
     }
-    return std::chrono::duration<double>(end - frame.takenAt).count() * 100.0;
+    auto micro = std::chrono::duration_cast<std::chrono::microseconds>(now - recorder.firstAt);
+    return (micro.count() + 5000) / 10000;
 }
 
-// The delay for the frame, rounded so that the delays add up to the recording's length.
-int delayFor(double cs) {
-    recorder.exactCs += cs;
-    auto target = static_cast<std::int64_t>(std::llround(recorder.exactCs));
-    std::int64_t delay = target - static_cast<std::int64_t>(recorder.givenCs);
-    if (delay < MIN_DELAY_CS) {
-        delay = MIN_DELAY_CS;
+// Stores a picture with its delay: the rectangle from left, top to right, bottom of the frame,
+// with a map of its own when its palette is not the global one.
+bool putImage(const Frame& frame, int left, int top, int right, int bottom, int delayCs) {
+    GraphicsControlBlock control;
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    control.DelayTime = delayCs;
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    ColorMapObject* local = frame.dac == recorder.globalDac ? nullptr : makeMap(frame.dac);
+    int ok = EGifPutExtension(recorder.gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
+    if (ok == GIF_OK) {
+        ok = EGifPutImageDesc(recorder.gif, left, top, right - left + 1, bottom - top + 1, false,
+                              local);
     }
-    if (delay > 65535) {
-        delay = 65535;
+    const int width = frame.image.width;
+    for (int y = top; ok == GIF_OK && y <= bottom; ++y) {
+        ok = EGifPutLine(recorder.gif,
+                         const_cast<GifPixelType*>(&frame.image.pixels[y * width + left]),
+                         right - left + 1);
     }
-    recorder.givenCs += static_cast<std::uint64_t>(delay);
-    return static_cast<int>(delay);
+    if (local != nullptr) {
+        GifFreeMapObject(local);
+    }
+    if (ok != GIF_OK) {
+        noteFailure("cannot encode a frame", recorder.gif->Error);
+        return false;
+    }
+    return true;
 }
 
-// Encodes the pending frame. When its palette is the previous frame's, only the rectangle
-// that changed is stored over the previous picture; otherwise the whole picture, with a map
-// of its own when the palette is not the global one.
-void encodePending(Clock::time_point end) {
-    const Frame& frame = recorder.pending;
-    if (recorder.gif == nullptr && !openEncoder(frame)) {
+// Encodes a frame with its delay. When its palette is the previous frame's, only the rectangle
+// that changed is stored over the previous picture; otherwise the whole picture. A delay beyond
+// the largest a GIF holds goes on in one-pixel frames that change nothing.
+void encodeFrame(const Frame& frame) {
+    if (!recorder.failure.empty() || (recorder.gif == nullptr && !openEncoder(frame))) {
         return;
     }
     const int width = frame.image.width;
@@ -171,33 +188,32 @@ void encodePending(Clock::time_point end) {
             left = right = top = bottom = 0;
         }
     }
-    GraphicsControlBlock control;
-    control.DisposalMode = DISPOSE_DO_NOT;
-    control.UserInputFlag = false;
-    control.DelayTime = delayFor(durationCs(frame, end));
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType extension[4];
-    EGifGCBToExtension(&control, extension);
-    ColorMapObject* local = frame.dac == recorder.globalDac ? nullptr : makeMap(frame.dac);
-    int ok = EGifPutExtension(recorder.gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
-    if (ok == GIF_OK) {
-        ok = EGifPutImageDesc(recorder.gif, left, top, right - left + 1, bottom - top + 1, false,
-                              local);
-    }
-    for (int y = top; ok == GIF_OK && y <= bottom; ++y) {
-        ok = EGifPutLine(recorder.gif,
-                         const_cast<GifPixelType*>(&frame.image.pixels[y * width + left]),
-                         right - left + 1);
-    }
-    if (local != nullptr) {
-        GifFreeMapObject(local);
-    }
-    if (ok != GIF_OK) {
-        noteFailure("cannot encode a frame", recorder.gif->Error);
-        return;
-    }
+    std::int64_t remaining = frame.delayCs;
+    do {
+        // Pieces of at most 65535 cs, none but a whole frame's below the smallest delay.
+        const std::int64_t piece = remaining <= MAX_DELAY_CS ? remaining
+                                   : remaining - MAX_DELAY_CS < MIN_DELAY_CS
+                                       ? MAX_DELAY_CS - MIN_DELAY_CS
+                                       : MAX_DELAY_CS;
+        if (!putImage(frame, left, top, right, bottom, static_cast<int>(piece))) {
+            return;
+        }
+        remaining -= piece;
+        left = right = top = bottom = 0;
+    } while (remaining > 0);
     recorder.written = frame;
     recorder.haveWritten = true;
+}
+
+// The pending frame has lasted delayCs: it becomes the ready one, the ready one is encoded.
+void settlePending(std::int64_t delayCs) {
+    if (recorder.haveReady) {
+        encodeFrame(recorder.ready);
+    }
+    recorder.ready = std::move(recorder.pending);
+    recorder.ready.delayCs = delayCs;
+    recorder.haveReady = true;
+    recorder.givenCs += delayCs;
 }
 
 bool sameAsPending(const std::uint8_t* frameMemory, const pc::DacTable& dac) {
@@ -220,7 +236,9 @@ bool sameAsPending(const std::uint8_t* frameMemory, const pc::DacTable& dac) {
     return true;
 }
 
-// Takes the screen as the next frame, unless it shows what the last one showed.
+// Takes the screen as the next frame, unless it shows what the last one showed. A pending frame
+// that would last less than the smallest delay is not kept: the new picture takes its place and
+// its time (so the picture shown last is always the screen's own).
 void takeScreen() {
     if (!recorder.active || !recorder.failure.empty() || pcVideoMode() != PC_MODE_13H) {
         return;
@@ -229,20 +247,39 @@ void takeScreen() {
     if (recorder.havePending && sameAsPending(pcFrameMemory(), dac)) {
         return;
     }
-    if (recorder.frames >= recorder.frameLimit) {
-        recorder.limitReached = true;
-        return;
-    }
     const Clock::time_point now = Clock::now();
-    if (recorder.havePending) {
-        encodePending(now);
+    if (!recorder.havePending) {
+        recorder.firstAt = now;
+        ++recorder.frames;
+    } else if (std::int64_t delay = elapsedCs(now) - recorder.givenCs; delay >= MIN_DELAY_CS) {
+        if (recorder.frames >= recorder.frameLimit) {
+            recorder.limitReached = true;
+            return;
+        }
+        settlePending(delay);
+        ++recorder.frames;
     }
     recorder.pending.image = pc::screenImage(recorder.aspect);
     recorder.pending.dac = dac;
-    recorder.pending.passes = 0;
-    recorder.pending.takenAt = now;
     recorder.havePending = true;
-    ++recorder.frames;
+}
+
+// The pending frame lasts until now and is encoded, with the ready one before it. Too short to
+// stand alone, it takes the ready frame's place and time instead.
+void encodeTheRest() {
+    if (!recorder.havePending) {
+        return;
+    }
+    Frame& last = recorder.pending;
+    last.delayCs = elapsedCs(Clock::now()) - recorder.givenCs;
+    if (recorder.haveReady && last.delayCs < MIN_DELAY_CS) {
+        last.delayCs += recorder.ready.delayCs;
+        --recorder.frames;
+    } else if (recorder.haveReady) {
+        encodeFrame(recorder.ready);
+    }
+    recorder.haveReady = false;
+    encodeFrame(last);
 }
 
 // Copies the encoded animation into the file being written.
@@ -260,24 +297,12 @@ bool fillWithEncoded(std::FILE* file, std::string& reason) {
 namespace pc {
 
 bool checkRecordPath(const std::string& path, std::string& reason) {
-    if (path.empty()) {
-        reason = "empty path";
-        return false;
-    }
     struct stat info;
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (!path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
         reason = "is a folder";
         return false;
     }
-    std::string probe = path + ".tmp.XXXXXX";
-    int fd = mkstemp(probe.data());
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    close(fd);
-    unlink(probe.c_str());
-    return true;
+    return checkWritable(path, reason);
 }
 
 void startRecording(std::string path, std::uint32_t frameLimit, bool aspect) {
@@ -298,7 +323,7 @@ void recordPass() {
     }
     takeScreen();
     if (recorder.havePending) {
-        ++recorder.pending.passes;
+        ++recorder.passes;
     }
 }
 
@@ -307,9 +332,7 @@ bool finishRecording() {
         return true;
     }
     takeScreen();
-    if (recorder.havePending && recorder.failure.empty()) {
-        encodePending(Clock::now());
-    }
+    encodeTheRest();
     std::string reason = recorder.failure;
     if (reason.empty() && recorder.gif == nullptr) {
         reason = "no picture reached the screen";
@@ -323,6 +346,7 @@ bool finishRecording() {
     }
     bool written = reason.empty() && writeWhole(recorder.path, fillWithEncoded, reason);
     if (!written) {
+        noteFileFailure();
         std::fprintf(stderr, "ripplex: cannot write recording \"%s\": %s\n",
                      escapeForTerminal(recorder.path).c_str(), reason.c_str());
     } else if (recorder.limitReached) {

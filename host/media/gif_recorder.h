@@ -9,11 +9,15 @@ namespace pc {
 constexpr std::uint32_t DEFAULT_RECORD_FRAMES = 1000;
 constexpr std::uint32_t MAX_RECORD_FRAMES = 100000;
 
-// Whether a file can be made at path (its folder is writable and the path is no folder).
+// Whether the recording can be written to path, checked before the run: the path is no folder,
+// and a file can be made where it leads (or a stream there may be written).
 bool checkRecordPath(const std::string& path, std::string& reason);
 
 // Starts recording to path, at most frameLimit frames, stretched to 4:3 with aspect. The
-// frames are held in memory, compressed, and the file is written whole at the end.
+// frames are held in memory, compressed, and the file is written whole at the end. The delays
+// add up to the run's length from the first frame (its passes at the machine's speed, or the time
+// measured when unpaced); a picture that would stay less than 2 cs, the shortest delay viewers
+// honour, gives its place and time to the next one, so the last picture is always the screen's.
 void startRecording(std::string path, std::uint32_t frameLimit, bool aspect);
 bool recording();
 
@@ -21,8 +25,9 @@ bool recording();
 // frame recorded. Does nothing outside mode 13h.
 void recordPass();
 
-// At exit: adds the screen as it is, writes the file (temporary file, then rename) and stops.
-// Problems are reported on standard error. Gives false when the file could not be written.
+// At exit: adds the screen as it is, writes the file (see writeWhole) and stops. Problems are
+// reported on standard error and noted for the exit status. Gives false when the file could not
+// be written.
 bool finishRecording();
 
 std::uint32_t recordedFrames();

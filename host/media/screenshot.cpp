@@ -1,5 +1,6 @@
 #include "screenshot.h"
 
+#include "machine.h"
 #include "pc.h"
 #include "png_write.h"
 #include "signals.h"
@@ -112,6 +113,7 @@ void takeScreenshot() {
     if (writeScreenshot(name, reason)) {
         std::fprintf(stderr, "ripplex: screenshot %s\n", name.c_str());
     } else {
+        noteFileFailure();
         std::fprintf(stderr, "ripplex: cannot write screenshot: %s\n", reason.c_str());
     }
 }

@@ -16,6 +16,8 @@ void honourSignals();
 // True from the first pcExit on; a second signal then ends the process at once.
 bool exiting();
 void markExiting();
+// True once a signal that ends the program has arrived: the end's status is then 128 + N.
+bool endingBySignal();
 
 // The text of pcPrintf, handed to the current sink.
 void writeOutput(std::string_view text);

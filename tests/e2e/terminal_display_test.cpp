@@ -105,15 +105,21 @@ class TerminalDisplay : public ::testing::Test {
     }
 
     // Runs ripplex on the terminal display in the pane, between two readings of the
-    // terminal's settings. The shell survives Ctrl+C; the program gets it. Callers use started().
-    void start(const std::string& args, const std::string& keys) {
+    // terminal's settings. The shell survives Ctrl+C; the program gets it. With job control the
+    // program runs as a job of its own, and once it stops the shell reads the settings
+    // (stopped.txt, during.txt), waits for the file "resume" and brings it back with fg.
+    // Callers use started().
+    void start(const std::string& args, const std::string& keys, bool jobControl = false) {
         std::ofstream(folder + "/run.sh")
-            << "echo $$ > pid.txt\n"
+            << "ulimit -c 0\necho $$ > pid.txt\n"
             << "export RIPPLEX_DISPLAY=terminal RIPPLEX_KEYS='" << keys << "'\n"
             << "exec '" << RIPPLEX_BINARY << "' " << args << "\n";
-        std::string pane = "trap : INT\ncd '" + folder +
-                           "'\nstty -g > before.txt\nsh ./run.sh\necho $? > status.txt\n"
-                           "stty -g > after.txt\n"
+        std::string pane = "trap : INT\ncd '" + folder + "'\n" + (jobControl ? "set -m\n" : "") +
+                           "stty -g > before.txt\nsh ./run.sh\n" +
+                           (jobControl ? "echo $? > stopped.txt\nstty -g > during.txt\n"
+                                         "while [ ! -e resume ]; do sleep 0.05; done\nfg\n"
+                                       : "") +
+                           "echo $? > status.txt\nstty -g > after.txt\n"
                            "n=0; while [ $n -lt 300 ]; do sleep 0.1; n=$((n+1)); done\n";
         if (!tmux->start(pane)) {
             toolUnavailable("tmux cannot be started here");
@@ -124,8 +130,8 @@ class TerminalDisplay : public ::testing::Test {
     }
 
     // start(), then whether the test goes on: not once it is skipped or has failed fatally.
-    bool started(const std::string& args, const std::string& keys) {
-        start(args, keys);
+    bool started(const std::string& args, const std::string& keys, bool jobControl = false) {
+        start(args, keys, jobControl);
         return !IsSkipped() && !HasFatalFailure();
     }
 
@@ -172,10 +178,36 @@ class TerminalDisplay : public ::testing::Test {
         return std::stoi(*status);
     }
 
-    void expectSettingsRestored() {
+    void expectSettingsRestored(const std::string& after = "after.txt") {
         std::string before = ripplex::readWhole(folder + "/before.txt");
         EXPECT_FALSE(before.empty());
-        EXPECT_EQ(ripplex::readWhole(folder + "/after.txt"), before);
+        EXPECT_EQ(ripplex::readWhole(folder + "/" + after), before);
+    }
+
+    // Waits until the picture is being drawn (the terminal is then in raw mode).
+    void awaitDrawing() {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (tmux->capture().find("48;2;") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_NE(tmux->capture().find("48;2;"), std::string::npos);
+    }
+
+    // Presses Esc once a second until the program ends, and expects it to end within a few
+    // seconds with the settings restored. (A full keyboard buffer drops an Esc that comes with
+    // the keys before it, as it would a key pressed then.)
+    void expectEscapeEnds() {
+        bool ended = false;
+        for (int i = 0; i < 5 && !ended; ++i) {
+            ASSERT_EQ(tmux->sendKeys("Escape"), 0);
+            ended = awaitFile("status.txt", 1s).has_value();
+        }
+        ASSERT_TRUE(ended) << "Esc did not end the program within 5 s";
+        std::optional<int> status = awaitEnd();
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(*status, 1);
+        expectSettingsRestored();
     }
 
     // A pane showing the picture measures about 3 here; the other picture about 15.
@@ -251,20 +283,30 @@ constexpr int SEGV_STATUS = 128 + SIGSEGV;
 #endif
 
 struct Ending {
-    const char* name;
+    std::string name;
     const char* keys; // typed with tmux send-keys, or empty
     int signal;       // sent to the program, or 0
     int status;
+    bool lineMode = false; // the terminal put back in line mode behind the program's back first
 };
 
 TEST_F(TerminalDisplay, TerminalSettingsAreRestoredOnEveryWayOut) {
-    const Ending endings[] = {
+    std::vector<Ending> endings = {
         {"SIGTERM", "", SIGTERM, 128 + SIGTERM},
         {"SIGHUP", "", SIGHUP, 128 + SIGHUP},
+        {"SIGQUIT", "", SIGQUIT, 128 + SIGQUIT}, // an ordinary way out, as SIGTERM
         {"Ctrl+C", "C-c", 0, 128 + SIGINT},
+        // The key read must not wait for a line, nor retry once Ctrl+C has interrupted it.
+        {"Ctrl+C in line mode", "C-c", 0, 128 + SIGINT, true},
         {"a crash (SIGSEGV)", "", SIGSEGV, SEGV_STATUS},
         {"a crash (SIGABRT)", "", SIGABRT, 128 + SIGABRT},
     };
+    // The other signals whose default action ends the process: it still does, after the
+    // terminal is given back.
+    for (int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL,
+                       SIGSYS, SIGTRAP, SIGSTKFLT, SIGPWR, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX}) {
+        endings.push_back({"signal " + std::to_string(signal), "", signal, 128 + signal});
+    }
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.name);
         TearDown();
@@ -272,13 +314,16 @@ TEST_F(TerminalDisplay, TerminalSettingsAreRestoredOnEveryWayOut) {
         if (!started("", "")) {
             return;
         }
-        // Once the picture is up, the terminal is in raw mode.
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (tmux->capture().find("48;2;") == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(50ms);
+        awaitDrawing();
+        if (HasFatalFailure()) {
+            return;
         }
-        ASSERT_NE(tmux->capture().find("48;2;"), std::string::npos);
+        if (ending.lineMode) {
+            const std::string tty = tmux->paneFormat("#{pane_tty}");
+            ASSERT_EQ(ripplex::runTool({"stty", "-F", tty.substr(0, tty.find('\n')), "icanon"}, {},
+                                       folder),
+                      0);
+        }
         if (ending.signal != 0) {
             ASSERT_EQ(kill(programPid(), ending.signal), 0);
         } else {
@@ -290,6 +335,70 @@ TEST_F(TerminalDisplay, TerminalSettingsAreRestoredOnEveryWayOut) {
         expectSettingsRestored();
         EXPECT_EQ(tmux->capture().find("48;2;"), std::string::npos); // the text screen is back
     }
+}
+
+// Stopped by a job-control signal, the program gives the terminal back (the shell's screen and
+// settings) and stops; brought back with fg it takes the terminal again, redraws the picture
+// (a paused one too) and takes keys.
+TEST_F(TerminalDisplay, AStoppedProgramGivesTheTerminalBackAndTakesItAgain) {
+    const auto paused = headlessPicture({}, "+3 space +20 esc");
+    const auto unlit = headlessPicture({}, "+3 space +20 l +20 esc");
+    for (int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+        SCOPED_TRACE(testing::Message() << "signal " << signal);
+        TearDown();
+        SetUp();
+        if (!started("", "+3 space", true)) {
+            return;
+        }
+        EXPECT_LT(awaitPicture(paused).meanError, GOOD_MATCH);
+        ASSERT_EQ(kill(programPid(), signal), 0);
+        std::optional<std::string> stopped = awaitFile("stopped.txt", 10s);
+        ASSERT_TRUE(stopped.has_value()) << "the program did not stop";
+        EXPECT_EQ(std::stoi(*stopped), 128 + signal);
+        ASSERT_TRUE(awaitFile("during.txt", 5s).has_value());
+        expectSettingsRestored("during.txt");
+        EXPECT_EQ(tmux->paneFormat("#{alternate_on} #{cursor_flag}"), "0 1\n");
+
+        std::ofstream(folder + "/resume");
+        PaneMatch shown = awaitPicture(paused);
+        EXPECT_LT(shown.meanError, GOOD_MATCH);
+        EXPECT_EQ(shown.colouredOutside, 0);
+        ASSERT_EQ(tmux->sendKeys("l"), 0);
+        EXPECT_LT(awaitPicture(unlit).meanError, GOOD_MATCH);
+        ASSERT_EQ(tmux->sendKeys("Escape"), 0);
+        std::optional<int> status = awaitEnd();
+        ASSERT_TRUE(status.has_value()) << "Esc did not end the program after fg";
+        EXPECT_EQ(*status, 1);
+        expectSettingsRestored();
+    }
+}
+
+// A paste of 1,000 keys fills the keyboard buffer and the rest is dropped, so Esc soon acts.
+TEST_F(TerminalDisplay, APasteDoesNotHoldKeysBack) {
+    if (!started("", "")) {
+        return;
+    }
+    awaitDrawing();
+    if (HasFatalFailure()) {
+        return;
+    }
+    ASSERT_EQ(tmux->tmux({"send-keys", "-l", std::string(1000, 'x')}), 0);
+    expectEscapeEnds();
+}
+
+// A terminal of far more cells than the screen has pixels: Esc still acts at once.
+TEST_F(TerminalDisplay, AHugeTerminalStillTakesKeys) {
+    if (!started("", "")) {
+        return;
+    }
+    awaitDrawing();
+    if (HasFatalFailure()) {
+        return;
+    }
+    ASSERT_EQ(tmux->tmux({"resize-window", "-x", "5000", "-y", "3000"}), 0);
+    ASSERT_EQ(tmux->paneSize(), std::make_pair(5000, 3000));
+    std::this_thread::sleep_for(1s); // the program draws at the new size
+    expectEscapeEnds();
 }
 
 TEST_F(TerminalDisplay, AQuitBeforeTheDisplayOpensLeavesTheTerminalAlone) {

@@ -167,11 +167,16 @@ class Tmux {
         return readWhole(out);
     }
 
+    // The pane's values for a format such as "#{pane_width} #{alternate_on}".
+    std::string paneFormat(const std::string& format) {
+        const std::string out = folder_ + "/format.txt";
+        tmux({"display-message", "-p", format}, out);
+        return readWhole(out);
+    }
+
     std::pair<int, int> paneSize() {
-        const std::string out = folder_ + "/size.txt";
-        tmux({"display-message", "-p", "#{pane_width} #{pane_height}"}, out);
         int width = 0, height = 0;
-        std::istringstream(readWhole(out)) >> width >> height;
+        std::istringstream(paneFormat("#{pane_width} #{pane_height}")) >> width >> height;
         return {width, height};
     }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -78,8 +79,12 @@ class WindowDisplay : public ::testing::Test {
         std::filesystem::remove_all(folder, ignored);
     }
 
-    void start(const std::string& keys) {
-        program = ripplex::spawnProgram({RIPPLEX_BINARY},
+    void start(const std::string& keys) { launch({RIPPLEX_BINARY}, keys); }
+
+    // Starts the program through argv (the program, or a shell that runs it) in the window,
+    // with a key script, a capture and a recording, and waits for its window.
+    void launch(const std::vector<std::string>& argv, const std::string& keys) {
+        program = ripplex::spawnProgram(argv,
                                         {"DISPLAY=" + xvfb->display(), "RIPPLEX_DISPLAY=window",
                                          "RIPPLEX_KEYS=" + keys,
                                          "RIPPLEX_CAPTURE=" + folder + "/window.png",
@@ -115,8 +120,15 @@ class WindowDisplay : public ::testing::Test {
                   0);
     }
 
-    std::optional<int> awaitExit() {
-        std::optional<int> status = ripplex::waitFor(program, 20s);
+    // An xdotool command on the server; its output goes beside the server's.
+    int xdotool(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return ripplex::runTool(argv, {"DISPLAY=" + xvfb->display()}, folder + "/xvfb");
+    }
+
+    std::optional<int> awaitExit(std::chrono::milliseconds limit = 20s) {
+        std::optional<int> status = ripplex::waitFor(program, limit);
         if (status) {
             program = -1;
         }
@@ -175,5 +187,101 @@ TEST_F(WindowDisplay, EscTypedInTheWindowEndsWithStatusOne) {
     EXPECT_EQ(*status, 1);
     EXPECT_TRUE(std::filesystem::exists(folder + "/window.png"));
 }
+
+// With standard error closed at the start, a descriptor that the X connection could take, the
+// screenshot's line must not reach the connection.
+TEST_F(WindowDisplay, ScreenshotWithStandardErrorClosedLeavesTheWindowAnswering) {
+    launch({"/bin/sh", "-c", "exec \"$0\" 2>&-", RIPPLEX_BINARY}, "");
+    type("F12");
+    IndexedPng png;
+    std::string why;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!readIndexedPng(folder + "/ripplex-0001.png", png, why) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(readIndexedPng(folder + "/ripplex-0001.png", png, why)) << why;
+    type("Escape");
+    std::optional<int> status = awaitExit();
+    ASSERT_TRUE(status.has_value()) << "the window stopped answering after F12";
+    EXPECT_EQ(*status, 1);
+}
+
+// A server that stops answering holds the program in its next drawing; one SIGTERM must still
+// end it as SIGTERM does, with capture and recording written.
+TEST_F(WindowDisplay, SigtermEndsTheProgramWhileTheServerDoesNotAnswer) {
+    start("");
+    std::this_thread::sleep_for(500ms);
+    xvfb->pause(true);
+    std::this_thread::sleep_for(500ms); // long enough to be waiting on the server
+    kill(program, SIGTERM);
+    std::optional<int> status = awaitExit(2s);
+    xvfb->pause(false);
+    ASSERT_TRUE(status.has_value()) << "SIGTERM did not end the program";
+    EXPECT_EQ(*status, 143);
+    EXPECT_EQ(ripplex::readWhole(folder + "/stderr.txt"), "");
+    IndexedPng png;
+    std::string why;
+    ASSERT_TRUE(readIndexedPng(folder + "/window.png", png, why)) << why;
+    GifMovie movie;
+    ASSERT_TRUE(readGif(folder + "/window.gif", movie, why)) << why;
+    ASSERT_FALSE(movie.frames.empty());
+    EXPECT_TRUE(movie.frames.back().rgb == rgbOf(png));
+}
+
+// The ways a desktop takes a running window's display away.
+enum class Loss {
+    serverEnds,     // the X server ends
+    clientKilled,   // the server drops the program's connection, as xkill does
+    windowDestroyed // the window is destroyed under the program: its next drawing is BadWindow
+};
+
+class WindowDisplayLoss : public WindowDisplay, public ::testing::WithParamInterface<Loss> {};
+
+TEST_P(WindowDisplayLoss, EndsAtOnceThroughTheExitWithCaptureAndRecordingWhole) {
+    start("");
+    std::this_thread::sleep_for(500ms); // some passes drawn and recorded
+    switch (GetParam()) {
+    case Loss::serverEnds:
+        xvfb->killServer();
+        break;
+    case Loss::clientKilled:
+        ASSERT_EQ(xdotool({"windowkill", std::to_string(window)}), 0);
+        break;
+    case Loss::windowDestroyed:
+        ASSERT_EQ(xdotool({"windowclose", std::to_string(window)}), 0);
+        break;
+    }
+    std::optional<int> status = awaitExit(2s);
+    ASSERT_TRUE(status.has_value()) << "still running 2 s after the display was lost";
+    EXPECT_EQ(*status, 1); // as for a closed window
+
+    const std::string err = ripplex::readWhole(folder + "/stderr.txt");
+    EXPECT_EQ(err.rfind("ripplex: the display was lost (", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    IndexedPng png;
+    std::string why;
+    ASSERT_TRUE(readIndexedPng(folder + "/window.png", png, why)) << why;
+    EXPECT_EQ(png.width * png.height, 64000);
+    GifMovie movie;
+    ASSERT_TRUE(readGif(folder + "/window.gif", movie, why)) << why;
+    ASSERT_FALSE(movie.frames.empty());
+    EXPECT_TRUE(movie.frames.back().rgb == rgbOf(png)); // the recording ends on the captured screen
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, WindowDisplayLoss,
+                         ::testing::Values(Loss::serverEnds, Loss::clientKilled,
+                                           Loss::windowDestroyed),
+                         [](const ::testing::TestParamInfo<Loss>& info) {
+                             switch (info.param) {
+                             case Loss::serverEnds:
+                                 return "ServerEnds";
+                             case Loss::clientKilled:
+                                 return "ClientKilled";
+                             case Loss::windowDestroyed:
+                                 return "WindowDestroyed";
+                             }
+                             return "Unknown";
+                         });
 
 } // namespace

@@ -87,6 +87,27 @@ class Xvfb {
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
 
+    // Ends the server at once, as a crash would; our own connection is closed first, since
+    // the X library ends a process whose connection breaks.
+    void killServer() {
+        if (x_ != nullptr) {
+            XCloseDisplay(x_);
+            x_ = nullptr;
+        }
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+    // Stops the server, as a hung desktop would, or lets it go on.
+    void pause(bool stopped) {
+        if (pid_ > 0) {
+            ::kill(pid_, stopped ? SIGSTOP : SIGCONT);
+        }
+    }
+
     bool running() const { return x_ != nullptr; }
     const std::string& display() const { return display_; }
     Display* x() const { return x_; }

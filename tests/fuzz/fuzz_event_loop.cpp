@@ -138,9 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> typed(data, data + size);
     typed.push_back(27);
     typed.push_back(27);
+    // As type-ahead from a key script, which the keyboard buffer's limit does not cut short.
+    pc::KeyScript script;
     for (std::uint8_t byte : typed) {
-        pc::typeKey(byte);
+        script.push_back({false, byte});
     }
+    pc::setKeyScript(std::move(script));
     wkRunEventLoop();
 
     if (delivered != translate(typed.data(), typed.size())) {

@@ -51,7 +51,11 @@ TEST(TerminalPicture, KeepsTheFourToThreeShape) {
         {80, 24, 0.5, {8, 0, 64, 24}},
         {40, 40, 0.5, {0, 12, 40, 15}},  // narrow: the width decides
         {120, 40, 1.0, {33, 0, 53, 40}}, // square cells
-        {1, 1, 0.5, {0, 0, 1, 0}},       // too small to show anything
+        // Never more cells than the screen has pixels (320 columns, 200 rows), centred.
+        {1000, 150, 0.5, {340, 15, 320, 120}},
+        {5000, 3000, 0.5, {2340, 1440, 320, 120}},
+        {5000, 3000, 1.0, {2367, 1400, 266, 200}},
+        {1, 1, 0.5, {0, 0, 1, 0}}, // too small to show anything
         {0, 24, 0.5, {0, 0, 0, 0}},
     };
     for (const TerminalCase& c : cases) {

@@ -64,7 +64,7 @@ TEST_F(Screenshot, AspectCorrectionGivesThe4To3Picture) {
     EXPECT_EQ(png.indices[239 * 320], 199);
 }
 
-TEST_F(Screenshot, AFolderThatCannotBeWrittenGivesTheReason) {
+TEST_F(Screenshot, AFolderThatCannotBeWrittenGivesTheReasonAndStatus3) {
     std::filesystem::current_path(previous);
     std::filesystem::create_directory(dir.path() / "gone");
     std::filesystem::current_path(dir.path() / "gone");
@@ -72,6 +72,13 @@ TEST_F(Screenshot, AFolderThatCannotBeWrittenGivesTheReason) {
     std::string name, reason;
     EXPECT_FALSE(pc::writeScreenshot(name, reason));
     EXPECT_FALSE(reason.empty());
+    // The program's own status at exit then says that a file asked for is missing.
+    EXPECT_EXIT(
+        {
+            pc::takeScreenshot();
+            pcExit(1);
+        },
+        ::testing::ExitedWithCode(3), "^ripplex: cannot write screenshot: [^\n]+\n$");
 }
 
 } // namespace

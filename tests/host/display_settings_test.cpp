@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +109,29 @@ TEST(DisplaySettings, MachineSpeedIsUnpacedHeadlessUnlessSet) {
     EXPECT_EXIT(startWith({}, entryGivingSpeed), ::testing::ExitedWithCode(0), "^$");
     EXPECT_EXIT(startWith({{"RIPPLEX_FPS", "7"}}, entryGivingSpeed), ::testing::ExitedWithCode(7),
                 "^$");
+}
+
+// No display asked for and none in reach: without a script, capture or recording the run is paced
+// as on a display, after one line that says so; with a script nothing changes.
+[[noreturn]] void startUnreachable(const Environment& env) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    if (std::freopen("/dev/null", "r", stdin) == nullptr) {
+        std::_Exit(125);
+    }
+    Environment automatic = env;
+    automatic.emplace("RIPPLEX_DISPLAY", "auto");
+    startWith(automatic, entryGivingSpeed);
+}
+
+TEST(DisplaySettings, AnUnattendedHeadlessRunIsPacedAfterANotice) {
+    if (access("/dev/dri", F_OK) == 0 || std::getenv("SDL_VIDEODRIVER") != nullptr) {
+        GTEST_SKIP() << "a display is in reach here (/dev/dri or SDL_VIDEODRIVER)";
+    }
+    EXPECT_EXIT(startUnreachable({}), ::testing::ExitedWithCode(30),
+                "^ripplex: no graphical display or terminal here: running headless, showing "
+                "nothing, 30 passes a second, until a signal ends it[^\n]*\n$");
+    EXPECT_EXIT(startUnreachable({{"RIPPLEX_KEYS", "esc"}}), ::testing::ExitedWithCode(0), "^$");
 }
 
 TEST(DisplaySettings, ARecordingThatCannotBeWrittenIsRefusedBeforeTheProgram) {

@@ -5,12 +5,19 @@
 #include "pc.h"
 #include "png_read.h"
 #include "scratch_dir.h"
+#include "screen_colours.h"
 #include "screenshot.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <poll.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -93,7 +100,7 @@ void script(const std::function<void()>& pass) {
 }
 
 TEST_F(Recording, GifHoldsTheFramesAndPalettesOfTheScreenAtEachPass) {
-    pc::setMachineSpeed(0);
+    pc::setMachineSpeed(50); // 2 cs a pass: every frame long enough to be kept
     std::string path = dir.file("movie.gif");
     pc::startRecording(path, 100, false);
     script([this] { pass(); });
@@ -149,6 +156,86 @@ TEST_F(Recording, DelaysFollowTheMachineSpeed) {
     EXPECT_EQ(movie.frames[1].delayCs, 5);
 }
 
+// The screen as the viewer should show it: frame memory through the DAC.
+std::vector<std::uint8_t> screenRgb() {
+    std::vector<std::uint8_t> rgb;
+    for (std::size_t i = 0; i < PC_FRAME_BYTES; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            rgb.push_back(pc::expandLevel(pc::dacTable()[pcFrameMemory()[i] * 3 + c]));
+        }
+    }
+    return rgb;
+}
+
+std::int64_t totalDelay(const GifMovie& movie) {
+    std::int64_t total = 0;
+    for (const GifFrame& frame : movie.frames) {
+        total += frame.delayCs;
+    }
+    return total;
+}
+
+TEST_F(Recording, PacedDelaysAddUpToTheRunAndNoneIsTooShort) {
+    struct Case {
+        std::uint32_t speed;
+        int passes;
+        int changeEvery; // passes
+    };
+    const Case cases[] = {
+        {200, 1000, 1}, {1000, 999, 1}, {30, 100, 1}, {120, 500, 3},
+        {60, 301, 7},   {1, 700, 1000}, // one picture for 700 s: more than one GIF delay holds
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(c.speed) + " passes a second, a change every " +
+                                  std::to_string(c.changeEvery);
+        pc::resetMachine();
+        pcSetVideoMode(PC_MODE_13H);
+        pc::setMachineSpeed(c.speed);
+        std::string path = dir.file("paced.gif");
+        pc::startRecording(path, 100000, false);
+        for (int i = 0; i < c.passes; ++i) {
+            if (i % c.changeEvery == 0) {
+                fillRect(i % 320, i / 320 % 200, 1, 1, static_cast<std::uint8_t>(1 + i % 250));
+            }
+            pc::recordPass();
+        }
+        ASSERT_TRUE(pc::finishRecording()) << label;
+        GifMovie movie;
+        std::string why;
+        ASSERT_TRUE(readGif(path, movie, why)) << label << ": " << why;
+        EXPECT_EQ(totalDelay(movie), (c.passes * 200LL + c.speed) / (2LL * c.speed)) << label;
+        for (const GifFrame& frame : movie.frames) {
+            EXPECT_GE(frame.delayCs, 2) << label;
+        }
+        ASSERT_FALSE(movie.frames.empty()) << label;
+        EXPECT_TRUE(movie.frames.back().rgb == screenRgb()) << label << ": the last picture";
+    }
+}
+
+TEST_F(Recording, UnpacedDelaysAddUpToTheMeasuredTime) {
+    pc::setMachineSpeed(0);
+    std::string path = dir.file("unpaced.gif");
+    const auto start = std::chrono::steady_clock::now();
+    pc::startRecording(path, 100000, false);
+    for (int i = 0; std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1500);
+         ++i) {
+        fillRect(i % 320, 0, 1, 1, static_cast<std::uint8_t>(1 + i % 250));
+        pc::recordPass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    const double measuredCs =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 100;
+    ASSERT_TRUE(pc::finishRecording());
+    GifMovie movie;
+    std::string why;
+    ASSERT_TRUE(readGif(path, movie, why)) << why;
+    EXPECT_NEAR(static_cast<double>(totalDelay(movie)), measuredCs, measuredCs * 0.01);
+    for (const GifFrame& frame : movie.frames) {
+        EXPECT_GE(frame.delayCs, 2);
+    }
+    EXPECT_TRUE(movie.frames.back().rgb == screenRgb()) << "the last picture";
+}
+
 TEST_F(Recording, AspectCorrectionDoublesEveryFifthRowLikeTheCapture) {
     pc::setAspectCorrection(true);
     for (int y = 0; y < PC_SCREEN_HEIGHT; ++y) {
@@ -174,11 +261,12 @@ TEST_F(Recording, AspectCorrectionDoublesEveryFifthRowLikeTheCapture) {
 }
 
 TEST_F(Recording, StopsAtTheFrameLimit) {
+    pc::setMachineSpeed(10);
     std::string path = dir.file("short.gif");
     pc::startRecording(path, 3, false);
     for (int i = 0; i < 10; ++i) {
         fillRect(i, 0, 1, 1, 9);
-        pcKeyWaiting();
+        pc::recordPass();
     }
     EXPECT_EQ(pc::recordedFrames(), 3u);
     ASSERT_TRUE(pc::finishRecording());
@@ -219,6 +307,30 @@ TEST(RecordPath, UnusablePathsAreRefusedBeforeTheRun) {
     EXPECT_EQ(reason, "is a folder");
     EXPECT_TRUE(pc::checkRecordPath(dir.file("movie.gif"), reason));
     EXPECT_TRUE(dir.names().empty()); // the probe leaves nothing behind
+}
+
+TEST(RecordPath, LongNamesAndStreamsAreAcceptedWithoutOpeningTheStream) {
+    ScratchDir dir;
+    std::string reason;
+    const std::string longName(250, 'r');
+    EXPECT_TRUE(pc::checkRecordPath(dir.file(longName), reason)) << reason;
+    EXPECT_TRUE(pc::checkRecordPath(dir.file(std::string(255, 'r')), reason)) << reason;
+    EXPECT_FALSE(pc::checkRecordPath(dir.file(std::string(256, 'r')), reason));
+    EXPECT_EQ(reason, "File name too long");
+    EXPECT_FALSE(pc::checkRecordPath(dir.file("."), reason));
+    EXPECT_EQ(reason, "is a folder");
+    // A FIFO with no reader yet (one may come) and one with a reader who must see no writer come
+    // and go: neither blocks.
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(pc::checkRecordPath(fifo, reason)) << reason;
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(pc::checkRecordPath(fifo, reason)) << reason;
+    pollfd wait = {reader, POLLIN, 0};
+    EXPECT_EQ(poll(&wait, 1, 0), 0) << "the reader saw a writer";
+    close(reader);
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"fifo"}));
 }
 
 } // namespace

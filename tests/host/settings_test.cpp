@@ -144,13 +144,16 @@ TEST(StartUp, BadSettingEndsWithStatusTwoBeforeTheProgram) {
 }
 
 TEST(StartUp, ProgramRunsWithTheSettingsApplied) {
-    EXPECT_EXIT(startWith({}, entryReturningArgc), ::testing::ExitedWithCode(2), "^-ci$");
+    EXPECT_EXIT(startWith({{"RIPPLEX_DISPLAY", "none"}}, entryReturningArgc),
+                ::testing::ExitedWithCode(2), "^-ci$");
     EXPECT_EXIT(startWith({{"RIPPLEX_KEYS", "#3 +4 #4"}}, entryReturningKey),
                 ::testing::ExitedWithCode(7), "^$");
-    EXPECT_EXIT(startWith({{"RIPPLEX_MEMORY", "1"}}, entryTryingTwoMiB),
-                ::testing::ExitedWithCode(40), "^$");
-    EXPECT_EXIT(startWith({{"RIPPLEX_MEMORY", "3"}}, entryTryingTwoMiB),
-                ::testing::ExitedWithCode(41), "^$");
+    EXPECT_EXIT(
+        startWith({{"RIPPLEX_DISPLAY", "none"}, {"RIPPLEX_MEMORY", "1"}}, entryTryingTwoMiB),
+        ::testing::ExitedWithCode(40), "^$");
+    EXPECT_EXIT(
+        startWith({{"RIPPLEX_DISPLAY", "none"}, {"RIPPLEX_MEMORY", "3"}}, entryTryingTwoMiB),
+        ::testing::ExitedWithCode(41), "^$");
     EXPECT_EXIT(startWith({{"RIPPLEX_DISPLAY", "none"}}, entryThatTalks),
                 ::testing::ExitedWithCode(0), "^entry ran\n$");
 

@@ -114,6 +114,36 @@ TEST_F(Keyboard, TypedKeysQueueInOrderBesideTheScript) {
     EXPECT_EQ(poll(4), (std::vector<int>{0, 72, 'q', NONE}));
 }
 
+// The keyboard buffer holds 15 keys: typed keys beyond are lost, an extended key counting as
+// one and losing its scan code with it. A key script's type-ahead is not cut short.
+TEST_F(Keyboard, TypedKeysBeyondFifteenWaitingAreLost) {
+    std::vector<int> kept;
+    for (int i = 0; i < 7; ++i) {
+        pc::typeKey(0);
+        pc::typeKey(72);
+        kept.insert(kept.end(), {0, 72});
+    }
+    for (int key = 'a'; key < 'a' + 8; ++key) {
+        pc::typeKey(static_cast<std::uint8_t>(key));
+        kept.push_back(key);
+    }
+    pc::typeKey(0); // the sixteenth key, and its scan code
+    pc::typeKey(80);
+    pc::typeKey('z');
+    kept.push_back(NONE);
+    EXPECT_EQ(poll(static_cast<int>(kept.size())), kept);
+    pc::typeKey('q'); // room again
+    EXPECT_EQ(poll(2), (std::vector<int>{'q', NONE}));
+
+    ASSERT_TRUE(pc::loadKeyScript("a b c d e f g h i j k l m n o p q r s t"));
+    std::vector<int> script;
+    for (int key = 'a'; key <= 't'; ++key) {
+        script.push_back(key);
+    }
+    script.push_back(NONE);
+    EXPECT_EQ(poll(21), script);
+}
+
 // One pass of the toolkit's event loop with a key-down handler: a test, a read when it reports
 // a byte, and for a zero byte a second test and read for the scan code. Gives the byte, the scan
 // code as 256 + code, or NONE.

@@ -41,6 +41,7 @@ TEST_F(Signals, SignalEndsTheProgramAtTheNextPoll) {
     const Case cases[] = {
         {SIGINT, [] { (void)pcKeyWaiting(); }},
         {SIGTERM, [] { (void)pcKeyWaiting(); }},
+        {SIGQUIT, [] { (void)pcKeyWaiting(); }},
         {SIGINT, [] { pcOutPort(PC_PORT_DAC_WRITE_INDEX, 1); }},
     };
     for (const Case& c : cases) {
@@ -147,6 +148,39 @@ TEST_F(Signals, SecondSignalRemovesEveryFileStillRegistered) {
         },
         ::testing::ExitedWithCode(143), "^$");
     EXPECT_EQ(dir.names(), std::set<std::string>{"done"});
+}
+
+// The other signals whose default action ends the process still end it so, but give the
+// terminal back and remove the registered files first; one ignored beforehand stays ignored.
+TEST_F(Signals, OtherEndingSignalsRestoreAndCleanUpThenEndAsTheyWould) {
+    ScratchDir dir;
+    const std::string staging = dir.file("staging");
+    for (int signal : {SIGUSR1, SIGALRM, SIGXCPU, SIGTRAP, SIGRTMIN, SIGRTMAX}) {
+        std::FILE* file = std::fopen(staging.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+        EXPECT_EXIT(
+            {
+                pc::installSignalHandlers();
+                pc::setEmergencyRestore([] { (void)!write(STDERR_FILENO, "restored", 8); });
+                pc::pushKillCleanup(staging.c_str());
+                pcAtExit(sayA); // not run: the process does not end through the exit
+                raise(signal);
+                std::fputs("-survived", stderr);
+            },
+            ::testing::KilledBySignal(signal), "^restored$")
+            << "signal " << signal;
+        EXPECT_TRUE(dir.names().empty()) << "signal " << signal;
+    }
+    EXPECT_EXIT(
+        {
+            std::signal(SIGUSR2, SIG_IGN);
+            pc::installSignalHandlers();
+            raise(SIGUSR2);
+            std::fputs("survived", stderr);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^survived$");
 }
 
 } // namespace

@@ -14,16 +14,29 @@
 // OSMesa, which comes first in the link order.
 #include "mesa_binding.h"
 
-#include "private/mesa_records.h"
+#include "memory_limits.h"
+#include "mesa_records.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <string>
 
 MesaContext* mesaCurrent = nullptr;
 
 namespace {
 
 MesaContext* mesaContexts = nullptr;
+
+// One line on standard error for a context or buffer the library could not make, with the
+// host's memory limits or the reason given.
+void mesaReportFailure(const char* what, std::string reason) {
+    if (reason.empty()) {
+        reason = pc::describeMemoryLimits();
+    }
+    std::fprintf(stderr, "ripplex: the rendering library could not make its %s%s%s%s\n", what,
+                 reason.empty() ? "" : " (", reason.c_str(), reason.empty() ? "" : ")");
+}
 
 // OSMesa stops its rasteriser threads in an exit handler of its own, which can hang when a
 // context is still alive at exit; the contexts the binding made are destroyed before it runs.
@@ -64,14 +77,18 @@ void mesaResize(MesaContext* ctx, MesaFrameBuffer* frameBuffer, std::int32_t wid
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     auto* store = static_cast<float*>(std::malloc(pixels * 4 * sizeof(float)));
     auto* row = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(width) * 5));
+    const bool wasEmpty = frameBuffer->store == nullptr;
     if (store == nullptr || row == nullptr ||
         !OSMesaMakeCurrent(ctx->osmesa, store, GL_FLOAT, width, height)) {
         std::free(store);
         std::free(row);
-        mesaBind(ctx, frameBuffer);
+        // A frame buffer that never had its size cannot be drawn into: nothing is current.
+        if (wasEmpty || !mesaBind(ctx, frameBuffer)) {
+            mesaReportFailure("frame buffer", "");
+            mesaUnbind();
+        }
         return;
     }
-    const bool wasEmpty = frameBuffer->store == nullptr;
     std::free(frameBuffer->store);
     std::free(frameBuffer->row);
     frameBuffer->store = store;
@@ -142,8 +159,18 @@ MesaContext* mesaCreateContext(MesaVisual* visual, MesaContext* share, void* dri
     if (visual == nullptr) {
         return nullptr;
     }
+    // The library crashes or hangs when it cannot start its threads: the first context is made
+    // only when they and its working memory fit under the host's limits.
+    if (!pc::renderingStarted()) {
+        const std::string shortfall = pc::renderingRoomShortfall();
+        if (!shortfall.empty()) {
+            mesaReportFailure("context", shortfall);
+            return nullptr;
+        }
+    }
     auto* ctx = static_cast<MesaContext*>(std::calloc(1, sizeof(MesaContext)));
     if (ctx == nullptr) {
+        mesaReportFailure("context", "");
         return nullptr;
     }
     // RGBA also for a colour-index visual: OSMesa no longer renders colour indices.
@@ -151,9 +178,11 @@ MesaContext* mesaCreateContext(MesaVisual* visual, MesaContext* share, void* dri
         OSMesaCreateContextExt(OSMESA_RGBA, visual->depthBits, visual->stencilBits,
                                visual->accumBits, share != nullptr ? share->osmesa : nullptr);
     if (ctx->osmesa == nullptr) {
+        mesaReportFailure("context", "");
         std::free(ctx);
         return nullptr;
     }
+    pc::noteRenderingStarted();
     // Registered after OSMesa's first context, so that it runs before OSMesa's own handler.
     static const bool destroyAtExit = std::atexit(mesaDestroyContextsAtExit) == 0;
     (void)destroyAtExit;
@@ -180,7 +209,11 @@ bool mesaMakeCurrent(MesaContext* ctx, MesaFrameBuffer* frameBuffer) {
         mesaUnbind();
         return true;
     }
-    if (frameBuffer == nullptr || !mesaBind(ctx, frameBuffer)) {
+    if (frameBuffer == nullptr) {
+        return false;
+    }
+    if (!mesaBind(ctx, frameBuffer)) {
+        mesaReportFailure("frame buffer", "");
         return false;
     }
     mesaCurrent = ctx;
@@ -263,6 +296,10 @@ void mesaDestroyFrameBuffer(MesaFrameBuffer* frameBuffer) {
     std::free(frameBuffer->store);
     std::free(frameBuffer->row);
     std::free(frameBuffer);
+}
+
+MesaContext* mesaCurrentContext() {
+    return mesaCurrent;
 }
 
 DriverOps* mesaDriverOps(MesaContext* ctx) {

@@ -21,10 +21,13 @@ MesaFrameBuffer* mesaCreateFrameBuffer(MesaVisual* visual);
 // refused. Runs a state update, which calls stateChanged only once it is installed.
 bool mesaMakeCurrent(MesaContext* ctx, MesaFrameBuffer* frameBuffer);
 // The library's viewport operation on that context: asks queryBufferSize, sizes the buffers.
+// A frame buffer the library cannot give its first size leaves nothing current.
 void mesaViewport(MesaContext* ctx, std::int32_t x, std::int32_t y, std::int32_t width,
                   std::int32_t height);
 void mesaDestroyVisual(MesaVisual* visual);
 void mesaDestroyContext(MesaContext* ctx);
 void mesaDestroyFrameBuffer(MesaFrameBuffer* frameBuffer);
 
+// The context that OpenGL's entry points reach, or null.
+MesaContext* mesaCurrentContext();
 DriverOps* mesaDriverOps(MesaContext* ctx);

@@ -1,6 +1,6 @@
 // Colour clears and clear values: where the pixels drawn into the store reach the driver's
 // writers, and where the driver's clear presents them.
-#include "private/mesa_records.h"
+#include "mesa_records.h"
 
 #include <cmath>
 
@@ -38,29 +38,19 @@ void mesaFeedDrawnPixels(MesaContext* ctx) {
         return;
     }
     const auto width = static_cast<std::uint32_t>(frameBuffer->width);
-    std::uint8_t* red = frameBuffer->row;
-    std::uint8_t* green = red + width;
-    std::uint8_t* blue = green + width;
-    std::uint8_t* alpha = blue + width;
-    std::uint8_t* mask = alpha + width;
+    MesaRgbRow row{frameBuffer->row, frameBuffer->row + width, frameBuffer->row + width * 2,
+                   frameBuffer->row + width * 3, frameBuffer->row + width * 4};
     const MesaVisual& visual = ctx->visual;
+    const float scale[4] = {visual.redScale, visual.greenScale, visual.blueScale,
+                            visual.alphaScale};
     for (std::int32_t y = 0; y < frameBuffer->height; ++y) {
         const float* pixels = frameBuffer->store + static_cast<std::size_t>(y) * width * 4;
-        const std::uint32_t drawn = mesaDrawnRow(pixels, width, mask);
+        const std::uint32_t drawn = mesaConvertRgbRow(pixels, width, scale, row);
         if (drawn == 0) {
             continue;
         }
-        for (std::uint32_t x = 0; x < width; ++x) {
-            if (mask[x] == 0) {
-                continue; // masked out: the writer never reads its bytes
-            }
-            red[x] = mesaScaled(pixels[x * 4], visual.redScale);
-            green[x] = mesaScaled(pixels[x * 4 + 1], visual.greenScale);
-            blue[x] = mesaScaled(pixels[x * 4 + 2], visual.blueScale);
-            alpha[x] = mesaScaled(pixels[x * 4 + 3], visual.alphaScale);
-        }
-        ctx->ops.putRgbSpan(ctx, width, 0, y, red, green, blue, alpha,
-                            drawn == width ? nullptr : mask);
+        ctx->ops.putRgbSpan(ctx, width, 0, y, row.red, row.green, row.blue, row.alpha,
+                            drawn == width ? nullptr : row.mask);
     }
 }
 
@@ -84,15 +74,6 @@ void mesaMaskedColorClear(GLbitfield mask) {
 }
 
 } // namespace
-
-std::uint32_t mesaDrawnRow(const float* pixels, std::uint32_t width, std::uint8_t mask[]) {
-    std::uint32_t drawn = 0;
-    for (std::uint32_t x = 0; x < width; ++x) {
-        mask[x] = pixels[x * 4 + 3] >= 0.0f;
-        drawn += mask[x];
-    }
-    return drawn;
-}
 
 void mesaResetStore() {
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);

@@ -4,7 +4,7 @@
 // which, like the library's own, may change between glBegin and glEnd and then hold per vertex.
 // In an RGB context the calls pass straight through.
 #include "mesa_index.h"
-#include "private/mesa_records.h"
+#include "mesa_records.h"
 
 extern "C" {
 void __real_glIndexd(GLdouble c);

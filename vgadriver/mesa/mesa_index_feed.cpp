@@ -1,6 +1,6 @@
 // Feeding a colour-index context's picture to the driver's index writers at the colour clear.
 #include "mesa_index.h"
-#include "private/mesa_records.h"
+#include "mesa_records.h"
 
 #include <cmath>
 

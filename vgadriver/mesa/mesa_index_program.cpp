@@ -4,7 +4,7 @@
 // read from the library at each glBegin; each combination has a variant of its own, with the
 // lights unrolled and the switches as constants, compiled at its first use.
 #include "mesa_index.h"
-#include "private/mesa_records.h"
+#include "mesa_records.h"
 
 #include "pc.h"
 

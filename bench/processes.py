@@ -1,0 +1,211 @@
+#!/usr/bin/env python3
+"""Whole-process measurements: cold start-up, CPU a second while paced, and the scaling table.
+
+    processes.py BUILD_FOLDER OUT.json [REPETITIONS]
+
+Every figure is the median of interleaved runs of the program and of its baseline, the same
+frames rendered by OSMesa alone (ripplex_osmesa_alone) into an 8-bit RGBA store. Wall time is
+taken from fork to the reaped exit; CPU is the child's user + system time from wait4.
+"""
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+THREAD_SETTINGS = ["default", "0", "1", "2", "4"]
+PACED_FPS = 30
+
+
+def environment(threads, extra=None):
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith("RIPPLEX_") and k not in ("LP_NUM_THREADS", "DISPLAY")}
+    if threads != "default":
+        env["LP_NUM_THREADS"] = threads
+    env.update(extra or {})
+    return env
+
+
+def run(argv, env, cwd=None):
+    """(wall seconds, CPU seconds, peak resident KiB) of one child process."""
+    start = time.perf_counter()
+    child = subprocess.Popen(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    child.returncode = os.waitstatus_to_exitcode(status)
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+
+
+class Programs:
+    def __init__(self, build):
+        self.ripplex = str(build / "ripplex")
+        self.alone = str(build / "bench" / "ripplex_osmesa_alone")
+
+    def program(self, passes, cells=10, frames=10, fps=0, threads="default", extra=None):
+        """The program headless: PASSES passes of its loop (the first picture reaches frame
+        memory at the second), then Esc."""
+        env = environment(threads, {"RIPPLEX_DISPLAY": "none", "RIPPLEX_FPS": str(fps),
+                                    "RIPPLEX_KEYS": f"+{passes} esc", **(extra or {})})
+        return run([self.ripplex, "-grid", str(cells), str(cells), "-frames", str(frames)], env)
+
+    def baseline(self, passes, cells=10, frames=10, fps=0, threads="default"):
+        return run([self.alone, str(cells), str(frames), str(passes), str(fps), "bytes"],
+                   environment(threads))
+
+
+def median(values):
+    return statistics.median(values)
+
+
+def cold_start(p, repetitions):
+    """Exec to the first picture in frame memory and out: two passes."""
+    samples = {"program": []} | {f"baseline/{t}": [] for t in THREAD_SETTINGS}
+    for _ in range(repetitions):
+        samples["program"].append(p.program(2))
+        for t in THREAD_SETTINGS:
+            samples[f"baseline/{t}"].append(p.baseline(2, threads=t))
+    return {name: {"wall": median(s[0] for s in runs), "cpu": median(s[1] for s in runs),
+                   "peak_kib": median(s[2] for s in runs)} for name, runs in samples.items()}
+
+
+def paced_cpu(p, repetitions, short=15, long=105):
+    """CPU seconds a second of a run paced at 30 passes a second, start-up excluded: the
+    difference between a long and a short run over the difference of their passes."""
+    def rate(measure):
+        values = []
+        for _ in range(repetitions):
+            a = measure(short)
+            b = measure(long)
+            values.append((b[1] - a[1]) / ((long - short) / PACED_FPS))
+        return median(values)
+
+    result = {"program/headless": rate(lambda n: p.program(n, fps=PACED_FPS))}
+    for t in THREAD_SETTINGS:
+        result[f"baseline/{t}"] = rate(lambda n, t=t: p.baseline(n, fps=PACED_FPS, threads=t))
+    return result
+
+
+def xvfb_display():
+    """A private Xvfb server: (process, display name), or None without Xvfb."""
+    if shutil.which("Xvfb") is None:
+        return None
+    for number in range(140, 160):
+        if Path(f"/tmp/.X11-unix/X{number}").exists() or Path(f"/tmp/.X{number}-lock").exists():
+            continue
+        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1920x1080x24",
+                                   "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if Path(f"/tmp/.X11-unix/X{number}").exists():
+                return server, f":{number}"
+            time.sleep(0.05)
+        server.kill()
+        server.wait()
+    return None
+
+
+def window_cpu(p, repetitions, short=15, long=105):
+    started = xvfb_display()
+    if started is None:
+        return None
+    server, display = started
+    try:
+        values = []
+        for _ in range(repetitions):
+            a = p.program(short, fps=PACED_FPS, extra={"RIPPLEX_DISPLAY": "window",
+                                                       "DISPLAY": display})
+            b = p.program(long, fps=PACED_FPS, extra={"RIPPLEX_DISPLAY": "window",
+                                                      "DISPLAY": display})
+            values.append((b[1] - a[1]) / ((long - short) / PACED_FPS))
+        return median(values)
+    finally:
+        server.terminate()
+        server.wait()
+
+
+def terminal_cpu(p, repetitions, short=15, long=105):
+    """The terminal display in a private tmux server of 160 x 50; the program's CPU comes from
+    GNU time inside the pane."""
+    if shutil.which("tmux") is None or not Path("/usr/bin/time").exists():
+        return None
+    folder = Path(tempfile.mkdtemp(prefix="ripplex-bench-tmux-"))
+    socket = str(folder / "socket")
+    runs = iter(range(1_000_000))
+
+    def one(passes):
+        n = next(runs)
+        out = folder / f"time-{n}.txt"
+        done = folder / f"done-{n}"
+        command = (f"env -u LP_NUM_THREADS RIPPLEX_DISPLAY=terminal RIPPLEX_FPS={PACED_FPS} "
+                   f"RIPPLEX_KEYS='+{passes} esc' /usr/bin/time -f '%e %U %S' -o {out} "
+                   f"{p.ripplex}; touch {done}")
+        subprocess.run(["tmux", "-S", socket, "new-session", "-d", "-x", "160", "-y", "50",
+                        "-e", "TERM=xterm-256color", command], check=True,
+                       env={k: v for k, v in os.environ.items() if k != "TMUX"})
+        deadline = time.time() + 60
+        while not done.exists() and time.time() < deadline:
+            time.sleep(0.05)
+        wall, user, system = map(float, out.read_text().split()[-3:])
+        return wall, user + system
+
+    try:
+        values = []
+        for _ in range(repetitions):
+            a = one(short)
+            b = one(long)
+            values.append((b[1] - a[1]) / ((long - short) / PACED_FPS))
+        return median(values)
+    finally:
+        subprocess.run(["tmux", "-S", socket, "kill-server"], stderr=subprocess.DEVNULL)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+# cells a side -> extra passes timed for the frame cost
+SCALING_PASSES = {10: 600, 40: 200, 160: 40, 640: 8}
+SCALING_FRAMES = [1, 10, 100]
+
+
+def scaling(p, repetitions):
+    rows = []
+    for cells, passes in SCALING_PASSES.items():
+        for frames in SCALING_FRAMES:
+            mesh_bytes = frames * ((cells + 1) ** 2 + cells * cells) * 24
+            if mesh_bytes > 1 << 30:
+                rows.append({"cells": cells, "frames": frames, "mesh_bytes": mesh_bytes,
+                             "skipped": "the mesh exceeds the default 1 GiB of machine memory"})
+                continue
+            starts, frame_costs, peaks = [], [], []
+            for _ in range(repetitions):
+                first = p.program(2, cells=cells, frames=frames)
+                longer = p.program(2 + passes, cells=cells, frames=frames)
+                starts.append(first[0])
+                frame_costs.append((longer[0] - first[0]) / passes)
+                peaks.append(max(first[2], longer[2]))
+            rows.append({"cells": cells, "frames": frames, "mesh_bytes": mesh_bytes,
+                         "start": median(starts), "frame": median(frame_costs),
+                         "peak_kib": median(peaks)})
+    return rows
+
+
+def main():
+    build, out = Path(sys.argv[1]), Path(sys.argv[2])
+    repetitions = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+    p = Programs(build)
+    print("cold start-up", file=sys.stderr)
+    results = {"cold": cold_start(p, max(9, 3 * repetitions))}
+    print("CPU while paced", file=sys.stderr)
+    results["paced"] = paced_cpu(p, repetitions)
+    results["paced"]["program/window"] = window_cpu(p, repetitions)
+    results["paced"]["program/terminal"] = terminal_cpu(p, repetitions)
+    print("scaling", file=sys.stderr)
+    results["scaling"] = scaling(p, repetitions)
+    out.write_text(json.dumps(results, indent=1) + "\n")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,203 @@
+// The rendering library's share of the host's address-space and data limits.
+//
+// Measured with Debian's Mesa 22.3 (llvmpipe) on x86-64, 15 processors: every thread the library
+// starts costs one default-sized thread stack (RLIMIT_STACK, 2 MiB when unlimited) and, once it
+// allocates, a malloc arena that reserves 64 MiB of address space (128 MiB while it is made).
+// A context without rasteriser threads starts one thread (the shader cache's); each rasteriser
+// thread comes with a compute thread. The library uses one rasteriser thread per processor it may
+// run on (none on one processor), at most 32, unless LP_NUM_THREADS says otherwise; a thread or
+// buffer it cannot make crashes it or deadlocks it. With 8 MiB stacks, address space / data:
+//   own arenas:     threadless context 78 / 11 MiB, each pair of threads 147 / 17 MiB;
+//   shared arena:   threadless context 29 / 27 MiB, each pair of threads 16.4 / 16.4 MiB.
+// So under a limit the threads share the main arena, and a thread counts as its stack and a
+// little more.
+#include "memory_limits.h"
+
+#include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr std::uint64_t MIB = std::uint64_t{1} << 20;
+constexpr std::uint64_t KIB = 1024;
+
+// The library's fixed need apart from its threads, and a thread's need beyond stack and arena.
+constexpr std::uint64_t LIBRARY_FIXED = 32 * MIB;
+constexpr std::uint64_t THREAD_EXTRA = 2 * MIB;
+// Left free after the library's threads and the heap's blocks: the library's frames and shader
+// compilations, and the host's displays, capture and recording.
+constexpr std::uint64_t WORKING_MARGIN = 64 * MIB;
+constexpr unsigned LIBRARY_MAX_THREADS = 32;
+
+bool libraryStarted = false;
+// Set under a limit: every thread allocates from the main arena.
+bool arenasShared = false;
+
+struct Limit {
+    const char* name;
+    int resource;
+    const char* statusField;  // the process's use of it in /proc/self/status
+    std::uint64_t arenaBytes; // what a thread's malloc arena counts against it
+};
+
+// A reserved but unused arena counts against the address space only.
+const Limit limits[] = {
+    {"address-space", RLIMIT_AS, "VmSize:", 64 * MIB},
+    {"data", RLIMIT_DATA, "VmData:", 1 * MIB},
+};
+
+struct Room {
+    const Limit* limit;
+    std::uint64_t bytes; // the soft limit
+    std::uint64_t used;
+};
+
+// The limit's soft value and the use of it now; none when there is no limit or the use cannot be
+// read.
+std::optional<Room> roomOf(const Limit& limit) {
+    rlimit value{};
+    if (getrlimit(limit.resource, &value) != 0 || value.rlim_cur == RLIM_INFINITY) {
+        return std::nullopt;
+    }
+    std::ifstream status("/proc/self/status");
+    std::string field;
+    while (status >> field) {
+        if (field == limit.statusField) {
+            std::uint64_t kib = 0;
+            if (status >> kib) {
+                return Room{&limit, value.rlim_cur, kib * KIB};
+            }
+            break;
+        }
+        status.ignore(SIZE_MAX, '\n');
+    }
+    return std::nullopt;
+}
+
+std::uint64_t left(const Room& room) {
+    return room.bytes > room.used ? room.bytes - room.used : 0;
+}
+
+std::uint64_t threadStackBytes() {
+    pthread_attr_t attr;
+    std::size_t bytes = 0;
+    if (pthread_getattr_default_np(&attr) == 0) {
+        pthread_attr_getstacksize(&attr, &bytes);
+        pthread_attr_destroy(&attr);
+    }
+    return bytes != 0 ? bytes : 8 * MIB;
+}
+
+std::uint64_t threadBytes(const Limit& limit) {
+    return threadStackBytes() + (arenasShared ? 0 : limit.arenaBytes) + THREAD_EXTRA;
+}
+
+// The library's first context with this many rasteriser threads, and the margin after it.
+std::uint64_t neededBytes(const Limit& limit, unsigned threads) {
+    return LIBRARY_FIXED + (1 + 2 * std::uint64_t{threads}) * threadBytes(limit) + WORKING_MARGIN;
+}
+
+unsigned libraryDefaultThreads() {
+    cpu_set_t set;
+    long processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
+                                                                  : sysconf(_SC_NPROCESSORS_ONLN);
+    if (processors <= 1) {
+        return 0;
+    }
+    return static_cast<unsigned>(std::min<long>(processors, LIBRARY_MAX_THREADS));
+}
+
+// The rasteriser threads the library will start, read as it reads LP_NUM_THREADS: a number in
+// any C base, the default when there is none, a negative one as the most.
+unsigned rasteriserThreads() {
+    const char* text = std::getenv("LP_NUM_THREADS");
+    if (text == nullptr) {
+        return libraryDefaultThreads();
+    }
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 0);
+    if (end == text) {
+        return libraryDefaultThreads();
+    }
+    if (value < 0 || value > LIBRARY_MAX_THREADS) {
+        return LIBRARY_MAX_THREADS;
+    }
+    return static_cast<unsigned>(value);
+}
+
+std::string describe(const Room& room) {
+    return std::string(room.limit->name) + " limit " + std::to_string(room.bytes / KIB) + " KiB";
+}
+
+} // namespace
+
+namespace pc {
+
+// Under a limit every thread allocates from the main malloc arena, so that a thread the library
+// starts costs only its stack. The rasteriser threads are the default's or the user's; either is
+// checked against the limit before the library's first context (renderingRoomShortfall).
+void fitRenderingToLimits() {
+    bool limited = false;
+    for (const Limit& limit : limits) {
+        limited = limited || roomOf(limit).has_value();
+    }
+    if (limited) {
+        arenasShared = mallopt(M_ARENA_MAX, 1) == 1;
+    }
+}
+
+std::string renderingRoomShortfall() {
+    const unsigned threads = rasteriserThreads();
+    for (const Limit& limit : limits) {
+        const std::optional<Room> room = roomOf(limit);
+        if (room && left(*room) < neededBytes(limit, threads)) {
+            return describe(*room) + ": " + std::to_string(left(*room) / KIB) + " KiB left, " +
+                   std::to_string(neededBytes(limit, threads) / KIB) + " KiB needed with " +
+                   std::to_string(threads) + " rasteriser thread" + (threads == 1 ? "" : "s");
+        }
+    }
+    return "";
+}
+
+std::string describeMemoryLimits() {
+    std::string text;
+    for (const Limit& limit : limits) {
+        if (const std::optional<Room> room = roomOf(limit)) {
+            text += (text.empty() ? "" : ", ") + describe(*room);
+        }
+    }
+    return text;
+}
+
+void noteRenderingStarted() {
+    libraryStarted = true;
+}
+
+bool renderingStarted() {
+    return libraryStarted;
+}
+
+bool hostHasRoomFor(std::size_t bytes) {
+    if (!libraryStarted) {
+        return true;
+    }
+    for (const Limit& limit : limits) {
+        const std::optional<Room> room = roomOf(limit);
+        if (room && (bytes > left(*room) || left(*room) - bytes < WORKING_MARGIN)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace pc

@@ -1,0 +1,194 @@
+// The real program under an address-space limit (ulimit -v) from 100 MB to 4 GB: each run either
+// runs (status 1 at Esc, the screen captured) or ends with one line on standard error naming the
+// limit and a non-zero status; never a signal, never a hang. A mesh that does not fit under the
+// limit gets the program's own "Out of memory". Skipped under AddressSanitizer, which reserves
+// terabytes of address space for itself.
+#include "child_process.h"
+#include "png_read.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define RIPPLEX_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RIPPLEX_UNDER_ASAN 1
+#endif
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct LimitedRun {
+    std::optional<int> status; // none: killed at the time limit
+    std::string out;
+    std::string err;
+};
+
+// Runs ripplex headless in folder under an address-space limit of kib KiB with the key script,
+// LP_NUM_THREADS as given (unset when empty) and none of the caller's RIPPLEX_ settings.
+LimitedRun runLimited(const fs::path& folder, rlim_t kib, const std::string& threads,
+                      const std::string& keys, const std::vector<std::string>& args) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("RIPPLEX_", 0) != 0 && entry.rfind("LP_NUM_THREADS=", 0) != 0) {
+            env.push_back(entry);
+        }
+    }
+    env.push_back("RIPPLEX_DISPLAY=none");
+    env.push_back("RIPPLEX_KEYS=" + keys);
+    env.push_back("RIPPLEX_CAPTURE=" + (folder / "screen.png").string());
+    if (!threads.empty()) {
+        env.push_back("LP_NUM_THREADS=" + threads);
+    }
+    std::vector<std::string> argv = {RIPPLEX_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> argp, envp;
+    for (auto& a : argv) {
+        argp.push_back(a.data());
+    }
+    argp.push_back(nullptr);
+    for (auto& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    const std::string outPath = (folder / "stdout.txt").string();
+    const std::string errPath = (folder / "stderr.txt").string();
+
+    LimitedRun run;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return run;
+    }
+    if (pid == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const rlimit limit = {kib * 1024, kib * 1024};
+        if (in < 0 || out < 0 || err < 0 || chdir(folder.c_str()) != 0 ||
+            setrlimit(RLIMIT_AS, &limit) != 0) {
+            _exit(126);
+        }
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        close_range(3, ~0u, 0);
+        execve(argp[0], argp.data(), envp.data());
+        _exit(127);
+    }
+    // Generous: a normal run takes well under a second; the fault was a hang.
+    run.status = ripplex::waitFor(pid, std::chrono::seconds(30));
+    if (!run.status) {
+        ripplex::killAndReap(pid);
+    }
+    run.out = readAll(outPath);
+    run.err = readAll(errPath);
+    return run;
+}
+
+class LimitsMemory : public testing::Test {
+  protected:
+    void SetUp() override {
+#ifdef RIPPLEX_UNDER_ASAN
+        GTEST_SKIP() << "AddressSanitizer needs far more address space than these limits";
+#endif
+        std::string pattern = (fs::temp_directory_path() / "ripplex-memory-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    fs::path folder;
+};
+
+struct SweepCase {
+    rlim_t kib;
+    const char* threads; // LP_NUM_THREADS, "" for unset
+    bool mustRun;        // false: a run or one line naming the limit
+};
+
+TEST_F(LimitsMemory, EveryAddressSpaceLimitRunsOrSaysWhyInOneLine) {
+    const SweepCase cases[] = {
+        {100000, "", false},    {200000, "", false},    {400000, "", false},
+        {800000, "", true},     {1500000, "", true},    {2000000, "", true},
+        {4000000, "", true},    {400000, "32", false},  {800000, "32", false},
+        {1500000, "32", false}, {4000000, "32", false}, {800000, "1", true},
+    };
+    for (const SweepCase& c : cases) {
+        const std::string label =
+            "ulimit -v " + std::to_string(c.kib) + ", LP_NUM_THREADS=" + c.threads;
+        fs::remove(folder / "screen.png");
+        const LimitedRun run = runLimited(folder, c.kib, c.threads, "+3 esc", {});
+        if (!run.status) {
+            ADD_FAILURE() << label << ": did not end within 30 s";
+            continue;
+        }
+        EXPECT_LT(*run.status, 128) << label << ": ended by a signal\n" << run.err;
+        if (run.err.empty() && *run.status == 1) {
+            IndexedPng png;
+            std::string error;
+            EXPECT_TRUE(readIndexedPng((folder / "screen.png").string(), png, error))
+                << label << ": " << error;
+            EXPECT_EQ(png.width, 320) << label;
+            EXPECT_EQ(png.height, 200) << label;
+            continue;
+        }
+        EXPECT_FALSE(c.mustRun) << label << ": did not run: " << run.err;
+        EXPECT_NE(*run.status, 0) << label;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << label << ": " << run.err;
+        const bool namesOurLimit = run.err.rfind("ripplex: ", 0) == 0 &&
+                                   run.err.find("address-space limit " + std::to_string(c.kib) +
+                                                " KiB") != std::string::npos;
+        const bool loaderCouldNotMap =
+            run.err.find("error while loading shared libraries") != std::string::npos;
+        EXPECT_TRUE(namesOurLimit || loaderCouldNotMap) << label << ": " << run.err;
+    }
+}
+
+// Meshes around what the limit leaves, drawn in every mode: each is drawn or refused with the
+// program's own message, and the library keeps room to draw.
+TEST_F(LimitsMemory, AMeshBeyondTheLimitIsTheProgramsOwnOutOfMemory) {
+    const std::string keys = "a +2 c +2 c +2 l +2 s +2 d +2 c +2 l +2 s +2 esc";
+    bool refused = false;
+    for (int frames : {600, 650, 700, 720, 740, 760, 780, 800, 2000}) {
+        const std::string label = "-frames " + std::to_string(frames);
+        // 100 x 100 cells: 244,824 bytes of vertices and 240,000 of facets a frame.
+        const LimitedRun run = runLimited(
+            folder, 800000, "", keys, {"-grid", "100", "100", "-frames", std::to_string(frames)});
+        if (!run.status) {
+            ADD_FAILURE() << label << ": did not end within 30 s";
+            continue;
+        }
+        EXPECT_EQ(*run.status, 1) << label << ": " << run.err;
+        EXPECT_EQ(run.err, "") << label;
+        const std::string outOfMemory =
+            "Out of memory " + std::to_string(frames * 244824LL) + ".\n";
+        EXPECT_TRUE(run.out.empty() || run.out == outOfMemory) << label << ": " << run.out;
+        refused = refused || run.out == outOfMemory;
+    }
+    EXPECT_TRUE(refused) << "2000 frames (980 MB) fitted under 800000 KiB";
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+// The manual page and the README describe the same command line, keys and settings: the names
+// and the defaults of their tables and entries agree.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path SOURCE_ROOT = fs::path(__FILE__).parent_path().parent_path().parent_path();
+
+std::vector<std::string> readLines(const fs::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+std::string trim(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::size_t last = text.find_last_not_of(' ');
+    return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+}
+
+// Markdown cell text as plain text: no code marks.
+std::string plainMarkdown(const std::string& cell) {
+    return trim(replaceAll(cell, "`", ""));
+}
+
+// Roff text as plain text: no font changes or escapes of the page's own.
+std::string plainRoff(std::string text) {
+    for (const char* font : {"\\fB", "\\fI", "\\fR", "\\fP", "\\&"}) {
+        text = replaceAll(text, font, "");
+    }
+    return trim(replaceAll(replaceAll(text, "\\-", "-"), "\\(mu", "\u00d7"));
+}
+
+// A line of the page as the reader sees it: a font macro's arguments (.B joins them with
+// blanks, .BR and its kin alternate fonts with nothing between), or plain text.
+std::string lineText(const std::string& line) {
+    if (line.rfind(".", 0) != 0) {
+        return plainRoff(line);
+    }
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string::npos) {
+        return "";
+    }
+    const std::string macro = line.substr(1, blank - 1);
+    std::vector<std::string> arguments;
+    std::string current;
+    bool quoted = false;
+    bool inArgument = false;
+    for (char c : line.substr(blank + 1)) {
+        if (c == '"') {
+            quoted = !quoted;
+            inArgument = true;
+        } else if (c == ' ' && !quoted) {
+            if (inArgument) {
+                arguments.push_back(current);
+            }
+            current.clear();
+            inArgument = false;
+        } else {
+            current.push_back(c);
+            inArgument = true;
+        }
+    }
+    if (inArgument) {
+        arguments.push_back(current);
+    }
+    std::string text;
+    for (const std::string& argument : arguments) {
+        text += (macro.size() == 1 && !text.empty() ? " " : "") + argument;
+    }
+    return plainRoff(text);
+}
+
+// The rows of the README table under the heading: first cell -> the cell in column `column`.
+std::map<std::string, std::string> readmeTable(const std::string& heading, std::size_t column) {
+    std::map<std::string, std::string> rows;
+    bool inSection = false;
+    for (const std::string& line : readLines(SOURCE_ROOT / "README.md")) {
+        if (line.rfind("## ", 0) == 0) {
+            inSection = line == "## " + heading;
+            continue;
+        }
+        if (!inSection || line.rfind("| ", 0) != 0) {
+            continue;
+        }
+        std::vector<std::string> cells;
+        std::stringstream row(line.substr(1));
+        for (std::string cell; std::getline(row, cell, '|');) {
+            cells.push_back(plainMarkdown(cell));
+        }
+        if (cells.size() > column && cells[0] != "option" && cells[0] != "key" &&
+            cells[0] != "name" && cells[0].find("---") == std::string::npos) {
+            rows[cells[0]] = cells[column];
+        }
+    }
+    return rows;
+}
+
+// The tagged paragraphs (.TP) of a manual page section: tag -> the text after "Default:" (up to
+// its full stop), or the whole paragraph when it gives no default.
+std::map<std::string, std::string> manualEntries(const std::string& section) {
+    std::map<std::string, std::string> entries;
+    const std::vector<std::string> lines = readLines(SOURCE_ROOT / "packaging/ripplex.6.in");
+    bool inSection = false;
+    for (std::size_t i = 0; i < lines.size(); i++) {
+        if (lines[i].rfind(".SH ", 0) == 0) {
+            inSection = lines[i] == ".SH " + section;
+            continue;
+        }
+        if (!inSection || lines[i] != ".TP" || i + 1 >= lines.size()) {
+            continue;
+        }
+        const std::string tag = lineText(lines[i + 1]);
+        std::string text;
+        for (std::size_t j = i + 2; j < lines.size() && lines[j] != ".TP" &&
+                                    lines[j].rfind(".SH", 0) != 0 && lines[j] != ".PP";
+             j++) {
+            text += (text.empty() ? "" : " ") + lineText(lines[j]);
+        }
+        const std::size_t at = text.find("Default: ");
+        if (at != std::string::npos) {
+            text = text.substr(at + 9);
+            if (!text.empty() && text.back() == '.') {
+                text.pop_back();
+            }
+        }
+        entries[tag] = text;
+    }
+    return entries;
+}
+
+std::vector<std::string> names(const std::map<std::string, std::string>& table) {
+    std::vector<std::string> found;
+    for (const auto& [name, value] : table) {
+        found.push_back(name);
+    }
+    return found;
+}
+
+TEST(ManualPage, SettingsAgreeWithTheReadme) {
+    const auto readme = readmeTable("Settings", 2);
+    const auto manual = manualEntries("ENVIRONMENT");
+    ASSERT_GE(readme.size(), 10u);
+    EXPECT_EQ(names(manual), names(readme));
+    for (const auto& [name, fallback] : readme) {
+        EXPECT_EQ(manual.count(name) ? manual.at(name) : "(missing)", fallback) << name;
+    }
+}
+
+TEST(ManualPage, OptionsAndKeysAgreeWithTheReadme) {
+    const auto options = readmeTable("Command line", 2);
+    const auto manualOptions = manualEntries("OPTIONS");
+    ASSERT_GE(options.size(), 7u);
+    for (const auto& [option, fallback] : options) {
+        // The README gives an option's value as text ("-grid X Y"): the manual, the same.
+        ASSERT_EQ(manualOptions.count(option), 1u) << option;
+        EXPECT_EQ(manualOptions.at(option), fallback) << option;
+    }
+    EXPECT_EQ(manualOptions.size(), options.size());
+    const auto keys = readmeTable("Keys", 1);
+    ASSERT_GE(keys.size(), 8u);
+    EXPECT_EQ(names(manualEntries("KEYS")), names(keys));
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+// The conversion of one float store row for the RGB writers, at widths that use the sixteen-pixel
+// blocks, the scalar tail and both: masks, counts and drawn pixels' bytes as mesaScaled gives.
+#include "mesa_records.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// Components that touch every rule: NaN, both zeros, negatives, above 1, infinities, the
+// rounding edges of 255 and of the smaller scales.
+const float SAMPLES[] = {std::numeric_limits<float>::quiet_NaN(),
+                         -0.0f,
+                         0.0f,
+                         -1.0f,
+                         -0.25f,
+                         1e-9f,
+                         0.5f,
+                         0.999f,
+                         1.0f,
+                         1.0001f,
+                         7.5f,
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(),
+                         254.5f / 255.0f,
+                         1.0f / 255.0f,
+                         0.1f};
+constexpr int SAMPLE_COUNT = sizeof(SAMPLES) / sizeof(SAMPLES[0]);
+
+TEST(StoreRow, ConversionMatchesTheScalarRuleAtEveryWidth) {
+    const float scale[4] = {255.0f, 63.0f, 7.0f, 255.0f};
+    for (std::uint32_t width : {1u, 15u, 16u, 17u, 33u, 320u}) {
+        std::vector<float> pixels(width * 4);
+        for (std::uint32_t i = 0; i < width * 4; ++i) {
+            // Different samples in each channel, so the transposes are checked too.
+            pixels[i] = SAMPLES[(i * 7 + i / 4) % SAMPLE_COUNT];
+        }
+        std::vector<std::uint8_t> bytes(width * 5, 0xAA);
+        const MesaRgbRow row{bytes.data(), bytes.data() + width, bytes.data() + width * 2,
+                             bytes.data() + width * 3, bytes.data() + width * 4};
+        const std::uint32_t drawn = mesaConvertRgbRow(pixels.data(), width, scale, row);
+        std::uint32_t expectedDrawn = 0;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const bool marked = pixels[x * 4 + 3] >= 0.0f;
+            expectedDrawn += marked;
+            ASSERT_EQ(row.mask[x], marked ? 1 : 0) << "width " << width << " x " << x;
+            if (!marked) {
+                continue;
+            }
+            const std::uint8_t* channels[4] = {row.red, row.green, row.blue, row.alpha};
+            for (int c = 0; c < 4; ++c) {
+                ASSERT_EQ(channels[c][x], mesaScaled(pixels[x * 4 + c], scale[c]))
+                    << "width " << width << " x " << x << " channel " << c << " value "
+                    << pixels[x * 4 + c];
+            }
+        }
+        EXPECT_EQ(drawn, expectedDrawn) << "width " << width;
+        std::vector<std::uint8_t> mask(width);
+        EXPECT_EQ(mesaDrawnRow(pixels.data(), width, mask.data()), expectedDrawn);
+        EXPECT_EQ(0, std::memcmp(mask.data(), row.mask, width));
+    }
+}
+
+} // namespace

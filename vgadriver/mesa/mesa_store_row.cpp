@@ -1,0 +1,139 @@
+// Reading one row of the float store: which pixels were drawn, and their components as the
+// writers take them. Sixteen pixels at a time with SSE2 where the host has it; the scalar loop
+// gives the same bytes (mesaScaled: NaN and negatives to 0, above 1 to 1, times the scale,
+// truncated).
+#include "mesa_records.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+std::uint32_t mesaDrawnRowScalar(const float* pixels, std::uint32_t from, std::uint32_t width,
+                                 std::uint8_t mask[]) {
+    std::uint32_t drawn = 0;
+    for (std::uint32_t x = from; x < width; ++x) {
+        mask[x] = pixels[x * 4 + 3] >= 0.0f;
+        drawn += mask[x];
+    }
+    return drawn;
+}
+
+std::uint32_t mesaConvertRgbScalar(const float* pixels, std::uint32_t from, std::uint32_t width,
+                                   const float scale[4], const MesaRgbRow& row) {
+    const std::uint32_t drawn = mesaDrawnRowScalar(pixels, from, width, row.mask);
+    for (std::uint32_t x = from; x < width; ++x) {
+        if (row.mask[x] != 0) {
+            row.red[x] = mesaScaled(pixels[x * 4], scale[0]);
+            row.green[x] = mesaScaled(pixels[x * 4 + 1], scale[1]);
+            row.blue[x] = mesaScaled(pixels[x * 4 + 2], scale[2]);
+            row.alpha[x] = mesaScaled(pixels[x * 4 + 3], scale[3]);
+        }
+    }
+    return drawn;
+}
+
+#if defined(__SSE2__)
+
+// Four pixels' components, transposed: one vector a component.
+struct MesaQuad {
+    __m128 red;
+    __m128 green;
+    __m128 blue;
+    __m128 alpha;
+};
+
+MesaQuad mesaLoadQuad(const float* pixels) {
+    MesaQuad quad{_mm_loadu_ps(pixels), _mm_loadu_ps(pixels + 4), _mm_loadu_ps(pixels + 8),
+                  _mm_loadu_ps(pixels + 12)};
+    _MM_TRANSPOSE4_PS(quad.red, quad.green, quad.blue, quad.alpha);
+    return quad;
+}
+
+// mesaScaled on four components: max with 0 first (a NaN gives 0), then min with 1.
+__m128i mesaScaledQuad(__m128 component, __m128 scale) {
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(component, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    return _mm_cvttps_epi32(_mm_mul_ps(clamped, scale));
+}
+
+// The sum of sixteen bytes.
+std::uint32_t mesaByteSum(__m128i bytes) {
+    const __m128i sums = _mm_sad_epu8(bytes, _mm_setzero_si128());
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums) +
+                                      _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+}
+
+// Sixteen values 0..255 (or 0 and -1) as sixteen bytes.
+__m128i mesaPackBytes(__m128i a, __m128i b, __m128i c, __m128i d) {
+    return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+}
+
+#endif
+
+} // namespace
+
+std::uint32_t mesaDrawnRow(const float* pixels, std::uint32_t width, std::uint8_t mask[]) {
+    std::uint32_t drawn = 0;
+    std::uint32_t x = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128i one = _mm_set1_epi8(1);
+    for (; x + 16 <= width; x += 16) {
+        __m128i marks[4];
+        for (int k = 0; k < 4; ++k) {
+            const MesaQuad quad = mesaLoadQuad(pixels + (x + 4 * k) * 4);
+            marks[k] = _mm_castps_si128(_mm_cmpge_ps(quad.alpha, zero));
+        }
+        const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(marks[0], marks[1]),
+                                              _mm_packs_epi32(marks[2], marks[3]));
+        const __m128i marks01 = _mm_and_si128(bytes, one);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + x), marks01);
+        drawn += mesaByteSum(marks01);
+    }
+#endif
+    return drawn + mesaDrawnRowScalar(pixels, x, width, mask);
+}
+
+std::uint32_t mesaConvertRgbRow(const float* pixels, std::uint32_t width, const float scale[4],
+                                const MesaRgbRow& row) {
+    std::uint32_t drawn = 0;
+    std::uint32_t x = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128 redScale = _mm_set1_ps(scale[0]);
+    const __m128 greenScale = _mm_set1_ps(scale[1]);
+    const __m128 blueScale = _mm_set1_ps(scale[2]);
+    const __m128 alphaScale = _mm_set1_ps(scale[3]);
+    for (; x + 16 <= width; x += 16) {
+        MesaQuad quads[4];
+        __m128i marks[4];
+        for (int k = 0; k < 4; ++k) {
+            quads[k] = mesaLoadQuad(pixels + (x + 4 * k) * 4);
+            marks[k] = _mm_castps_si128(_mm_cmpge_ps(quads[k].alpha, zero));
+        }
+        const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(marks[0], marks[1]),
+                                              _mm_packs_epi32(marks[2], marks[3]));
+        const __m128i marks01 = _mm_and_si128(bytes, one);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.mask + x), marks01);
+        if (_mm_movemask_epi8(bytes) == 0) {
+            continue; // nothing drawn here: the components are not needed
+        }
+        drawn += mesaByteSum(marks01);
+        auto store = [&](std::uint8_t* out, __m128 MesaQuad::*component, __m128 componentScale) {
+            const __m128i packed =
+                mesaPackBytes(mesaScaledQuad(quads[0].*component, componentScale),
+                              mesaScaledQuad(quads[1].*component, componentScale),
+                              mesaScaledQuad(quads[2].*component, componentScale),
+                              mesaScaledQuad(quads[3].*component, componentScale));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), packed);
+        };
+        store(row.red, &MesaQuad::red, redScale);
+        store(row.green, &MesaQuad::green, greenScale);
+        store(row.blue, &MesaQuad::blue, blueScale);
+        store(row.alpha, &MesaQuad::alpha, alphaScale);
+    }
+#endif
+    return drawn + mesaConvertRgbScalar(pixels, x, width, scale, row);
+}
