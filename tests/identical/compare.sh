@@ -17,6 +17,7 @@ trap 'rm -rf "$work"' EXIT
 
 # name | arguments | key script | extra settings (blank-separated VAR=value). Recordings run
 # paced: an unpaced recording times its frames by the clock, so its delays differ run to run.
+# A later setting overrides the capture path every run has.
 runs=(
     "rgb-default||+40 esc|"
     "ci-default|-ci|+40 esc|"
@@ -48,6 +49,9 @@ runs=(
     "out-of-memory|-grid 1000 1000||RIPPLEX_MEMORY=1"
     "bad-keys|||RIPPLEX_KEYS=zz"
     "bad-fps|||RIPPLEX_FPS=1001"
+    "capture-missing-folder||+5 esc|RIPPLEX_CAPTURE=@/missing/end.png"
+    "record-over-capture||+5 esc|RIPPLEX_RECORD RIPPLEX_CAPTURE=@/record.gif"
+    "bad-memory|||RIPPLEX_MEMORY=0"
 )
 
 run_one() { # binary out-dir arguments keys extras
@@ -59,7 +63,7 @@ run_one() { # binary out-dir arguments keys extras
     for extra in $extras; do
         case "$extra" in
         RIPPLEX_RECORD) env_args+=(RIPPLEX_RECORD="$out/record.gif") ;;
-        *) env_args+=("$extra") ;;
+        *) env_args+=("${extra//@\//$out/}") ;; # @/ stands for the run's own folder
         esac
     done
     # shellcheck disable=SC2086
@@ -85,10 +89,10 @@ for entry in "${runs[@]}"; do
     done
     made=$(cd "$work/old/$name" && ls capture.png record.gif 2>/dev/null | tr '\n' ' ')
     if [ ${#differs[@]} -eq 0 ]; then
-        printf 'same    %-20s status %s, %s bytes of output %s\n' "$name" \
+        printf 'same    %-24s status %s, %s bytes of output %s\n' "$name" \
             "$(cat "$work/old/$name/status")" "$(wc -c <"$work/old/$name/stdout")" "$made"
     else
-        printf 'DIFFERS %-20s %s\n' "$name" "${differs[*]}"
+        printf 'DIFFERS %-24s %s\n' "$name" "${differs[*]}"
         failed=1
     fi
 done
