@@ -1,8 +1,8 @@
 #include "display_window.h"
 
-#include "machine.h"
 #include "keymap_cp437.h"
 #include "keymap_window.h"
+#include "machine.h"
 #include "pc.h"
 #include "screen_colours.h"
 #include "screenshot.h"
@@ -75,7 +75,7 @@ bool startDriver(const char* driver) {
 // SDL's dummy and off-screen drivers draw nowhere, so they count only when asked for by name;
 // drivers without signs are not tried, since their libraries complain on standard error.
 bool initVideo(std::string& error) {
-    // The platform's own SIGINT and SIGTERM handling stays in force.
+    // The host's own SIGINT and SIGTERM handling stays in force.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // No OpenGL anywhere in the window (see the renderer), not even behind its framebuffer.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
