@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Prints the dependencies between the tree's own libraries as CMake records them
+# Prints the dependencies between the program's libraries as CMake records them
 # (cmake --graphviz), in layers from the top down, and checks them: no cycle, and each library
 # depends only on libraries below it. Ends with status 1 when there is a cycle.
 #   docs/dependencies.sh [SOURCE_DIR]
@@ -13,6 +13,7 @@ set(GRAPHVIZ_EXECUTABLES OFF)
 set(GRAPHVIZ_EXTERNAL_LIBS OFF)
 set(GRAPHVIZ_GENERATE_PER_TARGET OFF)
 set(GRAPHVIZ_GENERATE_DEPENDERS OFF)
+set(GRAPHVIZ_IGNORE_TARGETS "bench_.*")
 OPTIONS
 cmake -S "$source_dir" -B "$work" --graphviz="$work/graph.dot" >/dev/null
 
