@@ -1,4 +1,5 @@
 // The DOS console keyboard: a queue of bytes fed by the display, by tests and by a key script.
+#include "background_work.h"
 #include "pc.h"
 #include "private/pc_parts.h"
 
@@ -65,6 +66,7 @@ void feedFromScript() {
 } // namespace
 
 int pcKeyWaiting() {
+    pc::settleBackgroundWork();
     pc::honourSignals();
     const bool newPass = !keyboard.scanCodeTest;
     keyboard.scanCodeTest = false;
@@ -80,6 +82,7 @@ int pcKeyWaiting() {
 }
 
 int pcReadKey() {
+    pc::settleBackgroundWork();
     // A byte already waiting is taken at once; only an empty queue makes the read wait, testing
     // (and so polling and pacing) until a byte arrives.
     if (keyboard.queue.empty()) {

@@ -1,4 +1,5 @@
 // The machine as a whole: the listener of its events and its power-on state.
+#include "background_work.h"
 #include "private/pc_parts.h"
 
 namespace {
@@ -26,6 +27,7 @@ bool fileFailed() {
 }
 
 void resetMachine() {
+    pc::settleBackgroundWork();
     listener->machineReset();
     fileFailure = false;
     resetVideo();

@@ -1,4 +1,5 @@
 // pcPrintf and the sink that all program output goes through.
+#include "background_work.h"
 #include "pc.h"
 #include "private/pc_parts.h"
 
@@ -32,6 +33,7 @@ void resetOutput() {
 } // namespace pc
 
 int pcPrintf(const char* format, ...) {
+    pc::settleBackgroundWork();
     char small[512];
     va_list args;
     va_start(args, format);

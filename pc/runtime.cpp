@@ -1,4 +1,5 @@
 // The run-time library's exit handlers, exit and pseudo-random generator.
+#include "background_work.h"
 #include "pc.h"
 #include "private/pc_parts.h"
 
@@ -28,6 +29,7 @@ int pcAtExit(void (*handler)()) {
 }
 
 [[noreturn]] void pcExit(int status) {
+    pc::settleBackgroundWork();
     if (!pc::exiting()) {
         pc::markExiting();
         // Before a handler brings text mode back.
@@ -46,11 +48,13 @@ int pcAtExit(void (*handler)()) {
 }
 
 void pcCheckBreak() {
+    pc::settleBackgroundWork();
     pc::honourSignals();
 }
 
 // The DOS C run-time's linear congruential generator.
 int pcRand() {
+    pc::settleBackgroundWork();
     runtime.randNext = runtime.randNext * 1103515245u + 12345u;
     return static_cast<int>((runtime.randNext / 65536u) % 32768u);
 }

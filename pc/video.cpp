@@ -1,4 +1,5 @@
 // BIOS video mode set, mode 13h frame memory and the VGA DAC write ports.
+#include "background_work.h"
 #include "pc.h"
 #include "private/pc_parts.h"
 
@@ -64,6 +65,7 @@ pc::DacTable defaultPalette() {
 } // namespace
 
 void pcSetVideoMode(int mode) {
+    pc::settleBackgroundWork();
     if (mode != PC_MODE_TEXT && mode != PC_MODE_13H) {
         return; // the BIOS ignores modes it does not offer
     }
@@ -78,18 +80,23 @@ void pcSetVideoMode(int mode) {
 }
 
 int pcVideoMode() {
+    pc::settleBackgroundWork();
     return vgaCard.mode;
 }
 
 std::uint8_t* pcFrameMemory() {
+    pc::settleBackgroundWork();
     return frameMemory;
 }
 
 void pcOutPort(std::uint16_t port, std::uint8_t value) {
+    pc::settleBackgroundWork();
     if (port == PC_PORT_DAC_WRITE_INDEX) {
         // A signal ends the program only here, between entries, so that the capture and the
         // recording never hold an entry programmed in part.
-        pc::honourSignals();
+        if (!pc::onBackgroundThread()) {
+            pc::honourSignals();
+        }
         vgaCard.writeIndex = value;
         vgaCard.component = 0;
     } else if (port == PC_PORT_DAC_DATA) {
@@ -104,6 +111,7 @@ void pcOutPort(std::uint16_t port, std::uint8_t value) {
 namespace pc {
 
 const DacTable& dacTable() {
+    pc::settleBackgroundWork();
     return vgaCard.dac;
 }
 

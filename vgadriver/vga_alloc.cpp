@@ -1,6 +1,7 @@
 // Colour allocator: gives each RGB colour, reduced to the DAC's 6 bits a component, a palette
 // entry the first time it occurs, and a nearby colour's entry once the palette is full.
 #include "vga_alloc.h"
+#include "background_work.h"
 #include "pc.h"
 #include "vga.h"
 #include "vga_state.h"
@@ -30,6 +31,7 @@ std::uint8_t& vgaCacheCell(int red, int green, int blue) {
 } // namespace
 
 void vgaAllocColor(std::int32_t red, std::int32_t green, std::int32_t blue) {
+    pc::settleBackgroundWork();
     vgaAllocColorInline(red, green, blue);
 }
 

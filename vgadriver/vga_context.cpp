@@ -1,4 +1,5 @@
 // Driver context lifecycle and the device operations that only set or report state.
+#include "background_work.h"
 #include "mesa_binding.h"
 #include "pc.h"
 #include "vga.h"
@@ -36,6 +37,7 @@ void vgaDiscardContext(VgaContext* record) {
 } // namespace
 
 VgaContext* vgaCreateContext() {
+    pc::settleBackgroundWork();
     // Zero-filled, so a picture presented before anything is drawn shows index 0.
     auto* pixels = static_cast<std::uint8_t*>(
         pcCalloc(static_cast<std::size_t>(vgaScreenWidth()) * vgaScreenHeight(), 1));
@@ -88,6 +90,7 @@ VgaContext* vgaCreateContext() {
 // A binding the library refuses leaves nothing current: no context, no operations installed,
 // no viewport. The binding has said why.
 void vgaMakeCurrent(VgaContext* context) {
+    pc::settleBackgroundWork();
     vgaCurrent = context;
     if (!mesaMakeCurrent(context->context, context->frameBuffer)) {
         mesaMakeCurrent(nullptr, nullptr);
@@ -108,6 +111,7 @@ void vgaMakeCurrent(VgaContext* context) {
 }
 
 void vgaDestroyContext(VgaContext* context) {
+    pc::settleBackgroundWork();
     if (context == nullptr) {
         return;
     }
@@ -134,6 +138,7 @@ std::int32_t vgaScreenHeight() {
     return PC_SCREEN_HEIGHT;
 }
 void vgaSetIndex(std::uint32_t index) {
+    pc::settleBackgroundWork();
     vgaCurrent->drawIndex = index;
 }
 

@@ -1,5 +1,6 @@
 // Presentation: the colour clear shows the picture drawn since the previous clear by copying
 // the BackBuffer into mode 13h frame memory, and zeroes the BackBuffer in the same pass.
+#include "background_work.h"
 #include "pc.h"
 #include "vga.h"
 #include "vga_state.h"
@@ -15,6 +16,7 @@ static_assert(VGA_BLOCKS * VGA_BLOCK_BYTES == PC_FRAME_BYTES);
 } // namespace
 
 void vgaFlushBackBuffer() {
+    pc::settleBackgroundWork();
     std::uint8_t* screen = pcFrameMemory();
     std::uint8_t* picture = BackBuffer;
     // Before any context exists the BackBuffer is the screen itself: copying it onto itself and

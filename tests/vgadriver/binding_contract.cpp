@@ -53,16 +53,16 @@ TEST_F(BindingTest, StateUpdatesRunAtMakeCurrentClearAndBeginButNotAtFlushOrFini
     open();
     glFlush();
     glFinish();
-    EXPECT_EQ(recording.calls, Calls{});
+    EXPECT_EQ(recorded().calls, Calls{});
 
     ASSERT_TRUE(mesaMakeCurrent(context, frameBuffer));
-    EXPECT_EQ(recording.calls, Calls{"stateChanged"});
-    EXPECT_EQ(recording.lastContext, context);
-    recording.calls.clear();
+    EXPECT_EQ(recorded().calls, Calls{"stateChanged"});
+    EXPECT_EQ(recorded().lastContext, context);
+    recorded().calls.clear();
     glClear(GL_DEPTH_BUFFER_BIT);
     glBegin(GL_TRIANGLES);
     glEnd();
-    EXPECT_EQ(recording.calls, (Calls{"stateChanged", "stateChanged"}));
+    EXPECT_EQ(recorded().calls, (Calls{"stateChanged", "stateChanged"}));
     // The depth slots are the library's and are rewritten at each update.
     mesaDriverOps(context)->depthSpanAsValues = nullptr;
     glClear(GL_STENCIL_BUFFER_BIT);
@@ -84,18 +84,18 @@ TEST_F(BindingTest, EveryValidViewportAsksTheBufferSizeAndTheBuffersFollowIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-        recording.calls.clear();
+        recorded().calls.clear();
         glViewport(c.x, c.y, c.width, c.height);
-        EXPECT_EQ(recording.count("queryBufferSize"), c.asks ? 1 : 0);
+        EXPECT_EQ(recorded().count("queryBufferSize"), c.asks ? 1 : 0);
         EXPECT_EQ(glGetError(), c.error);
     }
 
     // Between glBegin and glEnd the library refuses without asking.
     glBegin(GL_POINTS);
-    recording.calls.clear();
+    recorded().calls.clear();
     glViewport(0, 0, 32, 16);
     glEnd();
-    EXPECT_EQ(recording.calls, Calls{});
+    EXPECT_EQ(recorded().calls, Calls{});
     EXPECT_EQ(glGetError(), GL_INVALID_OPERATION);
 
     // A new answer re-creates the library's buffers at that size; the scissor box started as
@@ -106,8 +106,8 @@ TEST_F(BindingTest, EveryValidViewportAsksTheBufferSizeAndTheBuffersFollowIt) {
     ASSERT_TRUE(OSMesaGetDepthBuffer(OSMesaGetCurrentContext(), &width, &height, &bytes, &depth));
     EXPECT_EQ(width, 32);
     EXPECT_EQ(height, 16);
-    recording.bufferWidth = 20;
-    recording.bufferHeight = 10;
+    recorded().bufferWidth = 20;
+    recorded().bufferHeight = 10;
     glViewport(0, 0, 20, 10);
     ASSERT_TRUE(OSMesaGetDepthBuffer(OSMesaGetCurrentContext(), &width, &height, &bytes, &depth));
     EXPECT_EQ(width, 20);
@@ -115,7 +115,7 @@ TEST_F(BindingTest, EveryValidViewportAsksTheBufferSizeAndTheBuffersFollowIt) {
     EXPECT_EQ(integers4(GL_VIEWPORT), (std::array<GLint, 4>{0, 0, 20, 10}));
 
     // A size OSMesa cannot render keeps the buffers.
-    recording.bufferWidth = 0;
+    recorded().bufferWidth = 0;
     glViewport(0, 0, 20, 10);
     ASSERT_TRUE(OSMesaGetDepthBuffer(OSMesaGetCurrentContext(), &width, &height, &bytes, &depth));
     EXPECT_EQ(width, 20);
@@ -130,11 +130,11 @@ TEST_F(BindingTest, ViewportOnAContextThatIsNotCurrentLeavesTheCurrentOneBound) 
     OSMesaContext otherLibrary = OSMesaGetCurrentContext();
     ASSERT_TRUE(mesaMakeCurrent(context, frameBuffer));
     OSMesaContext mine = OSMesaGetCurrentContext();
-    recording.calls.clear();
+    recorded().calls.clear();
 
     mesaViewport(other, 0, 0, 8, 8);
-    EXPECT_EQ(recording.calls, Calls{"queryBufferSize"});
-    EXPECT_EQ(recording.lastContext, other);
+    EXPECT_EQ(recorded().calls, Calls{"queryBufferSize"});
+    EXPECT_EQ(recorded().lastContext, other);
     EXPECT_EQ(OSMesaGetCurrentContext(), mine);
     ASSERT_TRUE(mesaMakeCurrent(other, otherBuffer));
     EXPECT_EQ(OSMesaGetCurrentContext(), otherLibrary);
@@ -154,17 +154,17 @@ TEST_F(BindingTest, ClearValuesReachTheDriverClampedScaledAndTruncated) {
         {{2.0f, -1.0f, 0.999f, NAN}, "setClearColor 255 0 254 0"},
     };
     for (const Case& c : cases) {
-        recording.calls.clear();
+        recorded().calls.clear();
         glClearColor(c.color[0], c.color[1], c.color[2], c.color[3]);
-        EXPECT_EQ(recording.calls, Calls{c.call});
+        EXPECT_EQ(recorded().calls, Calls{c.call});
     }
     glClearColor(1.0f, 0.5f, 0.0f, 0.25f);
     EXPECT_EQ(floats4(GL_COLOR_CLEAR_VALUE), (std::array<GLfloat, 4>{1.0f, 0.5f, 0.0f, 0.25f}));
 
     // The clear index is the library's alone in an RGB visual.
-    recording.calls.clear();
+    recorded().calls.clear();
     glClearIndex(3.0f);
-    EXPECT_EQ(recording.calls, Calls{});
+    EXPECT_EQ(recorded().calls, Calls{});
     GLfloat index = 0;
     glGetFloatv(GL_INDEX_CLEAR_VALUE, &index);
     EXPECT_EQ(index, 3.0f);
@@ -177,38 +177,38 @@ TEST_F(BindingTest, AColourIndexVisualGetsTheClearIndexRoundedAndMaskedAndFeedsI
         {-1.0f, "setClearIndex 255"}, {INFINITY, "setClearIndex 0"},
     };
     for (const auto& [value, call] : cases) {
-        recording.calls.clear();
+        recorded().calls.clear();
         glClearIndex(value);
-        EXPECT_EQ(recording.calls, Calls{call});
+        EXPECT_EQ(recorded().calls, Calls{call});
     }
-    recording.calls.clear();
+    recorded().calls.clear();
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-    EXPECT_EQ(recording.calls, Calls{});
+    EXPECT_EQ(recorded().calls, Calls{});
 
     // The drawn row goes to the index writer (what it receives: tests/vgadriver/index_*).
     drawPoint(1, 1, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_EQ(recording.calls,
+    EXPECT_EQ(recorded().calls,
               (Calls{"stateChanged", "stateChanged", "putIndexSpan", "clearBuffer all"}));
 }
 
 TEST_F(BindingTest, AColourClearFeedsThePixelsDrawnBottomUpThenClears) {
     open();
     glClear(GL_COLOR_BUFFER_BIT); // nothing drawn yet
-    EXPECT_EQ(recording.calls, (Calls{"stateChanged", "clearBuffer all"}));
-    EXPECT_EQ(recording.lastContext, context);
+    EXPECT_EQ(recorded().calls, (Calls{"stateChanged", "clearBuffer all"}));
+    EXPECT_EQ(recorded().lastContext, context);
 
     drawPoint(3, 9, 1.0f, 0.5f, 0.25f);
     drawPoint(0, 2, 0.0f, 1.0f, 0.0f);
     drawPoint(31, 2, 0.2f, 0.4f, 0.6f);
     glColor3f(0.0f, 0.0f, 1.0f);
     glRectf(0.0f, 5.0f, 32.0f, 6.0f); // row 5 whole
-    recording.calls.clear();
+    recorded().calls.clear();
     glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_EQ(recording.calls, (Calls{"stateChanged", "putRgbSpan 2", "putRgbSpan 5",
-                                      "putRgbSpan 9", "clearBuffer all"}));
-    ASSERT_EQ(recording.spans.size(), 3u);
-    for (const RecordedSpan& span : recording.spans) {
+    EXPECT_EQ(recorded().calls, (Calls{"stateChanged", "putRgbSpan 2", "putRgbSpan 5",
+                                       "putRgbSpan 9", "clearBuffer all"}));
+    ASSERT_EQ(recorded().spans.size(), 3u);
+    for (const RecordedSpan& span : recorded().spans) {
         EXPECT_EQ(span.x, 0);
         EXPECT_EQ(span.n, 32u);
         EXPECT_EQ(span.masked, span.y != 5);
@@ -217,21 +217,21 @@ TEST_F(BindingTest, AColourClearFeedsThePixelsDrawnBottomUpThenClears) {
     const auto rgb = [](const RecordedPixel& p) {
         return std::array<int, 3>{p.red, p.green, p.blue};
     };
-    EXPECT_EQ(rgb(recording.at(3, 9)), (std::array<int, 3>{255, 127, 63}));
-    EXPECT_EQ(rgb(recording.at(0, 2)), (std::array<int, 3>{0, 255, 0}));
-    EXPECT_EQ(rgb(recording.at(31, 2)), (std::array<int, 3>{51, 102, 153}));
-    EXPECT_EQ(rgb(recording.at(17, 5)), (std::array<int, 3>{0, 0, 255}));
+    EXPECT_EQ(rgb(recorded().at(3, 9)), (std::array<int, 3>{255, 127, 63}));
+    EXPECT_EQ(rgb(recorded().at(0, 2)), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ(rgb(recorded().at(31, 2)), (std::array<int, 3>{51, 102, 153}));
+    EXPECT_EQ(rgb(recorded().at(17, 5)), (std::array<int, 3>{0, 0, 255}));
     int written = 0;
-    for (const RecordedPixel& p : recording.picture) {
+    for (const RecordedPixel& p : recorded().picture) {
         written += p.written;
     }
     EXPECT_EQ(written, 3 + 32);
 
     // The clear left nothing drawn: the next one feeds nothing.
-    recording.calls.clear();
-    recording.spans.clear();
+    recorded().calls.clear();
+    recorded().spans.clear();
     glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_EQ(recording.calls, (Calls{"stateChanged", "clearBuffer all"}));
+    EXPECT_EQ(recorded().calls, (Calls{"stateChanged", "clearBuffer all"}));
 }
 
 TEST_F(BindingTest, UndrawnPixelsAreNeverHandedOverWhateverTheClearColour) {
@@ -241,11 +241,11 @@ TEST_F(BindingTest, UndrawnPixelsAreNeverHandedOverWhateverTheClearColour) {
     glClear(GL_COLOR_BUFFER_BIT);
     drawPoint(4, 4, 0.0f, 1.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    ASSERT_EQ(recording.spans.size(), 1u);
-    EXPECT_EQ(recording.spans[0].y, 4);
+    ASSERT_EQ(recorded().spans.size(), 1u);
+    EXPECT_EQ(recorded().spans[0].y, 4);
     for (std::int32_t y = 0; y < 16; ++y) {
         for (std::int32_t x = 0; x < 32; ++x) {
-            EXPECT_EQ(recording.at(x, y).written, x == 4 && y == 4);
+            EXPECT_EQ(recorded().at(x, y).written, x == 4 && y == 4);
         }
     }
     // The program's clear colour stays as it set it, unclamped.
@@ -263,10 +263,10 @@ TEST_F(BindingTest, AScissoredClearPassesTheBoxClearsTheWholeStoreAndKeepsThePro
     glEnable(GL_SCISSOR_TEST);
     glScissor(2, 3, 5, 4);
     glClearDepth(0.5);
-    recording.calls.clear();
+    recorded().calls.clear();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    EXPECT_EQ(recording.count("putRgbSpan"), 16);
-    EXPECT_EQ(recording.calls.back(), "clearBuffer 2 3 5 4");
+    EXPECT_EQ(recorded().count("putRgbSpan"), 16);
+    EXPECT_EQ(recorded().calls.back(), "clearBuffer 2 3 5 4");
 
     EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
     EXPECT_EQ(integers4(GL_SCISSOR_BOX), (std::array<GLint, 4>{2, 3, 5, 4}));
@@ -282,17 +282,17 @@ TEST_F(BindingTest, AScissoredClearPassesTheBoxClearsTheWholeStoreAndKeepsThePro
     EXPECT_NEAR(row[2], 0x800000u, 1.0);
     EXPECT_NEAR(row[6], 0x800000u, 1.0);
     EXPECT_EQ(row[7], 0xFFFFFFu);
-    recording.calls.clear();
+    recorded().calls.clear();
     glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_EQ(recording.count("putRgbSpan"), 0);
+    EXPECT_EQ(recorded().count("putRgbSpan"), 0);
 }
 
 TEST_F(BindingTest, ClearsWithoutTheColourBitOrUnderAPartialMaskNeitherFeedNorPresent) {
     open();
     drawPoint(1, 1, 1.0f, 1.0f, 1.0f);
     glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_ACCUM_BUFFER_BIT);
-    EXPECT_EQ(recording.count("putRgbSpan"), 0);
-    EXPECT_EQ(recording.count("clearBuffer"), 0);
+    EXPECT_EQ(recorded().count("putRgbSpan"), 0);
+    EXPECT_EQ(recorded().count("clearBuffer"), 0);
 
     // A partial mask clears the box in the written channels; it reaches the writers, with the
     // pixel drawn before, at the next full clear.
@@ -301,26 +301,26 @@ TEST_F(BindingTest, ClearsWithoutTheColourBitOrUnderAPartialMaskNeitherFeedNorPr
     glEnable(GL_SCISSOR_TEST);
     glScissor(4, 4, 2, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_EQ(recording.count("putRgbSpan"), 0);
-    EXPECT_EQ(recording.count("clearBuffer"), 0);
+    EXPECT_EQ(recorded().count("putRgbSpan"), 0);
+    EXPECT_EQ(recorded().count("clearBuffer"), 0);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_EQ(recording.count("clearBuffer"), 1);
+    EXPECT_EQ(recorded().count("clearBuffer"), 1);
     const auto rgb = [](const RecordedPixel& p) {
         return std::array<int, 4>{p.written, p.red, p.green, p.blue};
     };
-    EXPECT_EQ(rgb(recording.at(1, 1)), (std::array<int, 4>{1, 255, 255, 255}));
-    EXPECT_EQ(rgb(recording.at(4, 4)), (std::array<int, 4>{1, 127, 255, 0}));
-    EXPECT_EQ(rgb(recording.at(5, 4)), (std::array<int, 4>{1, 127, 255, 0}));
-    EXPECT_EQ(rgb(recording.at(6, 4)), (std::array<int, 4>{0, 0, 0, 0}));
-    EXPECT_EQ(rgb(recording.at(4, 5)), (std::array<int, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(rgb(recorded().at(1, 1)), (std::array<int, 4>{1, 255, 255, 255}));
+    EXPECT_EQ(rgb(recorded().at(4, 4)), (std::array<int, 4>{1, 127, 255, 0}));
+    EXPECT_EQ(rgb(recorded().at(5, 4)), (std::array<int, 4>{1, 127, 255, 0}));
+    EXPECT_EQ(rgb(recorded().at(6, 4)), (std::array<int, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(rgb(recorded().at(4, 5)), (std::array<int, 4>{0, 0, 0, 0}));
 }
 
 TEST_F(BindingTest, BadClearsAreTheLibrarysErrorsAndReachNoDriverOperation) {
     open();
     drawPoint(1, 1, 1.0f, 1.0f, 1.0f);
-    recording.calls.clear();
+    recorded().calls.clear();
     glClear(0x80000000u);
     EXPECT_EQ(glGetError(), GL_INVALID_VALUE);
     glBegin(GL_POINTS);
@@ -328,7 +328,7 @@ TEST_F(BindingTest, BadClearsAreTheLibrarysErrorsAndReachNoDriverOperation) {
     glClearColor(1.0f, 0.0f, 0.0f, 0.0f);
     glEnd();
     EXPECT_EQ(glGetError(), GL_INVALID_OPERATION);
-    EXPECT_EQ(recording.calls, Calls{"stateChanged"}); // the glBegin's
+    EXPECT_EQ(recorded().calls, Calls{"stateChanged"}); // the glBegin's
     // A mode beyond OpenGL 1.1's primitives is refused and opens no pair.
     glBegin(GL_TRIANGLES_ADJACENCY);
     EXPECT_EQ(glGetError(), GL_INVALID_ENUM);
@@ -370,16 +370,16 @@ TEST_F(BindingTest, DestroyingInAnyOrderLeavesNoContextCurrent) {
     visual = nullptr;
     drawPoint(2, 2, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_EQ(recording.count("putRgbSpan"), 1); // the context kept its visual's settings
+    EXPECT_EQ(recorded().count("putRgbSpan"), 1); // the context kept its visual's settings
 
     // Destroying the frame buffer in use unbinds its context.
     mesaDestroyFrameBuffer(frameBuffer);
     frameBuffer = nullptr;
     EXPECT_EQ(OSMesaGetCurrentContext(), nullptr);
-    recording.calls.clear();
+    recorded().calls.clear();
     glClear(GL_COLOR_BUFFER_BIT);
     glViewport(0, 0, 4, 4);
-    EXPECT_EQ(recording.calls, Calls{});
+    EXPECT_EQ(recorded().calls, Calls{});
 
     visual = mesaCreateVisual(true, false, false, 16, 8, 16, 0, 255, 255, 255, 255);
     frameBuffer = mesaCreateFrameBuffer(visual);

@@ -1,10 +1,17 @@
 // The recording driver and the binding fixture.
 #include "binding_recorder.h"
 
+#include "background_work.h"
+
 #include <cstdarg>
 #include <cstdio>
 
 Recording recording;
+
+Recording& recorded() {
+    pc::settleBackgroundWork();
+    return recording;
+}
 
 namespace {
 

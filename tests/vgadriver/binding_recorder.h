@@ -47,6 +47,9 @@ struct Recording {
 };
 
 extern Recording recording;
+// The recording once every driver call the binding has queued has run: what the tests look at
+// and change between their OpenGL calls.
+Recording& recorded();
 
 // Fills every slot a driver fills (1-20, 33-35 emptied) with recording functions.
 void installRecorder(MesaContext* ctx);

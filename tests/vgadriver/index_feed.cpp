@@ -19,7 +19,7 @@ std::vector<IndexSpan> indexSpans;
 
 void keepIndexSpan(MesaContext*, std::uint32_t n, std::int32_t x, std::int32_t y,
                    const std::uint32_t index[], const std::uint8_t mask[]) {
-    recording.calls.push_back("putIndexSpan " + std::to_string(y));
+    recorded().calls.push_back("putIndexSpan " + std::to_string(y));
     IndexSpan span{y, x, std::vector<std::uint32_t>(n), std::vector<std::uint8_t>(mask, mask + n)};
     for (std::uint32_t i = 0; i < n; ++i) {
         span.index[i] = mask[i] != 0 ? index[i] : 0;
@@ -46,10 +46,10 @@ TEST_F(BindingTest, AColourIndexClearFeedsEachDrawnRowToPutIndexSpanWithItsMask)
     drawIndexPoint(31, 2, -1.0f);
     glIndexf(9.6f);
     glRectf(0.0f, 5.0f, 32.0f, 6.0f); // row 5 whole
-    recording.calls.clear();
+    recorded().calls.clear();
     glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_EQ(recording.calls, (Calls{"stateChanged", "putIndexSpan 2", "putIndexSpan 5",
-                                      "putIndexSpan 9", "clearBuffer all"}));
+    EXPECT_EQ(recorded().calls, (Calls{"stateChanged", "putIndexSpan 2", "putIndexSpan 5",
+                                       "putIndexSpan 9", "clearBuffer all"}));
     ASSERT_EQ(indexSpans.size(), 3u);
     std::vector<std::uint32_t> row2(32, 0), row5(32, 10), row9(32, 0);
     row2[0] = 44;
@@ -72,9 +72,9 @@ TEST_F(BindingTest, AColourIndexClearFeedsEachDrawnRowToPutIndexSpanWithItsMask)
     }
 
     // The clear left nothing drawn: the next one feeds nothing.
-    recording.calls.clear();
+    recorded().calls.clear();
     glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_EQ(recording.calls, (Calls{"stateChanged", "clearBuffer all"}));
+    EXPECT_EQ(recorded().calls, (Calls{"stateChanged", "clearBuffer all"}));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "mesa_binding.h"
 
 #include "memory_limits.h"
+#include "mesa_driver_queue.h"
 #include "mesa_records.h"
 
 #include <cstdio>
@@ -74,13 +75,16 @@ void mesaResize(MesaContext* ctx, MesaFrameBuffer* frameBuffer, std::int32_t wid
     if (width < 1 || height < 1 || width > maxWidth || height > maxHeight) {
         return;
     }
+    mesaSettle(); // the writers may still read the spare store and the row
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     auto* store = static_cast<float*>(std::malloc(pixels * 4 * sizeof(float)));
+    auto* spare = static_cast<float*>(std::malloc(pixels * 4 * sizeof(float)));
     auto* row = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(width) * 5));
     const bool wasEmpty = frameBuffer->store == nullptr;
-    if (store == nullptr || row == nullptr ||
+    if (store == nullptr || spare == nullptr || row == nullptr ||
         !OSMesaMakeCurrent(ctx->osmesa, store, GL_FLOAT, width, height)) {
         std::free(store);
+        std::free(spare);
         std::free(row);
         // A frame buffer that never had its size cannot be drawn into: nothing is current.
         if (wasEmpty || !mesaBind(ctx, frameBuffer)) {
@@ -90,8 +94,10 @@ void mesaResize(MesaContext* ctx, MesaFrameBuffer* frameBuffer, std::int32_t wid
         return;
     }
     std::free(frameBuffer->store);
+    std::free(frameBuffer->spare);
     std::free(frameBuffer->row);
     frameBuffer->store = store;
+    frameBuffer->spare = spare;
     frameBuffer->row = row;
     frameBuffer->width = width;
     frameBuffer->height = height;
@@ -112,6 +118,7 @@ void mesaResize(MesaContext* ctx, MesaFrameBuffer* frameBuffer, std::int32_t wid
 // which records an error for a negative size or a call between glBegin and glEnd.
 void mesaViewportCurrent(MesaContext* ctx, GLint x, GLint y, GLsizei width, GLsizei height) {
     MesaFrameBuffer* frameBuffer = ctx->frameBuffer;
+    mesaSettle(); // queryBufferSize answers: the driver's earlier calls come first
     if (!ctx->insideBeginEnd && width >= 0 && height >= 0 && frameBuffer != nullptr &&
         ctx->ops.queryBufferSize != nullptr) {
         std::int32_t bufferWidth = frameBuffer->width;
@@ -128,9 +135,7 @@ void mesaViewportCurrent(MesaContext* ctx, GLint x, GLint y, GLsizei width, GLsi
 
 void mesaStateUpdate(MesaContext* ctx) {
     mesaInstallDepthOperations(&ctx->ops);
-    if (ctx->ops.stateChanged != nullptr) {
-        ctx->ops.stateChanged(ctx);
-    }
+    mesaQueueStateChanged(ctx);
 }
 
 MesaVisual* mesaCreateVisual(bool rgbMode, bool alphaFlag, bool doubleBuffer, int depthBits,
@@ -205,6 +210,7 @@ MesaFrameBuffer* mesaCreateFrameBuffer(MesaVisual* visual) {
 }
 
 bool mesaMakeCurrent(MesaContext* ctx, MesaFrameBuffer* frameBuffer) {
+    mesaSettle();
     if (ctx == nullptr) {
         mesaUnbind();
         return true;
@@ -232,6 +238,7 @@ bool mesaMakeCurrent(MesaContext* ctx, MesaFrameBuffer* frameBuffer) {
         frameBuffer->fresh = false;
     }
     mesaStateUpdate(ctx);
+    mesaSettle(); // the update's driver call has run when make current returns
     return true;
 }
 
@@ -267,6 +274,7 @@ void mesaDestroyContext(MesaContext* ctx) {
     if (ctx == nullptr) {
         return;
     }
+    mesaSettle();
     if (ctx == mesaCurrent) {
         mesaUnbind();
     }
@@ -284,6 +292,7 @@ void mesaDestroyFrameBuffer(MesaFrameBuffer* frameBuffer) {
     if (frameBuffer == nullptr) {
         return;
     }
+    mesaSettle();
     // OSMesa would go on writing into the freed store: a context drawing into it is unbound.
     if (mesaCurrent != nullptr && mesaCurrent->frameBuffer == frameBuffer) {
         mesaUnbind();
@@ -294,6 +303,7 @@ void mesaDestroyFrameBuffer(MesaFrameBuffer* frameBuffer) {
         }
     }
     std::free(frameBuffer->store);
+    std::free(frameBuffer->spare);
     std::free(frameBuffer->row);
     std::free(frameBuffer);
 }
@@ -303,6 +313,7 @@ MesaContext* mesaCurrentContext() {
 }
 
 DriverOps* mesaDriverOps(MesaContext* ctx) {
+    mesaSettle(); // the caller may change the table the queued calls use
     return ctx != nullptr ? &ctx->ops : nullptr;
 }
 

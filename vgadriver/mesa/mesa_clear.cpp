@@ -1,5 +1,6 @@
 // Colour clears and clear values: where the pixels drawn into the store reach the driver's
 // writers, and where the driver's clear presents them.
+#include "mesa_driver_queue.h"
 #include "mesa_records.h"
 
 #include <cmath>
@@ -28,30 +29,61 @@ bool mesaFullColorMask() {
 // Hands the pixels drawn since the previous colour clear to the writers, row by row from the
 // bottom, each row as one span from x = 0 with a mask of its drawn pixels (none when all are).
 // A colour-index context's indices go to putIndexSpan instead (mesa_index_feed.cpp).
-void mesaFeedDrawnPixels(MesaContext* ctx) {
-    if (!ctx->visual.rgbMode) {
-        mesaIndexFeed(ctx);
+void mesaFeedDrawnPixels(MesaContext* ctx, const MesaFeed& feed) {
+    if (!feed.rgbMode) {
+        mesaIndexFeed(ctx, feed);
         return;
     }
-    MesaFrameBuffer* frameBuffer = ctx->frameBuffer;
-    if (frameBuffer == nullptr || frameBuffer->store == nullptr || ctx->ops.putRgbSpan == nullptr) {
+    if (ctx->ops.putRgbSpan == nullptr) {
         return;
     }
-    const auto width = static_cast<std::uint32_t>(frameBuffer->width);
-    MesaRgbRow row{frameBuffer->row, frameBuffer->row + width, frameBuffer->row + width * 2,
-                   frameBuffer->row + width * 3, frameBuffer->row + width * 4};
-    const MesaVisual& visual = ctx->visual;
-    const float scale[4] = {visual.redScale, visual.greenScale, visual.blueScale,
-                            visual.alphaScale};
-    for (std::int32_t y = 0; y < frameBuffer->height; ++y) {
-        const float* pixels = frameBuffer->store + static_cast<std::size_t>(y) * width * 4;
-        const std::uint32_t drawn = mesaConvertRgbRow(pixels, width, scale, row);
+    const std::uint32_t width = feed.width;
+    MesaRgbRow row{feed.row, feed.row + width, feed.row + width * 2, feed.row + width * 3,
+                   feed.row + width * 4};
+    for (std::int32_t y = 0; y < feed.height; ++y) {
+        const float* pixels = feed.store + static_cast<std::size_t>(y) * width * 4;
+        const std::uint32_t drawn = mesaConvertRgbRow(pixels, width, feed.scale, row);
         if (drawn == 0) {
             continue;
         }
         ctx->ops.putRgbSpan(ctx, width, 0, y, row.red, row.green, row.blue, row.alpha,
                             drawn == width ? nullptr : row.mask);
     }
+}
+
+// The picture of the frame buffer's store and the driver's clear as the program's state has it,
+// for the queue; the store then changes places with the spare, so that OSMesa renders the next
+// frame into the other one while the writers read this one. False when OSMesa cannot take the
+// spare: the feed must then run before the store is drawn into again.
+bool mesaTakePicture(MesaContext* ctx, MesaFeed& feed) {
+    MesaFrameBuffer* frameBuffer = ctx->frameBuffer;
+    const MesaVisual& visual = ctx->visual;
+    if (frameBuffer == nullptr) {
+        feed = MesaFeed{};
+        return false;
+    }
+    feed = MesaFeed{frameBuffer->store,
+                    frameBuffer->row,
+                    static_cast<std::uint32_t>(frameBuffer->width),
+                    frameBuffer->height,
+                    visual.rgbMode,
+                    {visual.redScale, visual.greenScale, visual.blueScale, visual.alphaScale},
+                    visual.indexBits,
+                    1,
+                    {0, 0, frameBuffer->width, frameBuffer->height}};
+    if (glIsEnabled(GL_SCISSOR_TEST)) {
+        feed.all = 0;
+        glGetIntegerv(GL_SCISSOR_BOX, feed.box);
+    }
+    if (frameBuffer->store == nullptr ||
+        !OSMesaMakeCurrent(ctx->osmesa, frameBuffer->spare, GL_FLOAT, frameBuffer->width,
+                           frameBuffer->height)) {
+        return false;
+    }
+    float* drawnInto = frameBuffer->store;
+    frameBuffer->store = frameBuffer->spare;
+    frameBuffer->spare = drawnInto;
+    return true;
 }
 
 // A colour clear under a partial colour write mask. The driver's clear is not called and
@@ -74,6 +106,15 @@ void mesaMaskedColorClear(GLbitfield mask) {
 }
 
 } // namespace
+
+void mesaRunFeed(MesaContext* ctx, const MesaFeed& feed) {
+    if (feed.store != nullptr) {
+        mesaFeedDrawnPixels(ctx, feed);
+    }
+    if (ctx->ops.clearBuffer != nullptr) {
+        ctx->ops.clearBuffer(ctx, feed.all, feed.box[0], feed.box[1], feed.box[2], feed.box[3]);
+    }
+}
 
 void mesaResetStore() {
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
@@ -109,17 +150,13 @@ extern "C" void __wrap_glClear(GLbitfield mask) {
         mesaMaskedColorClear(mask);
         return;
     }
-    glFinish(); // the store holds the picture only after a finish
-    mesaFeedDrawnPixels(ctx);
-    if (ctx->ops.clearBuffer != nullptr) {
-        if (glIsEnabled(GL_SCISSOR_TEST)) {
-            GLint box[4];
-            glGetIntegerv(GL_SCISSOR_BOX, box);
-            ctx->ops.clearBuffer(ctx, 0, box[0], box[1], box[2], box[3]);
-        } else {
-            const MesaFrameBuffer* frameBuffer = ctx->frameBuffer;
-            ctx->ops.clearBuffer(ctx, 1, 0, 0, frameBuffer->width, frameBuffer->height);
-        }
+    glFinish();   // the store holds the picture only after a finish
+    mesaSettle(); // the writers are done with the spare store
+    MesaFeed feed;
+    const bool swapped = mesaTakePicture(ctx, feed);
+    mesaQueueFeed(ctx, feed);
+    if (!swapped) {
+        mesaSettle();
     }
     mesaResetStore();
     if ((mask & ~GL_COLOR_BUFFER_BIT) != 0) {
@@ -130,22 +167,21 @@ extern "C" void __wrap_glClear(GLbitfield mask) {
 extern "C" void __wrap_glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) {
     __real_glClearColor(red, green, blue, alpha);
     MesaContext* ctx = mesaCurrent;
-    if (ctx == nullptr || ctx->insideBeginEnd || !ctx->visual.rgbMode ||
-        ctx->ops.setClearColor == nullptr) {
+    if (ctx == nullptr || ctx->insideBeginEnd || !ctx->visual.rgbMode) {
         return;
     }
     const MesaVisual& visual = ctx->visual;
-    ctx->ops.setClearColor(ctx, mesaScaled(red, visual.redScale),
-                           mesaScaled(green, visual.greenScale), mesaScaled(blue, visual.blueScale),
-                           mesaScaled(alpha, visual.alphaScale));
+    const std::uint8_t color[4] = {
+        mesaScaled(red, visual.redScale), mesaScaled(green, visual.greenScale),
+        mesaScaled(blue, visual.blueScale), mesaScaled(alpha, visual.alphaScale)};
+    mesaQueueClearColor(ctx, color);
 }
 
 extern "C" void __wrap_glClearIndex(GLfloat index) {
     __real_glClearIndex(index);
     MesaContext* ctx = mesaCurrent;
-    if (ctx == nullptr || ctx->insideBeginEnd || ctx->visual.rgbMode ||
-        ctx->ops.setClearIndex == nullptr) {
+    if (ctx == nullptr || ctx->insideBeginEnd || ctx->visual.rgbMode) {
         return;
     }
-    ctx->ops.setClearIndex(ctx, mesaIndexValue(index, ctx->visual.indexBits));
+    mesaQueueClearIndex(ctx, mesaIndexValue(index, ctx->visual.indexBits));
 }

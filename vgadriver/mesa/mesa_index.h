@@ -63,7 +63,8 @@ void mesaIndexBegin(MesaContext* ctx);
 // library cannot compile, which takes the refusal path.
 extern bool (*mesaIndexRefuses)(std::uint32_t key);
 // At a colour clear of a colour-index context: every row's drawn pixels to putIndexSpan.
-void mesaIndexFeed(MesaContext* ctx);
+struct MesaFeed;
+void mesaIndexFeed(MesaContext* ctx, const MesaFeed& feed);
 // An index as the library holds it (a float) as it is stored into a colour-index buffer:
 // rounded to the nearest integer, masked to the index bits. Not finite gives 0.
 std::uint32_t mesaIndexValue(float index, int indexBits);

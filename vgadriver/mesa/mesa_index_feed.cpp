@@ -1,4 +1,5 @@
 // Feeding a colour-index context's picture to the driver's index writers at the colour clear.
+#include "mesa_driver_queue.h"
 #include "mesa_index.h"
 #include "mesa_records.h"
 
@@ -20,18 +21,16 @@ std::uint32_t mesaIndexValue(float index, int indexBits) {
 // Row by row from the bottom, each row as one span from x = 0 with the mask of its drawn pixels;
 // the index is in the red channel. The frame buffer's row of 5 bytes a pixel holds the indices
 // (4 bytes each) and then the mask.
-void mesaIndexFeed(MesaContext* ctx) {
-    MesaFrameBuffer* frameBuffer = ctx->frameBuffer;
-    if (frameBuffer == nullptr || frameBuffer->store == nullptr ||
-        ctx->ops.putIndexSpan == nullptr) {
+void mesaIndexFeed(MesaContext* ctx, const MesaFeed& feed) {
+    if (ctx->ops.putIndexSpan == nullptr) {
         return;
     }
-    const auto width = static_cast<std::uint32_t>(frameBuffer->width);
-    auto* index = reinterpret_cast<std::uint32_t*>(frameBuffer->row);
-    std::uint8_t* mask = frameBuffer->row + width * sizeof(std::uint32_t);
-    const int indexBits = ctx->visual.indexBits;
-    for (std::int32_t y = 0; y < frameBuffer->height; ++y) {
-        const float* pixels = frameBuffer->store + static_cast<std::size_t>(y) * width * 4;
+    const std::uint32_t width = feed.width;
+    auto* index = reinterpret_cast<std::uint32_t*>(feed.row);
+    std::uint8_t* mask = feed.row + width * sizeof(std::uint32_t);
+    const int indexBits = feed.indexBits;
+    for (std::int32_t y = 0; y < feed.height; ++y) {
+        const float* pixels = feed.store + static_cast<std::size_t>(y) * width * 4;
         if (mesaDrawnRow(pixels, width, mask) == 0) {
             continue;
         }

@@ -31,6 +31,7 @@ struct MesaFrameBuffer {
     std::int32_t width; // 0 x 0 until the first viewport sizes it
     std::int32_t height;
     float* store;
+    float* spare;         // the store handed to the writers at the last colour clear
     std::uint8_t* row;    // one row for the writers: red, green, blue, alpha and mask bytes, or
                           // 32-bit indices and mask bytes
     bool fresh;           // the library's colour buffer at this size is not yet reset

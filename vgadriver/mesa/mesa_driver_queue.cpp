@@ -1,0 +1,212 @@
+// The queue of driver calls and its worker thread (mesa_driver_queue.h).
+//
+// The program's thread appends calls; the worker runs them once a picture is queued. Whichever
+// thread finds the queue idle may run its calls: a settle on the program's thread runs the
+// calls left (the state updates queued since the last picture) itself instead of waking the
+// worker. One lock orders every call against the next, so the driver's records need none.
+// When no worker can be started (the host's thread or memory limits), every call runs at once
+// on the program's thread, as it would without the queue.
+#include "mesa_driver_queue.h"
+
+#include "background_work.h"
+#include "mesa_records.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+
+namespace {
+
+enum class MesaCallKind : std::uint8_t { stateChanged, clearColor, clearIndex, feed };
+
+struct MesaCall {
+    MesaCallKind kind;
+    MesaContext* ctx;
+    std::uint8_t color[4];
+    std::uint32_t index;
+    MesaFeed feed;
+};
+
+constexpr std::size_t MESA_QUEUE_CALLS = 1024;
+// Room for the worker's own stack: the writers and the allocator need little.
+constexpr std::size_t MESA_WORKER_STACK = 256 * 1024;
+
+struct MesaQueue {
+    std::mutex lock;
+    std::condition_variable changed;
+    MesaCall calls[MESA_QUEUE_CALLS];
+    std::size_t first = 0;
+    std::size_t count = 0;
+    bool running = false; // a thread is running a call taken off the queue
+    bool started = false; // the worker has been asked to run the calls queued
+    std::atomic<bool> idle{true};
+};
+
+enum class MesaWorker { notYet, running, unavailable };
+
+// Never destroyed: the worker may still wait on it while the process ends.
+MesaQueue& mesaQueue = *new MesaQueue;
+MesaWorker mesaWorker = MesaWorker::notYet;
+thread_local bool mesaInsideCall = false;
+
+void mesaRun(const MesaCall& call) {
+    mesaInsideCall = true;
+    const DriverOps& ops = call.ctx->ops;
+    switch (call.kind) {
+    case MesaCallKind::stateChanged:
+        if (ops.stateChanged != nullptr) {
+            ops.stateChanged(call.ctx);
+        }
+        break;
+    case MesaCallKind::clearColor:
+        if (ops.setClearColor != nullptr) {
+            ops.setClearColor(call.ctx, call.color[0], call.color[1], call.color[2], call.color[3]);
+        }
+        break;
+    case MesaCallKind::clearIndex:
+        if (ops.setClearIndex != nullptr) {
+            ops.setClearIndex(call.ctx, call.index);
+        }
+        break;
+    case MesaCallKind::feed:
+        mesaRunFeed(call.ctx, call.feed);
+        break;
+    }
+    mesaInsideCall = false;
+}
+
+// Runs the queued calls while the lock is held at entry and on return; false once the queue is
+// empty. The lock is released around each call.
+void mesaRunQueued(std::unique_lock<std::mutex>& held) {
+    MesaQueue& queue = mesaQueue;
+    while (queue.count > 0) {
+        const MesaCall call = queue.calls[queue.first];
+        queue.first = (queue.first + 1) % MESA_QUEUE_CALLS;
+        --queue.count;
+        queue.running = true;
+        held.unlock();
+        mesaRun(call);
+        held.lock();
+        queue.running = false;
+    }
+    queue.started = false;
+    queue.idle.store(true, std::memory_order_release);
+    queue.changed.notify_all();
+}
+
+void* mesaWorkerMain(void*) {
+    pc::markBackgroundThread();
+    MesaQueue& queue = mesaQueue;
+    std::unique_lock<std::mutex> held(queue.lock);
+    for (;;) {
+        queue.changed.wait(held, [&] { return queue.started && !queue.running; });
+        mesaRunQueued(held);
+    }
+    return nullptr;
+}
+
+// The worker, started at the first picture with every signal blocked, so that signals reach
+// the program's own thread.
+bool mesaStartWorker() {
+    if (mesaWorker == MesaWorker::notYet) {
+        mesaWorker = MesaWorker::unavailable;
+        pthread_attr_t attributes;
+        if (pthread_attr_init(&attributes) == 0) {
+            sigset_t all;
+            sigset_t previous;
+            sigfillset(&all);
+            pthread_sigmask(SIG_BLOCK, &all, &previous);
+            pthread_t thread;
+            if (pthread_attr_setstacksize(&attributes, MESA_WORKER_STACK) == 0 &&
+                pthread_create(&thread, &attributes, mesaWorkerMain, nullptr) == 0) {
+                pthread_detach(thread);
+                mesaWorker = MesaWorker::running;
+                pc::setBackgroundWork(mesaSettle);
+            }
+            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+            pthread_attr_destroy(&attributes);
+        }
+    }
+    return mesaWorker == MesaWorker::running;
+}
+
+void mesaPush(const MesaCall& call, bool start) {
+    if (mesaInsideCall) {
+        mesaRun(call); // a driver call made from a queued call: it runs in its place
+        return;
+    }
+    if (start && mesaWorker == MesaWorker::notYet) {
+        mesaStartWorker();
+    }
+    MesaQueue& queue = mesaQueue;
+    std::unique_lock<std::mutex> held(queue.lock);
+    if (mesaWorker != MesaWorker::running) {
+        // No worker: whatever is still queued runs first, then this call.
+        mesaRunQueued(held);
+        held.unlock();
+        mesaRun(call);
+        return;
+    }
+    if (queue.count == MESA_QUEUE_CALLS) {
+        queue.changed.wait(held, [&] { return !queue.running; });
+        mesaRunQueued(held);
+    }
+    queue.calls[(queue.first + queue.count) % MESA_QUEUE_CALLS] = call;
+    ++queue.count;
+    queue.idle.store(false, std::memory_order_relaxed);
+    if (start) {
+        queue.started = true;
+        queue.changed.notify_all();
+    }
+}
+
+} // namespace
+
+void mesaQueueStateChanged(MesaContext* ctx) {
+    MesaCall call{};
+    call.kind = MesaCallKind::stateChanged;
+    call.ctx = ctx;
+    mesaPush(call, false);
+}
+
+void mesaQueueClearColor(MesaContext* ctx, const std::uint8_t color[4]) {
+    MesaCall call{};
+    call.kind = MesaCallKind::clearColor;
+    call.ctx = ctx;
+    for (int k = 0; k < 4; ++k) {
+        call.color[k] = color[k];
+    }
+    mesaPush(call, false);
+}
+
+void mesaQueueClearIndex(MesaContext* ctx, std::uint32_t index) {
+    MesaCall call{};
+    call.kind = MesaCallKind::clearIndex;
+    call.ctx = ctx;
+    call.index = index;
+    mesaPush(call, false);
+}
+
+void mesaQueueFeed(MesaContext* ctx, const MesaFeed& feed) {
+    MesaCall call{};
+    call.kind = MesaCallKind::feed;
+    call.ctx = ctx;
+    call.feed = feed;
+    mesaPush(call, true);
+}
+
+void mesaSettle() {
+    MesaQueue& queue = mesaQueue;
+    if (mesaInsideCall || pc::onBackgroundThread() || queue.idle.load(std::memory_order_acquire)) {
+        return;
+    }
+    std::unique_lock<std::mutex> held(queue.lock);
+    // The worker may be running a call; the calls after it run here once it is done.
+    queue.changed.wait(held, [&] { return !queue.running; });
+    if (queue.count > 0) {
+        mesaRunQueued(held);
+    }
+}

@@ -1,0 +1,36 @@
+// The driver calls that return nothing, run in the order the binding makes them on a worker
+// thread of the binding's own, so that the driver's work at a colour clear (the writers, the
+// allocator, the present) overlaps the program's drawing of the next frame. The driver sees one
+// call at a time, in the binding's order; a call that returns something (queryBufferSize) and
+// everything of the PC that can observe the driver's results finish the queue first
+// (mesaSettle, also reached through pc::settleBackgroundWork). Nothing outside the binding
+// includes this header.
+#pragma once
+
+#include <cstdint>
+
+struct MesaContext;
+
+// One colour clear's picture: the store OSMesa finished it in, handed to the writers row by
+// row, then the driver's clear, which presents it.
+struct MesaFeed {
+    const float* store;
+    std::uint8_t* row;
+    std::uint32_t width;
+    std::int32_t height;
+    bool rgbMode;
+    float scale[4];
+    int indexBits;
+    std::uint8_t all; // clearBuffer's arguments
+    std::int32_t box[4];
+};
+
+void mesaQueueStateChanged(MesaContext* ctx);
+void mesaQueueClearColor(MesaContext* ctx, const std::uint8_t color[4]);
+void mesaQueueClearIndex(MesaContext* ctx, std::uint32_t index);
+// Starts the worker on everything queued so far, this picture last.
+void mesaQueueFeed(MesaContext* ctx, const MesaFeed& feed);
+// Returns once every queued call has run. Does nothing from inside a queued call.
+void mesaSettle();
+// Feeds the picture and presents it, on the calling thread (mesa_clear.cpp).
+void mesaRunFeed(MesaContext* ctx, const MesaFeed& feed);
