@@ -201,8 +201,7 @@ class TerminalDisplay : public pc::Display {
         chafa_set_n_threads(1);
         symbols_ = chafa_symbol_map_new();
         chafa_symbol_map_add_by_tags(
-            symbols_, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_BLOCK |
-                                                   CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_QUAD));
+            symbols_, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_HALF));
     }
 
     ~TerminalDisplay() override {
@@ -382,6 +381,9 @@ class TerminalDisplay : public pc::Display {
             chafa_canvas_config_set_geometry(config, place_.columns, place_.rows);
             chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
             chafa_canvas_config_set_symbol_map(config, symbols_);
+            // The least symbol search: a whole pass of the canvas otherwise costs most of the
+            // terminal display's CPU at 30 passes a second.
+            chafa_canvas_config_set_work_factor(config, 0.0f);
             canvas_ = chafa_canvas_new(config);
             chafa_canvas_config_unref(config);
         }
