@@ -1,3 +1,4 @@
+#include "background_work.h"
 #include "display.h"
 #include "machine.h"
 #include "pc.h"
@@ -5,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -115,6 +118,39 @@ TEST_F(Video, DisplayIsToldOfEveryModeSet) {
     pcSetVideoMode(PC_MODE_13H);
     pcSetVideoMode(PC_MODE_TEXT);
     EXPECT_EQ(modes, (std::vector<int>{PC_MODE_13H, PC_MODE_13H, PC_MODE_TEXT}));
+}
+
+int settles = 0;
+
+// Each way the program or the host can look at what the driver's background work produces
+// finishes that work first.
+TEST_F(Video, EveryObserverFinishesTheBackgroundWorkFirst) {
+    const std::vector<std::pair<std::string, std::function<void()>>> observers = {
+        {"pcFrameMemory", [] { pcFrameMemory(); }},
+        {"dacTable", [] { pc::dacTable(); }},
+        {"pcOutPort", [] { pcOutPort(PC_PORT_DAC_WRITE_INDEX, 0); }},
+        {"pcSetVideoMode", [] { pcSetVideoMode(PC_MODE_13H); }},
+        {"pcVideoMode", [] { pcVideoMode(); }},
+        {"pcKeyWaiting", [] { pcKeyWaiting(); }},
+        {"pcReadKey",
+         [] {
+             pc::typeKey('a');
+             pcReadKey();
+         }},
+        {"pcPrintf", [] { pcPrintf("%s", ""); }},
+        {"pcRand", [] { pcRand(); }},
+        {"pcCheckBreak", [] { pcCheckBreak(); }},
+    };
+    pc::setBackgroundWork([] { ++settles; });
+    for (const auto& [name, observe] : observers) {
+        settles = 0;
+        observe();
+        EXPECT_GE(settles, 1) << name;
+    }
+    pc::setBackgroundWork(nullptr);
+    settles = 0;
+    pcFrameMemory();
+    EXPECT_EQ(settles, 0);
 }
 
 } // namespace

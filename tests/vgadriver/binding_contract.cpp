@@ -1,16 +1,33 @@
 // The binding's side of the driver contract, pinned with a recording driver: the operation
 // table, state updates, viewport sizing, clear values, and colour clears that feed and present.
+#include "background_work.h"
 #include "binding_recorder.h"
 
 #include <GL/osmesa.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace {
 
 using Calls = std::vector<std::string>;
+
+std::atomic<bool> clearReturned{false};
+std::atomic<bool> writerSawTheReturn{false};
+
+// A span writer that waits (up to 2 s) for the test to say that glClear has returned.
+void waitingPutRgbSpan(MesaContext*, std::uint32_t, std::int32_t, std::int32_t,
+                       const std::uint8_t[], const std::uint8_t[], const std::uint8_t[],
+                       const std::uint8_t[], const std::uint8_t[]) {
+    for (int wait = 0; wait < 200 && !clearReturned; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    writerSawTheReturn = clearReturned.load();
+}
 
 std::array<GLint, 4> integers4(GLenum name) {
     std::array<GLint, 4> values{};
@@ -394,6 +411,21 @@ TEST_F(BindingTest, DestroyingInAnyOrderLeavesNoContextCurrent) {
     MesaContext* unbound = mesaCreateContext(visual, nullptr, nullptr);
     EXPECT_FALSE(mesaMakeCurrent(unbound, nullptr));
     mesaDestroyContext(unbound);
+}
+
+// The writers run behind the program's back once the clear has returned; finishing the
+// background work waits for them.
+TEST_F(BindingTest, TheClearReturnsBeforeTheWritersRunAndASettleWaitsForThem) {
+    open();
+    mesaDriverOps(context)->putRgbSpan = waitingPutRgbSpan;
+    clearReturned = false;
+    writerSawTheReturn = false;
+    drawPoint(1, 1, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    clearReturned = true;
+    pc::settleBackgroundWork();
+    EXPECT_TRUE(writerSawTheReturn);
+    EXPECT_EQ(recorded().count("clearBuffer"), 1);
 }
 
 } // namespace
