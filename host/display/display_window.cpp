@@ -8,6 +8,7 @@
 #include "screenshot.h"
 #include "signals.h"
 #include "terminal_text.h"
+#include "window_scale.h"
 #include "x11_errors.h"
 
 #include <SDL.h>
@@ -195,10 +196,14 @@ class WindowDisplay : public pc::Display {
     // After a lost or shut display the handles are only forgotten: the process ends soon after.
     void close() {
         if (videoGone()) {
-            prescaled_ = screen_ = nullptr;
+            whole_ = prescaled_ = screen_ = nullptr;
             renderer_ = nullptr;
             window_ = nullptr;
             return;
+        }
+        if (whole_ != nullptr) {
+            SDL_DestroyTexture(whole_);
+            whole_ = nullptr;
         }
         if (prescaled_ != nullptr) {
             SDL_DestroyTexture(prescaled_);
@@ -297,6 +302,12 @@ class WindowDisplay : public pc::Display {
             colours[i] = 0xFF000000u | std::uint32_t{palette[i * 3]} << 16 |
                          std::uint32_t{palette[i * 3 + 1]} << 8 | palette[i * 3 + 2];
         }
+        int outWidth = 0, outHeight = 0;
+        SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
+        const pc::PictureRect place = pc::placePicture(outWidth, outHeight, options_);
+        if (presentWhole(colours, place, outWidth, outHeight)) {
+            return;
+        }
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(screen_, nullptr, &pixels, &pitch) != 0) {
@@ -311,15 +322,46 @@ class WindowDisplay : public pc::Display {
         }
         SDL_UnlockTexture(screen_);
 
-        int outWidth = 0, outHeight = 0;
-        SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
-        pc::PictureRect place = pc::placePicture(outWidth, outHeight, options_);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         SDL_Rect target = {place.x, place.y, place.width, place.height};
         SDL_Texture* source = prescale(place.preScale);
         SDL_RenderCopy(renderer_, source, nullptr, &target);
         SDL_RenderPresent(renderer_);
+    }
+
+    // The whole output drawn by the program's own scaler into a streaming texture of the
+    // output's size, which the renderer then only copies: one pass over the window's pixels
+    // instead of the renderer's two scalings. False when no such texture can be had; the
+    // renderer's own scaling (below) draws then.
+    bool presentWhole(const std::uint32_t colours[256], const pc::PictureRect& place, int outWidth,
+                      int outHeight) {
+        if (outWidth <= 0 || outHeight <= 0) {
+            return false;
+        }
+        if (whole_ == nullptr || wholeWidth_ != outWidth || wholeHeight_ != outHeight) {
+            if (whole_ != nullptr) {
+                SDL_DestroyTexture(whole_);
+            }
+            whole_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STREAMING, outWidth, outHeight);
+            wholeWidth_ = outWidth;
+            wholeHeight_ = outHeight;
+            if (whole_ == nullptr) {
+                return false;
+            }
+        }
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(whole_, nullptr, &pixels, &pitch) != 0) {
+            return false;
+        }
+        scaler_.draw(shown_, colours, place, outWidth, outHeight,
+                     static_cast<std::uint32_t*>(pixels), pitch);
+        SDL_UnlockTexture(whole_);
+        SDL_RenderCopy(renderer_, whole_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+        return true;
     }
 
     // The picture enlarged by a whole number with sharp pixels, for the final smooth fit;
@@ -353,6 +395,10 @@ class WindowDisplay : public pc::Display {
     SDL_Texture* screen_ = nullptr;
     SDL_Texture* prescaled_ = nullptr;
     int prescaledFactor_ = 0;
+    SDL_Texture* whole_ = nullptr; // the output's size, for presentWhole
+    int wholeWidth_ = 0;
+    int wholeHeight_ = 0;
+    pc::WindowScaler scaler_{options_.integerScale};
     Clock::duration refreshInterval_{};
     Clock::time_point lastPresent_{};
     bool dirty_ = true;

@@ -1,7 +1,12 @@
 #include "display_terminal.h"
 #include "display_window.h"
+#include "pc.h"
+#include "window_scale.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -66,6 +71,60 @@ TEST(TerminalPicture, KeepsTheFourToThreeShape) {
         EXPECT_EQ(place.top, c.expected.top);
         EXPECT_EQ(place.columns, c.expected.columns);
         EXPECT_EQ(place.rows, c.expected.rows);
+    }
+}
+
+// The window's one-pass scaler: each screen pixel's centre keeps its colour, the bars stay
+// black, a smooth fit blends only between neighbours and whole multiples never blend.
+TEST(WindowPicture, TheScalerKeepsEveryPixelAndBlendsOnlyBetweenNeighbours) {
+    std::vector<std::uint8_t> frame(PC_FRAME_BYTES);
+    for (int y = 0; y < PC_SCREEN_HEIGHT; ++y) {
+        for (int x = 0; x < PC_SCREEN_WIDTH; ++x) {
+            frame[static_cast<std::size_t>(y * PC_SCREEN_WIDTH + x)] = (x / 2 + y / 3) % 2;
+        }
+    }
+    std::uint32_t colours[256] = {0xFF000000u, 0xFFFFFFFFu};
+    struct ScaleCase {
+        int width, height;
+        bool integer;
+        pc::PictureRect place;
+        bool blends;
+    };
+    const ScaleCase cases[] = {
+        {1000, 750, false, {0, 0, 1000, 750, 3}, true},
+        {1280, 720, false, {160, 0, 960, 720, 3}, true},
+        {1000, 800, true, {20, 40, 960, 720, 3}, false},
+        {320, 240, false, {0, 0, 320, 240, 1}, false},
+    };
+    for (const ScaleCase& c : cases) {
+        pc::WindowScaler scaler(c.integer);
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(c.width * c.height), 1u);
+        scaler.draw(frame.data(), colours, c.place, c.width, c.height, out.data(), c.width * 4);
+        const auto at = [&](int x, int y) {
+            return out[static_cast<std::size_t>(y * c.width + x)];
+        };
+        int wrong = 0;
+        for (int y = 0; y < PC_SCREEN_HEIGHT; ++y) {
+            for (int x = 0; x < PC_SCREEN_WIDTH; ++x) {
+                const int ox = c.place.x + (2 * x + 1) * c.place.width / (2 * PC_SCREEN_WIDTH);
+                const int oy = c.place.y + (2 * y + 1) * c.place.height / (2 * PC_SCREEN_HEIGHT);
+                wrong +=
+                    at(ox, oy) != colours[frame[static_cast<std::size_t>(y * PC_SCREEN_WIDTH + x)]];
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.width << "x" << c.height;
+        std::set<std::uint32_t> seen(out.begin(), out.end());
+        EXPECT_EQ(seen.size() > 2, c.blends) << c.width << "x" << c.height;
+        for (std::uint32_t colour : seen) {
+            EXPECT_EQ(colour >> 24, 0xFFu);                   // every pixel written, opaque
+            EXPECT_EQ(colour & 0xFFu, (colour >> 8) & 0xFFu); // grey: between black and white
+        }
+        if (c.place.x > 0) {
+            EXPECT_EQ(at(c.place.x - 1, c.height / 2), colours[0]);
+        }
+        if (c.place.y > 0) {
+            EXPECT_EQ(at(c.width / 2, c.place.y - 1), colours[0]);
+        }
     }
 }
 
