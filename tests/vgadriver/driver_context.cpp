@@ -1,5 +1,6 @@
 // Driver contexts over the real rendering library: creation, the colour-depth check, making
 // current, destruction, and what a failed allocation leaves behind.
+#include "background_work.h"
 #include "driver_fixture.h"
 
 #include "mesa_binding.h"
@@ -143,6 +144,7 @@ TEST_F(ContextTest, VisualFollowsTheColourDepth) {
         clearValues.clear();
         glClearColor(1.0f, 0.5f, 0.0f, 0.0f);
         glClearIndex(300.0f);
+        pc::settleBackgroundWork(); // the binding may have queued the calls
         EXPECT_EQ(clearValues, (std::vector<std::array<int, 4>>{c.seen}));
         vgaInstallOperations(context->context);
         destroy(context);
