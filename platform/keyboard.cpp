@@ -25,6 +25,7 @@ struct Keyboard {
 };
 
 Keyboard keyboard;
+pc::KeyListener* keyListener = nullptr;
 
 // The PC's keyboard buffer: keys typed while it holds this many are lost.
 constexpr std::size_t TYPE_AHEAD_KEYS = 15;
@@ -80,13 +81,14 @@ int pcKeyWaiting() {
         pc::recordPass();
     }
     feedFromScript();
-    if (!keyboard.queue.empty()) {
-        return 1;
-    }
-    if (keyboard.waitsLeft > 0) {
+    const bool waiting = !keyboard.queue.empty();
+    if (!waiting && keyboard.waitsLeft > 0) {
         --keyboard.waitsLeft; // one pass of a script pause goes by
     }
-    return 0;
+    if (keyListener != nullptr) {
+        keyListener->keyTested(waiting);
+    }
+    return waiting ? 1 : 0;
 }
 
 int pcReadKey() {
@@ -100,6 +102,9 @@ int pcReadKey() {
     std::uint8_t byte = keyboard.queue.front();
     keyboard.queue.pop_front();
     keyboard.scanCodeTest = byte == 0;
+    if (keyListener != nullptr) {
+        keyListener->keyRead(byte);
+    }
     return byte;
 }
 
@@ -115,6 +120,10 @@ void typeKey(std::uint8_t byte) {
     if (keyboard.lastTypedKept) {
         keyboard.queue.push_back(byte);
     }
+}
+
+void setKeyListener(KeyListener* listener) {
+    keyListener = listener;
 }
 
 void setKeyScript(KeyScript script) {
@@ -135,6 +144,7 @@ bool loadKeyScript(std::string_view text) {
 
 void resetKeyboard() {
     keyboard = Keyboard{};
+    keyListener = nullptr;
 }
 
 } // namespace pc

@@ -1,6 +1,7 @@
 // The machine as a whole: its display and its power-on state.
 #include "gif_recorder.h"
 #include "host.h"
+#include "key_log.h"
 #include "pacing.h"
 #include "pc.h"
 #include "screenshot.h"
@@ -46,6 +47,7 @@ void resetMachine() {
     resetHeap();
     resetOutput();
     resetCapture();
+    resetKeyLog();
     resetPacing();
     resetRecording();
     setAspectCorrection(false);

@@ -39,6 +39,16 @@ void setDisplay(std::unique_ptr<Display> display);
 // is one) is lost.
 void typeKey(std::uint8_t byte);
 
+// Hears the keyboard as the program uses it: the answer of each key-waiting test (also each one
+// a key read makes while it waits for a byte) and each byte read, in that order.
+class KeyListener {
+  public:
+    virtual ~KeyListener() = default;
+    virtual void keyTested(bool /*waiting*/) {}
+    virtual void keyRead(std::uint8_t /*byte*/) {}
+};
+void setKeyListener(KeyListener* listener); // not owned; null for none
+
 // Power-on state: text mode, cleared frame memory, default DAC, empty keyboard and exit
 // handlers, the generator's first value next. For tests that share one process.
 // Also: no display, no key script, no capture path, output to standard output, a full heap.
@@ -55,8 +65,12 @@ struct KeyStep {
     std::uint32_t value; // the byte, or the number of key-waiting tests that report nothing
 };
 using KeyScript = std::vector<KeyStep>;
-// Parses blank-separated tokens. On failure gives nullopt and sets badToken.
+// Parses blank-separated tokens; a token starting with "--" starts a comment that runs to the end
+// of its line. On failure gives nullopt and sets badToken.
 std::optional<KeyScript> parseKeyScript(std::string_view text, std::string& badToken);
+// The script's name of a key: a plain byte's (esc, space...) or, extended, the name of the scan
+// code that follows a zero (up, f1...); null when it has none.
+const char* keyScriptName(std::uint8_t byte, bool extended);
 void setKeyScript(KeyScript script);       // replaces any script that has not run out yet
 bool loadKeyScript(std::string_view text); // parse and set; false (nothing set) when bad
 

@@ -1,6 +1,7 @@
 // The run-time library's exit handlers, exit and pseudo-random generator.
 #include "gif_recorder.h"
 #include "host.h"
+#include "key_log.h"
 #include "pc.h"
 
 #include <cstdio>
@@ -36,6 +37,7 @@ int pcAtExit(void (*handler)()) {
             pc::writeCapture();
         }
         pc::finishRecording();
+        pc::writeKeyLog();
     }
     // Each handler is taken off the list before it runs, so an exit called from inside a
     // handler goes on with the ones still waiting and none runs twice.

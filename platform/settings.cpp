@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include "key_script_file.h"
 #include "pacing.h"
 #include "parse.h"
 #include "terminal_text.h"
@@ -47,8 +48,16 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& m
         }
     }
     if (const char* value = lookup("RIPPLEX_KEYS")) {
+        std::string text = value;
+        if (std::optional<std::string> path = keyScriptFilePath(value)) {
+            std::string reason;
+            if (!readKeyScriptFile(*path, text, reason)) {
+                message = describe("RIPPLEX_KEYS", value, "cannot read the script: " + reason);
+                return std::nullopt;
+            }
+        }
         std::string badToken;
-        std::optional<KeyScript> script = parseKeyScript(value, badToken);
+        std::optional<KeyScript> script = parseKeyScript(text, badToken);
         if (!script) {
             message = describe("RIPPLEX_KEYS", value,
                                "bad key \"" + escapeForTerminal(badToken) +
@@ -56,6 +65,13 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& m
             return std::nullopt;
         }
         settings.keys = std::move(*script);
+    }
+    if (const char* value = lookup("RIPPLEX_KEYLOG")) {
+        if (*value == '\0') {
+            message = describe("RIPPLEX_KEYLOG", value, "empty path");
+            return std::nullopt;
+        }
+        settings.keyLogPath = value;
     }
     if (const char* value = lookup("RIPPLEX_CAPTURE")) {
         if (*value == '\0') {

@@ -20,6 +20,7 @@ struct Settings {
     DisplayKind display = DisplayKind::automatic;
     KeyScript keys;
     std::string capturePath;
+    std::string keyLogPath; // empty: no key log
     std::uint64_t memoryMiB = DEFAULT_MEMORY_MIB;
     std::optional<std::uint32_t> fps; // unset: 30 with a window or terminal, else unpaced
     std::string recordPath;           // empty: no recording
@@ -32,7 +33,8 @@ struct Settings {
 // Looks a variable up; null when it is not set.
 using SettingLookup = std::function<const char*(const char* name)>;
 
-// Reads RIPPLEX_DISPLAY, RIPPLEX_KEYS, RIPPLEX_CAPTURE, RIPPLEX_MEMORY, RIPPLEX_FPS,
+// Reads RIPPLEX_DISPLAY, RIPPLEX_KEYS (a script, or @path for a file holding one), RIPPLEX_KEYLOG,
+// RIPPLEX_CAPTURE, RIPPLEX_MEMORY, RIPPLEX_FPS,
 // RIPPLEX_RECORD, RIPPLEX_RECORD_FRAMES, RIPPLEX_ASPECT, RIPPLEX_PIXELS and RIPPLEX_SCALE. On a
 // bad value gives nullopt and a one-line message (without newline) naming the variable and the
 // value.
