@@ -79,8 +79,8 @@ TEST(Settings, BadValuesGiveOneLineNamingVariableAndValue) {
 // The real start-up, run in a child with a clean set of RIPPLEX_ variables, no graphical
 // display and no terminal, so that the automatic display is none.
 void clearSettings() {
-    for (const char* name : {"RIPPLEX_DISPLAY", "RIPPLEX_KEYS", "RIPPLEX_CAPTURE", "RIPPLEX_MEMORY",
-                             "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    for (const char* name : {"RIPPLEX_DISPLAY", "RIPPLEX_KEYS", "RIPPLEX_KEYLOG", "RIPPLEX_CAPTURE",
+                             "RIPPLEX_MEMORY", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
         unsetenv(name);
     }
     if (std::freopen("/dev/null", "r", stdin) == nullptr) {
@@ -137,6 +137,13 @@ TEST(StartUp, BadSettingEndsWithStatusTwoBeforeTheProgram) {
          "^ripplex: RIPPLEX_DISPLAY=\"terminal\": [^\n]*terminal\n$"},
         {{{"RIPPLEX_CAPTURE", ""}, {"RIPPLEX_KEYS", "a"}},
          "^ripplex: RIPPLEX_CAPTURE=\"\": [^\n]*\n$"},
+        {{{"RIPPLEX_KEYS", "@/nonexistent/keys"}},
+         "^ripplex: RIPPLEX_KEYS=\"@/nonexistent/keys\": cannot read [^\n]*\n$"},
+        {{{"RIPPLEX_KEYLOG", ""}}, "^ripplex: RIPPLEX_KEYLOG=\"\": empty path\n$"},
+        {{{"RIPPLEX_KEYLOG", "/nonexistent/log"}},
+         "^ripplex: RIPPLEX_KEYLOG=\"/nonexistent/log\": cannot write there: [^\n]*\n$"},
+        {{{"RIPPLEX_KEYLOG", "same.png"}, {"RIPPLEX_CAPTURE", "./same.png"}},
+         "^ripplex: RIPPLEX_KEYLOG=\"same.png\": names the same file as [^\n]*\n$"},
     };
     for (const auto& [env, pattern] : cases) {
         EXPECT_EXIT(startWith(env, entryThatTalks), ::testing::ExitedWithCode(2), pattern);
