@@ -3,7 +3,9 @@
 #include "host.h"
 #include "keymap_cp437.h"
 #include "keymap_window.h"
+#include "palette_view.h"
 #include "pc.h"
+#include "png_write.h"
 #include "screenshot.h"
 #include "signals.h"
 #include "terminal_text.h"
@@ -193,8 +195,10 @@ class WindowDisplay : public pc::Display {
 
     // After a lost or shut display the handles are only forgotten: the process ends soon after.
     void close() {
+        paletteShown_ = false;
+        grownBy_ = 0;
         if (videoGone()) {
-            prescaled_ = screen_ = nullptr;
+            prescaled_ = screen_ = paletteView_ = nullptr;
             renderer_ = nullptr;
             window_ = nullptr;
             return;
@@ -202,6 +206,10 @@ class WindowDisplay : public pc::Display {
         if (prescaled_ != nullptr) {
             SDL_DestroyTexture(prescaled_);
             prescaled_ = nullptr;
+        }
+        if (paletteView_ != nullptr) {
+            SDL_DestroyTexture(paletteView_);
+            paletteView_ = nullptr;
         }
         if (screen_ != nullptr) {
             SDL_DestroyTexture(screen_);
@@ -258,7 +266,12 @@ class WindowDisplay : public pc::Display {
             break;
         case pc::WindowKeyAction::screenshot:
             if (!repeat) {
-                pc::takeScreenshot();
+                screenshot();
+            }
+            break;
+        case pc::WindowKeyAction::paletteView:
+            if (!repeat) {
+                togglePaletteView();
             }
             break;
         case pc::WindowKeyAction::toggleFullscreen:
@@ -282,13 +295,24 @@ class WindowDisplay : public pc::Display {
         }
         const pc::DacTable& dac = pc::dacTable();
         const std::uint8_t* frame = pcFrameMemory();
-        if (!dirty_ && dac == shownDac_ && std::memcmp(frame, shown_, PC_FRAME_BYTES) == 0) {
+        const std::uint64_t writes = pc::dacActivity().entryWrites;
+        if (!dirty_ && dac == shownDac_ && writes == shownWrites_ &&
+            std::memcmp(frame, shown_, PC_FRAME_BYTES) == 0) {
             return;
         }
+        lastPresent_ = now;
+        draw();
+        SDL_RenderPresent(renderer_);
+    }
+
+    // Draws the screen, and the palette view when shown, into the renderer's back buffer.
+    void draw() {
+        const pc::DacTable& dac = pc::dacTable();
+        const std::uint8_t* frame = pcFrameMemory();
         std::memcpy(shown_, frame, PC_FRAME_BYTES);
         shownDac_ = dac;
+        shownWrites_ = pc::dacActivity().entryWrites;
         dirty_ = false;
-        lastPresent_ = now;
 
         std::uint32_t colours[256];
         for (int i = 0; i < 256; ++i) {
@@ -312,13 +336,114 @@ class WindowDisplay : public pc::Display {
 
         int outWidth = 0, outHeight = 0;
         SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
-        pc::PictureRect place = pc::placePicture(outWidth, outHeight, options_);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
+        if (paletteShown_) {
+            // The view takes the right of the window, the screen keeps its shape in the rest.
+            const int scale = paletteViewScale(outWidth, outHeight);
+            const SDL_Rect view = {outWidth - pc::PALETTE_VIEW_WIDTH * scale,
+                                   (outHeight - pc::PALETTE_VIEW_HEIGHT * scale) / 2,
+                                   pc::PALETTE_VIEW_WIDTH * scale, pc::PALETTE_VIEW_HEIGHT * scale};
+            drawPaletteView(view);
+            outWidth = view.x;
+        }
+        pc::PictureRect place = pc::placePicture(outWidth, outHeight, options_);
         SDL_Rect target = {place.x, place.y, place.width, place.height};
         SDL_Texture* source = prescale(place.preScale);
         SDL_RenderCopy(renderer_, source, nullptr, &target);
+    }
+
+    // The palette view's enlargement: whole numbers, as tall as the window allows, taking at
+    // most half its width.
+    static int paletteViewScale(int outWidth, int outHeight) {
+        int scale = std::max(1, outHeight / pc::PALETTE_VIEW_HEIGHT);
+        while (scale > 1 && pc::PALETTE_VIEW_WIDTH * scale * 2 > outWidth) {
+            --scale;
+        }
+        return scale;
+    }
+
+    void drawPaletteView(const SDL_Rect& place) {
+        if (paletteView_ == nullptr) {
+            paletteView_ =
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  pc::PALETTE_VIEW_WIDTH, pc::PALETTE_VIEW_HEIGHT);
+            if (paletteView_ == nullptr) {
+                return;
+            }
+            SDL_SetTextureScaleMode(paletteView_, SDL_ScaleModeNearest);
+        }
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(paletteView_, nullptr, &pixels, &pitch) != 0) {
+            return;
+        }
+        pc::drawPaletteView(static_cast<std::uint32_t*>(pixels), pitch / 4, shownDac_, shown_,
+                            pc::dacActivity());
+        SDL_UnlockTexture(paletteView_);
+        SDL_RenderCopy(renderer_, paletteView_, nullptr, &place);
+    }
+
+    // Shows or hides the view: the window grows to the right by the view's width, moving left
+    // where the desktop would cut it off, and shrinks back by as much.
+    void togglePaletteView() {
+        paletteShown_ = !paletteShown_;
+        dirty_ = true;
+        lastPresent_ = {};
+        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (full) {
+            return;
+        }
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window_, &width, &height);
+        if (!paletteShown_) {
+            SDL_SetWindowSize(window_, std::max(PC_SCREEN_WIDTH / 2, width - grownBy_), height);
+            grownBy_ = 0;
+            return;
+        }
+        grownBy_ = pc::PALETTE_VIEW_WIDTH * std::max(1, height / pc::PALETTE_VIEW_HEIGHT);
+        SDL_SetWindowSize(window_, width + grownBy_, height);
+        SDL_Rect usable;
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(window_, &x, &y);
+        if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable) == 0 &&
+            x + width + grownBy_ > usable.x + usable.w) {
+            SDL_SetWindowPosition(window_,
+                                  std::max(usable.x, usable.x + usable.w - width - grownBy_), y);
+        }
+    }
+
+    // F12: the screen alone, and with the palette view shown a second file of the window as
+    // displayed.
+    void screenshot() {
+        if (!paletteShown_) {
+            pc::takeScreenshot();
+            return;
+        }
+        std::string name, reason;
+        if (!pc::writeScreenshot(name, reason)) {
+            pc::noteFileFailure();
+            std::fprintf(stderr, "ripplex: cannot write screenshot: %s\n", reason.c_str());
+            return;
+        }
+        const std::string viewName = name.substr(0, name.size() - 4) + "-view.png";
+        int width = 0, height = 0;
+        SDL_GetRendererOutputSize(renderer_, &width, &height);
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+        draw();
+        const bool read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24,
+                                               rgb.data(), width * 3) == 0;
         SDL_RenderPresent(renderer_);
+        if (!read) {
+            reason = SDL_GetError();
+        }
+        if (read && pc::writeRgbPng(viewName, rgb.data(), width, height, reason)) {
+            std::fprintf(stderr, "ripplex: screenshot %s and %s\n", name.c_str(), viewName.c_str());
+        } else {
+            pc::noteFileFailure();
+            std::fprintf(stderr, "ripplex: screenshot %s; cannot write %s: %s\n", name.c_str(),
+                         viewName.c_str(), reason.c_str());
+        }
     }
 
     // The picture enlarged by a whole number with sharp pixels, for the final smooth fit;
@@ -357,6 +482,10 @@ class WindowDisplay : public pc::Display {
     bool dirty_ = true;
     std::uint8_t shown_[PC_FRAME_BYTES] = {};
     pc::DacTable shownDac_{};
+    std::uint64_t shownWrites_ = 0;
+    SDL_Texture* paletteView_ = nullptr;
+    bool paletteShown_ = false;
+    int grownBy_ = 0; // how much the view widened the window
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,13 @@ namespace pc {
 // The 256 DAC entries as the card holds them: red, green, blue, 6 bits each.
 using DacTable = std::array<std::uint8_t, 768>;
 const DacTable& dacTable();
+
+// The DAC entries programmed (their blue written) through the ports since the last mode set.
+struct DacActivity {
+    std::uint64_t entryWrites = 0; // every entry programmed, again or not
+    std::bitset<256> programmed;   // the entries programmed at least once
+};
+const DacActivity& dacActivity();
 
 // A 6-bit DAC level as an 8-bit screen component.
 constexpr std::uint8_t expandLevel(std::uint8_t level) {

@@ -20,4 +20,9 @@ RgbPalette expandPalette(const DacTable& dac);
 bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int width, int height,
                      const RgbPalette& palette, std::string& reason);
 
+// Writes width x height pixels of red, green and blue bytes (top row first) as an RGB PNG at
+// path, as writeIndexedPng does.
+bool writeRgbPng(const std::string& path, const std::uint8_t* rgb, int width, int height,
+                 std::string& reason);
+
 } // namespace pc
