@@ -1,5 +1,6 @@
 // The key log: its script's form, and a replay of it giving the program the same bytes at the
 // same key-waiting tests as the session it was logged from.
+#include "display.h"
 #include "key_log.h"
 #include "machine.h"
 #include "pacing.h"
