@@ -341,10 +341,9 @@ class WindowDisplay : public pc::Display {
         SDL_RenderClear(renderer_);
         if (paletteShown_) {
             // The view takes the right of the window, the screen keeps its shape in the rest.
-            const int scale = paletteViewScale(outWidth, outHeight);
-            const SDL_Rect view = {outWidth - pc::PALETTE_VIEW_WIDTH * scale,
-                                   (outHeight - pc::PALETTE_VIEW_HEIGHT * scale) / 2,
-                                   pc::PALETTE_VIEW_WIDTH * scale, pc::PALETTE_VIEW_HEIGHT * scale};
+            const pc::ViewPlace place = pc::placePaletteView(outWidth, outHeight);
+            const SDL_Rect view = {place.x, place.y, pc::PALETTE_VIEW_WIDTH * place.scale,
+                                   pc::PALETTE_VIEW_HEIGHT * place.scale};
             drawPaletteView(view);
             outWidth = view.x;
         }
@@ -352,16 +351,6 @@ class WindowDisplay : public pc::Display {
         SDL_Rect target = {place.x, place.y, place.width, place.height};
         SDL_Texture* source = prescale(place.preScale);
         SDL_RenderCopy(renderer_, source, nullptr, &target);
-    }
-
-    // The palette view's enlargement: whole numbers, as tall as the window allows, taking at
-    // most half its width.
-    static int paletteViewScale(int outWidth, int outHeight) {
-        int scale = std::max(1, outHeight / pc::PALETTE_VIEW_HEIGHT);
-        while (scale > 1 && pc::PALETTE_VIEW_WIDTH * scale * 2 > outWidth) {
-            --scale;
-        }
-        return scale;
     }
 
     void drawPaletteView(const SDL_Rect& place) {

@@ -3,6 +3,7 @@
 #include "pc.h"
 #include "screen_colours.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -74,6 +75,17 @@ std::uint32_t digitColour(std::uint32_t swatch) {
 } // namespace
 
 namespace pc {
+
+ViewPlace placePaletteView(int outWidth, int outHeight) {
+    ViewPlace place;
+    place.scale = std::max(1, outHeight / PALETTE_VIEW_HEIGHT);
+    while (place.scale > 1 && PALETTE_VIEW_WIDTH * place.scale * 2 > outWidth) {
+        --place.scale;
+    }
+    place.x = outWidth - PALETTE_VIEW_WIDTH * place.scale;
+    place.y = (outHeight - PALETTE_VIEW_HEIGHT * place.scale) / 2;
+    return place;
+}
 
 ViewRect paletteCell(int index) {
     return {MARGIN + (index % 16) * CELL, GRID_TOP + (index / 16) * CELL, CELL, CELL};

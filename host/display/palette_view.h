@@ -19,6 +19,14 @@ struct ViewRect {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+// Where a display of outWidth x outHeight pixels shows the view: at its right, centred in
+// height, enlarged by the largest whole number (at least 1) that fits the height and leaves at
+// least half the width to the screen.
+struct ViewPlace {
+    int x = 0, y = 0, scale = 1;
+};
+ViewPlace placePaletteView(int outWidth, int outHeight);
+
 // Entry index's cell: a one-pixel ring (white when the entry is in use, dark grey when not)
 // around the swatch.
 ViewRect paletteCell(int index);

@@ -21,6 +21,31 @@ struct WindowPicture {
     std::vector<std::uint8_t> rgb;
 };
 
+// The pixels of the window's 320x200 screen, drawn in the largest 4:3 area of the window's left
+// areaWidth columns, that differ from expected (red, green, blue a pixel), each screen pixel
+// looked at in its centre.
+inline int screenDifferences(const WindowPicture& window, int areaWidth,
+                             const std::vector<std::uint8_t>& expected) {
+    int width = areaWidth, height = areaWidth * 3 / 4;
+    if (height > window.height) {
+        height = window.height;
+        width = window.height * 4 / 3;
+    }
+    const int left = (areaWidth - width) / 2, top = (window.height - height) / 2;
+    int differing = 0;
+    for (int j = 0; j < 200; ++j) {
+        for (int i = 0; i < 320; ++i) {
+            const int x = left + static_cast<int>((i + 0.5) * width / 320);
+            const int y = top + static_cast<int>((j + 0.5) * height / 200);
+            const std::uint8_t* shown =
+                &window.rgb[(static_cast<std::size_t>(y) * window.width + x) * 3];
+            const std::uint8_t* wanted = &expected[(j * 320 + i) * 3];
+            differing += shown[0] != wanted[0] || shown[1] != wanted[1] || shown[2] != wanted[2];
+        }
+    }
+    return differing;
+}
+
 class WindowSession : public ::testing::Test {
   protected:
     void SetUp() override {
