@@ -1,6 +1,7 @@
 #include "display_terminal.h"
 
 #include "keymap_terminal.h"
+#include "palette_view_terminal.h"
 #include "pc.h"
 #include "screen_colours.h"
 #include "screenshot.h"
@@ -327,6 +328,10 @@ class TerminalDisplay : public pc::Display {
         for (int i = 0; i < keys.screenshots; ++i) {
             pc::takeScreenshot(); // its line is held with the rest of the output
         }
+        if (keys.paletteViews % 2 != 0) {
+            paletteShown_ = !paletteShown_;
+            raw.redraw = 1; // the screen moves over to make room, or back
+        }
     }
 
     // Draws the screen when it changed or the terminal was resized, at most once per poll
@@ -346,19 +351,24 @@ class TerminalDisplay : public pc::Display {
             aspect = (static_cast<double>(size.ws_xpixel) / size.ws_col) /
                      (static_cast<double>(size.ws_ypixel) / size.ws_row);
         }
-        pc::PictureCells place = pc::placeTerminalPicture(size.ws_col, size.ws_row, aspect);
+        // The palette view, when shown, takes the right of the terminal.
+        const int viewColumns = paletteShown_ ? pc::TERMINAL_VIEW_COLUMNS + 1 : 0;
+        pc::PictureCells place =
+            pc::placeTerminalPicture(std::max(1, size.ws_col - viewColumns), size.ws_row, aspect);
         const pc::DacTable& dac = pc::dacTable();
         const std::uint8_t* frame = pcFrameMemory();
         const bool retaken = raw.redraw != 0;
         raw.redraw = 0;
         bool resized = retaken || place.columns != place_.columns || place.rows != place_.rows ||
                        place.left != place_.left || place.top != place_.top;
-        if (drawnOnce_ && !resized && dac == drawnDac_ &&
+        const std::uint64_t writes = pc::dacActivity().entryWrites;
+        if (drawnOnce_ && !resized && dac == drawnDac_ && writes == drawnWrites_ &&
             std::memcmp(frame, drawn_, PC_FRAME_BYTES) == 0) {
             return;
         }
         std::memcpy(drawn_, frame, PC_FRAME_BYTES);
         drawnDac_ = dac;
+        drawnWrites_ = writes;
         lastDraw_ = now;
         drawnOnce_ = true;
         std::string out;
@@ -372,6 +382,12 @@ class TerminalDisplay : public pc::Display {
         }
         if (place.columns > 0 && place.rows > 0) {
             render(out);
+        }
+        if (paletteShown_) {
+            const int top = std::max(0, (size.ws_row - pc::TERMINAL_VIEW_ROWS) / 2);
+            pc::appendTerminalPaletteView(out, std::max(0, size.ws_col - pc::TERMINAL_VIEW_COLUMNS),
+                                          top, size.ws_row - top, drawnDac_, drawn_,
+                                          pc::dacActivity());
         }
         writeAll(raw.terminalFd, out.data(), out.size());
     }
@@ -427,6 +443,8 @@ class TerminalDisplay : public pc::Display {
     bool drawnOnce_ = false;
     std::uint8_t drawn_[PC_FRAME_BYTES] = {};
     pc::DacTable drawnDac_{};
+    std::uint64_t drawnWrites_ = 0;
+    bool paletteShown_ = false;
     pc::RgbScreen rgb_{};
 };
 

@@ -66,12 +66,6 @@ struct Canvas {
     }
 };
 
-// Dark digits on light swatches, light ones on dark.
-std::uint32_t digitColour(std::uint32_t swatch) {
-    const int r = (swatch >> 16) & 0xFF, g = (swatch >> 8) & 0xFF, b = swatch & 0xFF;
-    return r * 30 + g * 59 + b * 11 >= 128 * 100 ? 0xFF000000 : 0xFFFFFFFF;
-}
-
 } // namespace
 
 namespace pc {
@@ -85,6 +79,11 @@ ViewPlace placePaletteView(int outWidth, int outHeight) {
     place.x = outWidth - PALETTE_VIEW_WIDTH * place.scale;
     place.y = (outHeight - PALETTE_VIEW_HEIGHT * place.scale) / 2;
     return place;
+}
+
+std::uint32_t indexInk(std::uint32_t swatch) {
+    const int r = (swatch >> 16) & 0xFF, g = (swatch >> 8) & 0xFF, b = swatch & 0xFF;
+    return r * 30 + g * 59 + b * 11 >= 128 * 100 ? 0xFF000000 : 0xFFFFFFFF;
 }
 
 ViewRect paletteCell(int index) {
@@ -126,7 +125,7 @@ void drawPaletteView(std::uint32_t* pixels, int pitch, const DacTable& dac,
                     used.test(index) ? PALETTE_RING_USED : PALETTE_RING_UNUSED);
         const std::uint32_t swatch = entryColour(dac, index);
         canvas.fill(cell.x + 1, cell.y + 1, cell.width - 2, cell.height - 2, swatch);
-        canvas.text(cell.x + 2, cell.y + 2, std::to_string(index), digitColour(swatch));
+        canvas.text(cell.x + 2, cell.y + 2, std::to_string(index), indexInk(swatch));
     }
 }
 

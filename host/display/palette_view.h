@@ -43,6 +43,9 @@ std::bitset<256> entriesInUse(const std::uint8_t* frame);
 // An entry as the displays show it: 0xFFRRGGBB, each 6-bit level expanded.
 std::uint32_t entryColour(const DacTable& dac, int index);
 
+// The colour an index is written in on its swatch: black on light swatches, white on dark.
+std::uint32_t indexInk(std::uint32_t swatch);
+
 // Draws the view of the DAC, the frame memory and the DAC's activity into ARGB pixels,
 // PALETTE_VIEW_WIDTH x PALETTE_VIEW_HEIGHT, rows pitch pixels apart.
 void drawPaletteView(std::uint32_t* pixels, int pitch, const DacTable& dac,
