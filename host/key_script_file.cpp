@@ -5,6 +5,13 @@
 #include <cstring>
 #include <sys/stat.h>
 
+namespace {
+
+// Longer than any session's log; what reads on for ever (/dev/zero) is stopped there.
+constexpr std::size_t MAX_SCRIPT_BYTES = std::size_t{64} << 20;
+
+} // namespace
+
 namespace pc {
 
 std::optional<std::string> keyScriptFilePath(std::string_view value) {
@@ -30,6 +37,11 @@ bool readKeyScriptFile(const std::string& path, std::string& text, std::string& 
     char buffer[65536];
     std::size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        if (text.size() + got > MAX_SCRIPT_BYTES) {
+            std::fclose(file);
+            reason = "longer than 64 MiB";
+            return false;
+        }
         text.append(buffer, got);
     }
     const bool failed = std::ferror(file) != 0;

@@ -11,7 +11,7 @@ namespace pc {
 // that is not a blank (no valid script does). Any other value is a script of its own.
 std::optional<std::string> keyScriptFilePath(std::string_view value);
 
-// The whole file at path; false with the reason when it cannot be read.
+// The whole file at path; false with the reason when it cannot be read or holds more than 64 MiB.
 bool readKeyScriptFile(const std::string& path, std::string& text, std::string& reason);
 
 } // namespace pc

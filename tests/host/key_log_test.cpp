@@ -169,6 +169,7 @@ TEST(KeyScriptFile, UnreadableFileIsASettingError) {
     const std::pair<std::string, std::string> cases[] = {
         {"@" + dir.file("missing"), "cannot read the script: No such file or directory"},
         {"@" + dir.path().string(), "cannot read the script: is a folder"},
+        {"@/dev/zero", "cannot read the script: longer than 64 MiB"},
     };
     for (const auto& [value, problem] : cases) {
         std::string message;
