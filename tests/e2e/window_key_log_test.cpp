@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -28,10 +32,15 @@ TEST_F(WindowKeyLog, TypedSessionReplaysHeadlessToTheSameCaptureAndOutput) {
     ASSERT_TRUE(status.has_value()) << "Esc did not end the program";
     EXPECT_EQ(*status, 1);
 
+    // The script's keys first, then the typed ones, extended keys by name, with pauses between.
     const std::string log = ripplex::readWhole(folder + "/keys.txt");
-    for (const char* token : {"+5 d", " l\n", " up\n", " right\n", " esc\n"}) {
-        EXPECT_NE(log.find(token), std::string::npos) << token << " not in\n" << log;
+    EXPECT_EQ(log.rfind("+5 d", 0), 0u) << log;
+    std::istringstream words(log);
+    std::set<std::string> tokens{std::istream_iterator<std::string>(words), {}};
+    for (const char* token : {"l", "up", "space", "n", "s", "right", "a", "esc"}) {
+        EXPECT_EQ(tokens.count(token), 1u) << token << " not in\n" << log;
     }
+    EXPECT_GE(std::count(log.begin(), log.end(), '+'), 4) << log;
     ripplex::RunResult replay = ripplex::runRipplex({"-ci"}, "@" + folder + "/keys.txt");
     ASSERT_TRUE(replay.finished);
     EXPECT_EQ(replay.status, 1);

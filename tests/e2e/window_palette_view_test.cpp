@@ -62,8 +62,21 @@ TEST_F(WindowPaletteView, ShowsTheDacMarksTheEntriesInUseAndHidesWithoutATrace) 
     ASSERT_EQ(ripplex::screenDifferences(plain, plain.width, expected), 0);
 
     type("F11");
-    const WindowPicture shown =
-        lookUntil([&](const WindowPicture& picture) { return picture.width > plain.width; });
+    // Grown, the view drawn (its first cell's ring is there) and holding still.
+    WindowPicture before;
+    const WindowPicture shown = lookUntil([&](const WindowPicture& picture) {
+        bool drawn = false;
+        if (picture.width > plain.width) {
+            const pc::ViewPlace place = pc::placePaletteView(picture.width, picture.height);
+            const pc::ViewRect cell = pc::paletteCell(0);
+            const std::uint32_t ring =
+                pixelAt(picture, place.x + cell.x * place.scale, place.y + cell.y * place.scale);
+            drawn = ring == pc::PALETTE_RING_USED || ring == pc::PALETTE_RING_UNUSED;
+        }
+        const bool still = drawn && picture.width == before.width && picture.rgb == before.rgb;
+        before = picture;
+        return still;
+    });
     ASSERT_GT(shown.width, plain.width) << "the window did not grow";
     EXPECT_EQ(shown.height, plain.height);
     const pc::ViewPlace place = pc::placePaletteView(shown.width, shown.height);
