@@ -375,13 +375,13 @@ class WindowDisplay : public pc::Display {
     }
 
     // Shows or hides the view: the window grows to the right by the view's width, moving left
-    // where the desktop would cut it off, and shrinks back by as much.
+    // where the desktop would cut it off, and shrinks back by as much. Full screen, the view
+    // takes its room from the screen; a window still grown from before is not grown again.
     void togglePaletteView() {
         paletteShown_ = !paletteShown_;
         dirty_ = true;
         lastPresent_ = {};
-        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-        if (full) {
+        if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
             return;
         }
         int width = 0, height = 0;
@@ -389,6 +389,9 @@ class WindowDisplay : public pc::Display {
         if (!paletteShown_) {
             SDL_SetWindowSize(window_, std::max(PC_SCREEN_WIDTH / 2, width - grownBy_), height);
             grownBy_ = 0;
+            return;
+        }
+        if (grownBy_ > 0) {
             return;
         }
         grownBy_ = pc::PALETTE_VIEW_WIDTH * std::max(1, height / pc::PALETTE_VIEW_HEIGHT);
