@@ -4,6 +4,8 @@
 #include "pc.h"
 #include "screenshot.h"
 #include "signals.h"
+#include "terminal_detect.h"
+#include "terminal_graphics.h"
 
 #include <chafa.h>
 
@@ -20,6 +22,7 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -52,6 +55,9 @@ struct RawState {
     volatile std::sig_atomic_t redraw = 0;
     // The SIGCONTs seen, modulo 2^16.
     volatile std::sig_atomic_t continues = 0;
+    // Erases what a graphics protocol drew, sent before the screen is left.
+    char clearPictures[64] = {};
+    std::size_t clearPicturesLength = 0;
 };
 
 RawState raw;
@@ -77,6 +83,7 @@ void restoreTerminal() {
         return;
     }
     raw.active = 0;
+    writeAll(raw.terminalFd, raw.clearPictures, raw.clearPicturesLength);
     writeAll(raw.terminalFd, LEAVE_SCREEN, sizeof LEAVE_SCREEN - 1);
     tcsetattr(STDIN_FILENO, TCSANOW, &raw.saved);
     if (raw.savedStdout >= 0) {
@@ -149,6 +156,7 @@ extern "C" void onContinue(int) {
 extern "C" void onStop(int signal) {
     const int savedErrno = errno;
     if (raw.active && !inBackground()) {
+        writeAll(raw.terminalFd, raw.clearPictures, raw.clearPicturesLength);
         writeAll(raw.terminalFd, LEAVE_SCREEN, sizeof LEAVE_SCREEN - 1);
         tcsetattr(STDIN_FILENO, TCSANOW, &raw.saved);
     }
@@ -192,9 +200,16 @@ bool isOurTerminal(int fd) {
 
 class TerminalDisplay : public pc::Display {
   public:
-    TerminalDisplay(int terminalFd, const termios& saved) {
+    TerminalDisplay(int terminalFd, const termios& saved, const pc::TerminalGraphics& graphics,
+                    bool squarePixels)
+        : graphics_(graphics), squarePixels_(squarePixels), typedAhead_(graphics.typed) {
         raw.terminalFd = terminalFd;
         raw.saved = saved;
+        if (graphics_.protocol != pc::TerminalProtocol::symbols) {
+            const std::string clear = pc::clearPictures(graphics_.protocol, graphics_.passthrough);
+            raw.clearPicturesLength = std::min(clear.size(), sizeof raw.clearPictures);
+            std::memcpy(raw.clearPictures, clear.data(), raw.clearPicturesLength);
+        }
         // A canvas of at most 320x200 cells is drawn in well under a millisecond on one thread;
         // libchafa's default pool of one thread per core costs a whole core in wake-ups.
         chafa_set_n_threads(1);
@@ -279,6 +294,7 @@ class TerminalDisplay : public pc::Display {
         raw.active = 1;
         writeAll(raw.terminalFd, ENTER_SCREEN, sizeof ENTER_SCREEN - 1);
         pending_.clear();
+        pending_.swap(typedAhead_);
         drawnOnce_ = false;
     }
 
@@ -315,6 +331,7 @@ class TerminalDisplay : public pc::Display {
             pending_.append(buffer, static_cast<std::size_t>(n));
             lastInput_ = now;
         }
+        pc::dropGraphicsAnswers(pending_);
         if (pending_.empty()) {
             return;
         }
@@ -346,12 +363,14 @@ class TerminalDisplay : public pc::Display {
                      (static_cast<double>(size.ws_ypixel) / size.ws_row);
         }
         pc::PictureCells place = pc::placeTerminalPicture(size.ws_col, size.ws_row, aspect);
+        const pc::PixelPicture picture = placePixels(size);
         const pc::DacTable& dac = pc::dacTable();
         const std::uint8_t* frame = pcFrameMemory();
         const bool retaken = raw.redraw != 0;
         raw.redraw = 0;
         bool resized = retaken || place.columns != place_.columns || place.rows != place_.rows ||
-                       place.left != place_.left || place.top != place_.top;
+                       place.left != place_.left || place.top != place_.top ||
+                       !(picture == picture_);
         if (drawnOnce_ && !resized && dac == drawnDac_ &&
             std::memcmp(frame, drawn_, PC_FRAME_BYTES) == 0) {
             return;
@@ -362,14 +381,20 @@ class TerminalDisplay : public pc::Display {
         drawnOnce_ = true;
         std::string out;
         if (resized) {
-            out += "\x1b[0m\x1b[2J";
+            out += "\x1b[0m";
+            out += raw.clearPicturesLength > 0
+                       ? pc::clearPictures(graphics_.protocol, graphics_.passthrough)
+                       : "\x1b[2J";
             place_ = place;
+            picture_ = picture;
             if (canvas_ != nullptr) {
                 chafa_canvas_unref(canvas_);
                 canvas_ = nullptr;
             }
         }
-        if (place.columns > 0 && place.rows > 0) {
+        if (picture.scale > 0) {
+            renderPixels(out);
+        } else if (place.columns > 0 && place.rows > 0) {
             render(out);
         }
         writeAll(raw.terminalFd, out.data(), out.size());
@@ -416,16 +441,51 @@ class TerminalDisplay : public pc::Display {
         out += "\x1b[0m";
     }
 
+    // The picture in pixels, or scale 0 for symbols: the protocol is symbols or the terminal is
+    // too small for one of its pixels per screen pixel.
+    pc::PixelPicture placePixels(const winsize& size) const {
+        if (graphics_.protocol == pc::TerminalProtocol::symbols) {
+            return {};
+        }
+        int cellWidth = pc::ASSUMED_CELL_WIDTH, cellHeight = pc::ASSUMED_CELL_HEIGHT;
+        if (size.ws_xpixel > 0 && size.ws_ypixel > 0) {
+            cellWidth = size.ws_xpixel / size.ws_col;
+            cellHeight = size.ws_ypixel / size.ws_row;
+        } else if (graphics_.cellWidth > 0 && graphics_.cellHeight > 0) {
+            cellWidth = graphics_.cellWidth;
+            cellHeight = graphics_.cellHeight;
+        }
+        return pc::placePixelPicture(size.ws_col, size.ws_row, cellWidth, cellHeight,
+                                     squarePixels_);
+    }
+
+    void renderPixels(std::string& out) {
+        scaled_.resize(static_cast<std::size_t>(picture_.width) * picture_.height);
+        pc::scaleFrame(drawn_, picture_, scaled_.data());
+        char sequence[32];
+        std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", picture_.top + 1,
+                      picture_.left + 1);
+        out += sequence;
+        const std::string image =
+            pc::encodePicture(graphics_.protocol, scaled_.data(), picture_, drawnDac_);
+        out += graphics_.passthrough ? pc::wrapForTmux(image) : image;
+    }
+
     static void appendUtf8(std::string& out, gunichar c) {
         char bytes[8];
         int length = g_unichar_to_utf8(c, bytes);
         out.append(bytes, static_cast<std::size_t>(length));
     }
 
+    pc::TerminalGraphics graphics_;
+    bool squarePixels_ = false;
     ChafaSymbolMap* symbols_ = nullptr;
     ChafaCanvas* canvas_ = nullptr;
     pc::PictureCells place_;
-    std::string pending_; // key bytes that may be the start of an escape sequence
+    pc::PixelPicture picture_;
+    std::vector<std::uint8_t> scaled_;
+    std::string typedAhead_; // keys typed while the terminal was asked about its graphics
+    std::string pending_;    // key bytes that may be the start of an escape sequence
     Clock::time_point lastInput_{};
     Clock::time_point lastDraw_{};
     bool drawnOnce_ = false;
@@ -442,7 +502,7 @@ bool terminalDisplayReachable() {
     return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
 
-std::unique_ptr<Display> makeTerminalDisplay(std::string& message) {
+std::unique_ptr<Display> makeTerminalDisplay(const TerminalOptions& options, std::string& message) {
     if (!terminalDisplayReachable()) {
         message = "ripplex: RIPPLEX_DISPLAY=\"terminal\": standard input and output must both be "
                   "a terminal";
@@ -460,7 +520,12 @@ std::unique_ptr<Display> makeTerminalDisplay(std::string& message) {
         message = std::string("ripplex: RIPPLEX_DISPLAY=\"terminal\": ") + std::strerror(errno);
         return nullptr;
     }
-    return std::make_unique<TerminalDisplay>(terminalFd, saved);
+    winsize size{};
+    const bool knownCellSize =
+        ioctl(terminalFd, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0;
+    const TerminalGraphics graphics = chooseTerminalGraphics(
+        options.protocol, environ, STDIN_FILENO, terminalFd, knownCellSize, tmuxAllowsPassthrough);
+    return std::make_unique<TerminalDisplay>(terminalFd, saved, graphics, options.squarePixels);
 }
 
 PictureCells placeTerminalPicture(int columns, int rows, double cellAspect) {

@@ -46,6 +46,25 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& m
             return std::nullopt;
         }
     }
+    if (const char* value = lookup("RIPPLEX_TERMINAL")) {
+        std::string_view name = value;
+        if (name == "auto") {
+            settings.terminalProtocol.reset();
+        } else if (name == "symbols") {
+            settings.terminalProtocol = TerminalProtocol::symbols;
+        } else if (name == "sixel") {
+            settings.terminalProtocol = TerminalProtocol::sixel;
+        } else if (name == "kitty") {
+            settings.terminalProtocol = TerminalProtocol::kitty;
+        } else if (name == "iterm2") {
+            settings.terminalProtocol = TerminalProtocol::iterm2;
+        } else {
+            message =
+                describe("RIPPLEX_TERMINAL", name,
+                         "unknown terminal graphics (use auto, symbols, sixel, kitty or iterm2)");
+            return std::nullopt;
+        }
+    }
     if (const char* value = lookup("RIPPLEX_KEYS")) {
         std::string badToken;
         std::optional<KeyScript> script = parseKeyScript(value, badToken);
