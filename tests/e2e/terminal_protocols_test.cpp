@@ -1,5 +1,5 @@
-// Keys, F12 and Esc act on the terminal display the same whichever way it draws (in a tmux
-// pane, which passes no graphics on: the program's keys and screenshots do not depend on them).
+// Keys, F12 and Esc act on the terminal display the same whichever protocol it draws with (in
+// a tmux pane, which passes no graphics on by default).
 #include "ci_environment.h"
 #include "png_read.h"
 #include "ripplex_run.h"
@@ -64,6 +64,10 @@ TEST(TerminalProtocols, KeysAndScreenshotsActTheSameInEveryProtocol) {
             }
             ASSERT_EQ(tmux.paneFormat("#{alternate_on}"), "1\n");
             std::this_thread::sleep_for(1s); // paused by the key script
+            // The protocol is the one asked for: block symbols are cells of colour; tmux
+            // (allow-passthrough off) drops the others, so the pane stays empty.
+            EXPECT_EQ(tmux.capture().find("48;2;") != std::string::npos,
+                      std::string(protocol) == "symbols");
             ASSERT_EQ(tmux.sendKeys("l"), 0);
             std::this_thread::sleep_for(500ms); // the frame drawn unlit, then the screenshot
             ASSERT_EQ(tmux.sendKeys("F12"), 0);

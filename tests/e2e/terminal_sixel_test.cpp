@@ -200,11 +200,19 @@ TEST_F(TerminalSixel, ThePictureIsTheCaptureInExactPixels) {
         EXPECT_GE(shown.scale, 2) << shown.why; // 120x60 cells of 6x13 pixels: twice
         EXPECT_LE(shown.error, SIXEL_PRECISION) << shown.why;
 
+        // A smaller window: the picture placed again, once as large.
+        ASSERT_EQ(ripplex::runTool({"xdotool", "windowsize", std::to_string(window), "500", "400"},
+                                   {"DISPLAY=" + xvfb->display()}, folder + "/xvfb"),
+                  0);
+        shown = awaitPicture(paused);
+        EXPECT_EQ(shown.scale, 1) << shown.why;
+        EXPECT_LE(shown.error, SIXEL_PRECISION) << shown.why;
+
         type("F12"); // a screenshot of the picture shown
         ASSERT_TRUE(awaitFile("ripplex-0001.png").has_value());
         type("l");
         shown = awaitPicture(unlit);
-        EXPECT_GE(shown.scale, 2) << shown.why;
+        EXPECT_EQ(shown.scale, 1) << shown.why;
         EXPECT_LE(shown.error, SIXEL_PRECISION) << shown.why;
 
         type("Escape");
