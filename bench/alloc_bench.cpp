@@ -31,8 +31,7 @@ struct Span {
 // A fresh RGB display with an empty palette.
 void openAllocator() {
     openBenchScene({1, false, 1});
-    std::memset(ColorCache, 0, sizeof ColorCache);
-    vgaNextPaletteIndex = 1;
+    vgaResetAllocator();
 }
 
 void finish(benchmark::State& state) {

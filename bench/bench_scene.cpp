@@ -12,12 +12,6 @@
 
 namespace {
 
-// The switches as the program starts with them; keys and frames change them later.
-const WaveSettings& initialSettings() {
-    static const WaveSettings initial = waveSettings;
-    return initial;
-}
-
 bool sceneOpen = false;
 
 } // namespace
@@ -35,12 +29,11 @@ void closeBenchScene() {
 }
 
 void openBenchScene(const BenchScene& scene) {
-    initialSettings();
     closeBenchScene();
     pc::resetMachine();
     pc::setOutputSink([](std::string_view) {});
     resetBenchDisplay();
-    waveSettings = initialSettings();
+    resetWave();
 
     const std::string cells = std::to_string(scene.cells);
     const std::string frames = std::to_string(scene.frames);
@@ -57,13 +50,13 @@ void openBenchScene(const BenchScene& scene) {
         std::fprintf(stderr, "bench: command line refused\n");
         std::exit(2);
     }
-    wkSetWindowRect(0, 0, 320, 200);
+    wkSetWindowRect(0, 0, PC_SCREEN_WIDTH, PC_SCREEN_HEIGHT);
     wkSetDisplayMode(computeDisplayMode());
     if (!wkOpenWindow("Ripplex")) {
         std::fprintf(stderr, "bench: the display did not open\n");
         std::exit(2);
     }
     setUpScene();
-    onResize(320, 200);
+    onResize(PC_SCREEN_WIDTH, PC_SCREEN_HEIGHT);
     sceneOpen = true;
 }

@@ -6,12 +6,12 @@
 #include "vga.h"
 #include "vga_state.h"
 
+#include <cstring>
+
 void resetBenchDisplay() {
-    vgaColorDepth = 32768;
-    vgaNextPaletteIndex = 1;
-    vgaLastColor[0] = 1;
-    vgaLastColor[1] = 255;
-    vgaLastColor[2] = 99;
+    vgaColorDepth = VGA_DEPTH_RGB;
+    vgaNextPaletteIndex = VGA_FIRST_FREE_INDEX;
+    std::memcpy(vgaLastColor, VGA_NO_LAST_COLOR, sizeof vgaLastColor);
 }
 
 void releaseBenchDisplay() {

@@ -38,12 +38,10 @@ void setCounters(benchmark::State& state, Grid g) {
 
 void meshBuild(benchmark::State& state) {
     const Grid g = gridOf(state);
-    waveSettings.useRgb = 1;
+    resetWave();
     waveMesh.requestedCellsX = g.x;
     waveMesh.requestedCellsY = g.y;
     waveMesh.requestedFrames = 1;
-    waveMesh.waveHeight = 0.2f;
-    waveMesh.checkerSize = 2;
     std::int64_t held = 0;
     for (auto _ : state) {
         const std::uint64_t before = pc::memoryInUse();

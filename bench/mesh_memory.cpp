@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     pc::setMemorySize(pc::MAX_MEMORY_MIB << 20);
-    waveSettings.useRgb = 1;
+    resetWave();
     waveMesh.requestedCellsX = static_cast<std::int32_t>(x);
     waveMesh.requestedCellsY = static_cast<std::int32_t>(y);
     waveMesh.requestedFrames = static_cast<std::int32_t>(f);

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr int ESCAPE_BYTE = 27;
-constexpr int EXTENDED_KEY_BYTE = 0;
 
 // A single console byte as a key code: Esc, space, digits and letters as themselves, every
 // other byte 0.
@@ -25,13 +24,13 @@ std::int32_t translateKeyByte(int keyByte) {
 // The scan code that follows a zero byte: the four arrows, every other extended key 0.
 std::int32_t translateScanCode(int scanCode) {
     switch (scanCode) {
-    case 72:
+    case PC_SCAN_UP:
         return WK_KEY_UP;
-    case 75:
+    case PC_SCAN_LEFT:
         return WK_KEY_LEFT;
-    case 77:
+    case PC_SCAN_RIGHT:
         return WK_KEY_RIGHT;
-    case 80:
+    case PC_SCAN_DOWN:
         return WK_KEY_DOWN;
     default:
         return 0;
@@ -64,7 +63,7 @@ void wkRunEventLoop() {
         }
         if (haveByte && wkState.keyDownHandler != nullptr) {
             std::int32_t code = 0;
-            if (keyByte == EXTENDED_KEY_BYTE) {
+            if (keyByte == PC_KEY_EXTENDED) {
                 // The scan code is taken only if it is already waiting; otherwise it arrives
                 // later as a key byte of its own. It never counts as Esc.
                 if (pcKeyWaiting()) {

@@ -1,4 +1,5 @@
 // The toolkit's state record: requested window rectangle, display mode and handler slots.
+#include "pc.h"
 #include "wk_state.h"
 
 #include <algorithm>
@@ -6,8 +7,8 @@
 WkState wkState = {
     .windowX = 0,
     .windowY = 0,
-    .windowWidth = 320,
-    .windowHeight = 200,
+    .windowWidth = PC_SCREEN_WIDTH,
+    .windowHeight = PC_SCREEN_HEIGHT,
     .displayMode = WK_MODE_INDEX,
     .exposeHandler = nullptr,
     .reshapeHandler = nullptr,
@@ -21,8 +22,8 @@ WkState wkState = {
 void wkSetWindowRect(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
     wkState.windowX = x;
     wkState.windowY = y;
-    wkState.windowWidth = std::min(width, 320);
-    wkState.windowHeight = std::min(height, 200);
+    wkState.windowWidth = std::min(width, PC_SCREEN_WIDTH);
+    wkState.windowHeight = std::min(height, PC_SCREEN_HEIGHT);
 }
 
 void wkSetDisplayMode(wkDisplayMode mode) {

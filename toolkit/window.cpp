@@ -19,7 +19,7 @@ std::int16_t wkOpenWindow(const char* /*title*/) {
     pcSetVideoMode(PC_MODE_13H);
     pcAtExit(restoreTextMode);
     if (wkState.displayMode & WK_MODE_INDEX) {
-        vgaColorDepth = 256;
+        vgaColorDepth = VGA_DEPTH_INDEX;
     }
     VgaContext* context = vgaCreateContext();
     if (context == nullptr) {

@@ -1,6 +1,8 @@
 // The display toolkit: window and mode, display opening, handlers, event loop, palette.
 #pragma once
 
+#include "wk_palette.h"
+
 #include <cstdint>
 
 using wkDisplayMode = std::uint16_t;
@@ -38,9 +40,4 @@ void wkClearHandlers();
 // Event loop.
 void wkRunEventLoop();
 
-// Palette.
-void wkSetPaletteEntry(std::int32_t index, std::int32_t red, std::int32_t green, std::int32_t blue);
-void wkSetOneColor(std::int32_t index, float r, float g, float b);
-void wkSetGreyRamp();
-void wkSetGreyBlocks(std::uint32_t a, std::uint32_t b);
-std::int32_t wkColorMapSize();
+// Palette: wk_palette.h, a library of its own below the driver, whose allocator uses it.

@@ -20,7 +20,9 @@ struct VgaContext {
     std::int32_t height;
 };
 
-// 32768: RGB rendering (the default); 256: colour-index rendering.
+// The colour depth of the contexts made next: RGB rendering (the power-on value) or colour-index.
+constexpr std::uint16_t VGA_DEPTH_RGB = 32768;
+constexpr std::uint16_t VGA_DEPTH_INDEX = 256;
 extern std::uint16_t vgaColorDepth;
 
 // Context lifecycle.

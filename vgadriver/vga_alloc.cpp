@@ -4,12 +4,19 @@
 #include "pc.h"
 #include "vga.h"
 #include "vga_state.h"
-#include "wk.h"
+#include "wk_palette.h"
+
+#include <cstring>
 
 std::uint8_t ColorCache[VGA_COLOR_CACHE_SIZE];
-std::uint16_t vgaNextPaletteIndex = 1;
-// No reduced colour equals this (levels stop at 63), so the first call never takes the shortcut.
-std::uint8_t vgaLastColor[3] = {1, 255, 99};
+std::uint16_t vgaNextPaletteIndex = VGA_FIRST_FREE_INDEX;
+std::uint8_t vgaLastColor[3] = {VGA_NO_LAST_COLOR[0], VGA_NO_LAST_COLOR[1], VGA_NO_LAST_COLOR[2]};
+
+void vgaResetAllocator() {
+    std::memset(ColorCache, 0, sizeof ColorCache);
+    vgaNextPaletteIndex = VGA_FIRST_FREE_INDEX;
+    std::memcpy(vgaLastColor, VGA_NO_LAST_COLOR, sizeof vgaLastColor);
+}
 
 namespace {
 

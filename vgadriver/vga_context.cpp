@@ -7,13 +7,17 @@
 #include <cstring>
 
 std::uint8_t* BackBuffer = pcFrameMemory();
-std::uint16_t vgaColorDepth = 32768;
+std::uint16_t vgaColorDepth = VGA_DEPTH_RGB;
 VgaContext* vgaCurrent = nullptr;
 
-namespace {
+void vgaResetDriver() {
+    vgaResetAllocator();
+    BackBuffer = pcFrameMemory();
+    vgaColorDepth = VGA_DEPTH_RGB;
+    vgaCurrent = nullptr;
+}
 
-constexpr std::uint16_t VGA_DEPTH_RGB = 32768;
-constexpr std::uint16_t VGA_DEPTH_INDEX = 256;
+namespace {
 
 // Releases whatever part of a half-built record exists, then the record itself.
 void vgaDiscardContext(VgaContext* record) {

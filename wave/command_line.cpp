@@ -25,32 +25,47 @@ bool fitsFloat(double value) {
     return std::isfinite(value) && std::fabs(value) <= std::numeric_limits<float>::max();
 }
 
+// The options that set one switch each.
+struct Switch {
+    const char* name;
+    std::int16_t WaveSettings::*setting;
+    std::int16_t value;
+};
+
+constexpr Switch SWITCHES[] = {
+    {"-ci", &WaveSettings::useRgb, 0},          {"-rgb", &WaveSettings::useRgb, 1},
+    {"-sb", &WaveSettings::useDoubleBuffer, 0}, {"-db", &WaveSettings::useDoubleBuffer, 1},
+    {"-dr", &WaveSettings::useDirect, 1},       {"-ir", &WaveSettings::useDirect, 0},
+};
+
+const Switch* findSwitch(const char* argument) {
+    for (const Switch& option : SWITCHES) {
+        if (isOption(argument, option.name)) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+// The whole number after the option at index, which it then passes; without one, prints the
+// option's message and gives false.
+bool readNumber(int argc, char** argv, int& index, const char* missing, std::int32_t& number) {
+    if (!isValue(argc, argv, index + 1)) {
+        pcPrintf("%s", missing);
+        return false;
+    }
+    number = pcParseInt(argv[index + 1]);
+    index += 1;
+    return true;
+}
+
 } // namespace
 
 std::int16_t readCommandLine(int argc, char** argv) {
-    waveSettings.useRgb = 1;
-    waveSettings.useDirect = 1;
-    waveSettings.useDoubleBuffer = 0;
-    waveMesh.requestedCellsX = 10;
-    waveMesh.requestedCellsY = 10;
-    waveMesh.requestedFrames = 10;
-    waveMesh.waveHeight = 0.2f;
-    waveMesh.checkerSize = 2;
-
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i] != nullptr ? argv[i] : "";
-        if (isOption(argument, "-ci")) {
-            waveSettings.useRgb = 0;
-        } else if (isOption(argument, "-rgb")) {
-            waveSettings.useRgb = 1;
-        } else if (isOption(argument, "-sb")) {
-            waveSettings.useDoubleBuffer = 0;
-        } else if (isOption(argument, "-db")) {
-            waveSettings.useDoubleBuffer = 1;
-        } else if (isOption(argument, "-dr")) {
-            waveSettings.useDirect = 1;
-        } else if (isOption(argument, "-ir")) {
-            waveSettings.useDirect = 0;
+        if (const Switch* option = findSwitch(argument)) {
+            waveSettings.*option->setting = option->value;
         } else if (isOption(argument, "-grid")) {
             if (!isValue(argc, argv, i + 1) || !isValue(argc, argv, i + 2)) {
                 pcPrintf("-grid (No numbers).\n");
@@ -60,12 +75,9 @@ std::int16_t readCommandLine(int argc, char** argv) {
             waveMesh.requestedCellsY = pcParseInt(argv[i + 2]);
             i += 2;
         } else if (isOption(argument, "-size")) {
-            if (!isValue(argc, argv, i + 1)) {
-                pcPrintf("-checker (No number).\n");
+            if (!readNumber(argc, argv, i, "-checker (No number).\n", waveMesh.checkerSize)) {
                 return 0;
             }
-            waveMesh.checkerSize = pcParseInt(argv[i + 1]);
-            i += 1;
         } else if (isOption(argument, "-wave")) {
             const double height = isValue(argc, argv, i + 1) ? pcParseFloat(argv[i + 1]) : 0.0;
             if (!isValue(argc, argv, i + 1) || !fitsFloat(height)) {
@@ -75,12 +87,9 @@ std::int16_t readCommandLine(int argc, char** argv) {
             waveMesh.waveHeight = static_cast<float>(height);
             i += 1;
         } else if (isOption(argument, "-frames")) {
-            if (!isValue(argc, argv, i + 1)) {
-                pcPrintf("-frames (No number).\n");
+            if (!readNumber(argc, argv, i, "-frames (No number).\n", waveMesh.requestedFrames)) {
                 return 0;
             }
-            waveMesh.requestedFrames = pcParseInt(argv[i + 1]);
-            i += 1;
         } else {
             pcPrintf("%s (Bad option).\n", argument);
             return 0;

@@ -5,7 +5,10 @@
 
 #include <GL/gl.h>
 
-WaveSettings waveSettings = {
+namespace {
+
+// The program's power-on values, the command line's defaults among them.
+constexpr WaveSettings SETTINGS_AT_START = {
     .useRgb = 1,
     .useDoubleBuffer = 0,
     .useDirect = 1,
@@ -20,24 +23,33 @@ WaveSettings waveSettings = {
     .stepRequested = 0,
 };
 
-// The command-line defaults; readCommandLine sets them again before it reads any argument.
-WaveMesh waveMesh = {
-    .waveHeight = 0.2f,
-    .requestedCellsX = 10,
-    .requestedCellsY = 10,
-    .requestedFrames = 10,
-    .cellsX = 0,
-    .cellsY = 0,
-    .facetsPerFrame = 0,
-    .verticesPerFrame = 0,
-    .frameCount = 0,
-    .vertices = nullptr,
-    .facets = nullptr,
-    .checkerSize = 2,
-};
+// The mesh asked for by default; no mesh is built yet, so every count is 0 and no array held.
+constexpr WaveMesh meshAtStart() {
+    WaveMesh mesh{};
+    mesh.waveHeight = 0.2f;
+    mesh.requestedCellsX = 10;
+    mesh.requestedCellsY = 10;
+    mesh.requestedFrames = 10;
+    mesh.checkerSize = 2;
+    return mesh;
+}
+constexpr WaveMesh MESH_AT_START = meshAtStart();
 
-IndexRamp greenRamp = {0, 0, 0};
-IndexRamp redRamp = {0, 0, 0};
+constexpr IndexRamp RAMP_AT_START = {0, 0, 0};
+
+} // namespace
+
+WaveSettings waveSettings = SETTINGS_AT_START;
+WaveMesh waveMesh = MESH_AT_START;
+IndexRamp greenRamp = RAMP_AT_START;
+IndexRamp redRamp = RAMP_AT_START;
+
+void resetWave() {
+    waveSettings = SETTINGS_AT_START;
+    waveMesh = MESH_AT_START;
+    greenRamp = RAMP_AT_START;
+    redRamp = RAMP_AT_START;
+}
 
 // Every way out goes through wkQuit, with status 1; the event loop returns only if a key
 // handler lets Esc through, which this program's does not.
@@ -45,7 +57,7 @@ int programMain(int argc, char** argv) {
     if (!readCommandLine(argc, argv)) {
         wkQuit();
     }
-    wkSetWindowRect(0, 0, 320, 200);
+    wkSetWindowRect(0, 0, PC_SCREEN_WIDTH, PC_SCREEN_HEIGHT);
     wkSetDisplayMode(computeDisplayMode());
     if (!wkOpenWindow("Ripplex")) {
         wkQuit();

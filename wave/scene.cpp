@@ -55,11 +55,14 @@ void loadIndexRamps() {
     loadRamp(redRamp, redBase);
 }
 
-void configureLighting() {
+void configureProjection() {
     glMatrixMode(GL_PROJECTION);
     // A field of view of 450 degrees: tan(225) = tan(45), so this is the 90-degree frustum
     // (-0.5, 0.5, -0.5, 0.5, 0.5, 10), multiplied onto the initial identity.
     gluPerspective(450.0, 1.0, 0.5, 10.0);
+}
+
+void configureLighting() {
     // The modelview matrix is still the identity: the light stays fixed in eye coordinates.
     glLightfv(GL_LIGHT0, GL_AMBIENT, lightAmbient);
     glLightfv(GL_LIGHT0, GL_DIFFUSE, lightDiffuse);
@@ -78,8 +81,6 @@ void configureLighting() {
         // Each facet's colour becomes the diffuse colour of both faces.
         glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
         glEnable(GL_COLOR_MATERIAL);
-    } else {
-        loadIndexRamps();
     }
 }
 
@@ -97,9 +98,13 @@ void setUpScene() {
     glShadeModel(GL_FLAT);
     glFrontFace(GL_CW);
     glEnable(GL_DEPTH_TEST);
+    configureProjection();
     configureLighting();
+    if (!waveSettings.useRgb) {
+        loadIndexRamps(); // in colour-index rendering, lit colours are indices into these ramps
+    }
     configureTexturing();
-    // The ramp bounds from configureLighting are the mesh's colours in colour-index mode.
+    // The ramp bounds from loadIndexRamps are the mesh's colours in colour-index mode.
     buildWaveMesh();
     // Viewing transform; the frame drawer appends its turns about the model's z axis to it.
     glMatrixMode(GL_MODELVIEW);

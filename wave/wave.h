@@ -54,17 +54,22 @@ extern WaveMesh waveMesh;
 extern IndexRamp greenRamp;
 extern IndexRamp redRamp;
 
-// Command line.
+// The globals above at their power-on values, the command line's defaults among them; the mesh's
+// arrays are dropped, not freed. For tests and benchmarks that share one process.
+void resetWave();
+
+// Command line: sets what the arguments name, over the values already there.
 std::int16_t readCommandLine(int argc, char** argv);
 // The toolkit display mode (wkDisplayMode bits) that the settings ask for.
 std::uint16_t computeDisplayMode();
 // Mesh.
 void buildWaveMesh();
 // Scene set-up.
-void setUpScene();
-void configureLighting();
+void setUpScene(); // all of the below, the mesh, and the viewing transform
+void configureProjection();
+void configureLighting(); // the light, the light model and the materials
+void loadIndexRamps();    // the two colour ramps into the palette (colour-index rendering)
 void configureTexturing();
-void loadIndexRamps();
 // Frame drawing.
 void drawFrame();
 void onResize(std::int32_t width, std::int32_t height);

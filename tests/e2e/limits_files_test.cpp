@@ -4,6 +4,7 @@
 #include "child_process.h"
 #include "ci_environment.h"
 #include "fd_drain.h"
+#include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -50,15 +51,7 @@ long totalDelayCs(const std::string& gif, int& frames) {
 
 class LimitsFiles : public testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "ripplex-files-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
+    void SetUp() override { ASSERT_FALSE(folder.empty()) << "no scratch folder"; }
 
     struct Run {
         int status = -1;
@@ -93,7 +86,8 @@ class LimitsFiles : public testing::Test {
         return false;
     }
 
-    fs::path folder;
+    ScratchDir scratch;
+    const fs::path folder = scratch.path();
 };
 
 // The paced run whose capture and recording are the same bytes every time.

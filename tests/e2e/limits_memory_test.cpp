@@ -5,6 +5,7 @@
 // terabytes of address space for itself.
 #include "child_process.h"
 #include "png_read.h"
+#include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -112,15 +113,10 @@ class LimitsMemory : public testing::Test {
 #ifdef RIPPLEX_UNDER_ASAN
         GTEST_SKIP() << "AddressSanitizer needs far more address space than these limits";
 #endif
-        std::string pattern = (fs::temp_directory_path() / "ripplex-memory-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        ASSERT_FALSE(folder.empty()) << "no scratch folder";
     }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-    fs::path folder;
+    ScratchDir scratch;
+    const fs::path folder = scratch.path();
 };
 
 struct SweepCase {

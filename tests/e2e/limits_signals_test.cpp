@@ -2,6 +2,7 @@
 // recording: the documented status, the screen captured, a recording that is a whole GIF, and
 // nothing else left in the folder.
 #include "child_process.h"
+#include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The signals the process catches, from /proc/<pid>/status; 0 when it cannot be read.
-unsigned long long caughtSignals(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("SigCgt:", 0) == 0) {
-            return std::strtoull(line.c_str() + 7, nullptr, 16);
-        }
-    }
-    return 0;
-}
-
 struct SignalRun {
     int status = -1;
     std::set<std::string> files;
@@ -51,9 +40,8 @@ SignalRun runAndSignal(const fs::path& folder, int signal, const std::vector<std
         ADD_FAILURE() << "ripplex did not start";
         return run;
     }
-    const unsigned long long bit = 1ull << (signal - 1);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((caughtSignals(pid) & bit) == 0 && std::chrono::steady_clock::now() < deadline) {
+    while (!ripplex::catchesSignal(pid, signal) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -77,16 +65,9 @@ std::string readAll(const fs::path& path) {
 
 class LimitsSignals : public testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "ripplex-limits-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-    fs::path folder;
+    void SetUp() override { ASSERT_FALSE(folder.empty()) << "no scratch folder"; }
+    ScratchDir scratch;
+    const fs::path folder = scratch.path();
 };
 
 TEST_F(LimitsSignals, ASignalInTheLoopEndsWithItsStatusAndTheCapture) {
@@ -210,8 +191,7 @@ TEST_F(LimitsSignals, ASignalDuringALongMeshBuildEndsAtOnce) {
                               folder, -1, "/dev/null");
     ASSERT_GT(pid, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((caughtSignals(pid) & (1ull << (SIGINT - 1))) == 0 &&
-           std::chrono::steady_clock::now() < deadline) {
+    while (!ripplex::catchesSignal(pid, SIGINT) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -1,6 +1,7 @@
 // The rasteriser threads of the real program: none of llvmpipe's own unless the user asks for
 // them with LP_NUM_THREADS, whose value then wins.
 #include "child_process.h"
+#include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -53,16 +54,9 @@ struct ThreadCase {
 
 class RenderThreads : public testing::TestWithParam<ThreadCase> {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "ripplex-threads-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-    fs::path folder;
+    void SetUp() override { ASSERT_FALSE(folder.empty()) << "no scratch folder"; }
+    ScratchDir scratch;
+    const fs::path folder = scratch.path();
 };
 
 // Counted while the animation runs unpaced; the capture written at the end shows that frames

@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string output;
     pc::setOutputSink([&output](std::string_view text) { output += text; });
+    resetWave();
     const std::int16_t accepted = readCommandLine(static_cast<int>(args.size()), argv.data());
     pc::setOutputSink({});
 

@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!readCommandLine(6, argv)) {
         fail("command line refused");
     }
-    wkSetWindowRect(0, 0, 320, 200);
+    wkSetWindowRect(0, 0, PC_SCREEN_WIDTH, PC_SCREEN_HEIGHT);
     wkSetDisplayMode(computeDisplayMode());
     if (!wkOpenWindow("Ripplex")) {
         fail("display did not open");

@@ -13,6 +13,8 @@
 // at the end is within 4 MiB of its mark after the first two cycles of the script, colour-index
 // rendering left the allocator alone, and with rgb-full the palette filled and colours were still
 // assigned after that.
+#include "attach.h"
+#include "display.h"
 #include "machine.h"
 #include "pc.h"
 #include "resident_memory.h"
@@ -166,6 +168,7 @@ int main(int argc, char** argv) {
                      "usage: ripplex_soak rgb|rgb-full|ci PASSES (1 to 10^9) [ripplex options]\n");
         return 2;
     }
+    pc::attachHost();
     const bool rgb = mode != "ci";
     const bool fillFirst = mode == "rgb-full";
     std::string bad;
@@ -202,7 +205,7 @@ int main(int argc, char** argv) {
     if (!readCommandLine(static_cast<int>(args.size()) - 1, args.data())) {
         return 2;
     }
-    wkSetWindowRect(0, 0, 320, 200);
+    wkSetWindowRect(0, 0, PC_SCREEN_WIDTH, PC_SCREEN_HEIGHT);
     wkSetDisplayMode(computeDisplayMode());
     if (!wkOpenWindow("Ripplex")) {
         std::fprintf(stderr, "ripplex_soak: the display did not open\n");

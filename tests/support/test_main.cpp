@@ -1,6 +1,8 @@
 // The tests' main. It ends the process with _Exit, as the emulated run-time's exit does:
 // Mesa's own exit-time clean-up of llvmpipe's threads can deadlock when a context is still
 // alive at exit, which would hang a test program that has already passed or failed.
+#include "attach.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +14,7 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    pc::attachHost(); // as start-up does: the host hears the PC's events
     const int result = RUN_ALL_TESTS();
     std::fflush(nullptr);
 #if defined(__SANITIZE_ADDRESS__)

@@ -20,9 +20,9 @@ class ToolkitTest : public ::testing::Test {
         pc::resetMachine();
         pc::setOutputSink([this](std::string_view text) { output += text; });
         wkClearHandlers();
-        wkSetWindowRect(0, 0, 320, 200);
+        wkSetWindowRect(0, 0, PC_SCREEN_WIDTH, PC_SCREEN_HEIGHT);
         wkSetDisplayMode(WK_MODE_INDEX);
-        vgaColorDepth = 32768;
+        vgaColorDepth = VGA_DEPTH_RGB;
     }
     void TearDown() override {
         wkCloseWindow();

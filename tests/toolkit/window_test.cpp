@@ -94,7 +94,7 @@ TEST_F(ToolkitTest, DisplayModeIsStoredAndDecidesTheColourDepthAtOpening) {
         {0, 32768},
     };
     for (const ModeCase& c : cases) {
-        vgaColorDepth = 32768;
+        vgaColorDepth = VGA_DEPTH_RGB;
         wkSetDisplayMode(c.mode);
         EXPECT_EQ(wkGetDisplayMode(), c.mode);
         const char* title = c.mode == 0 ? "" : "Ripplex";

@@ -61,13 +61,7 @@ class DriverBindingTest : public LiveDriverTest {
 
     // Every colour unassigned and the palette empty again, so that a scene's colours all get
     // entries of their own.
-    static void emptyPalette() {
-        std::memset(ColorCache, 0, sizeof ColorCache);
-        vgaNextPaletteIndex = 1;
-        vgaLastColor[0] = 1;
-        vgaLastColor[1] = 255;
-        vgaLastColor[2] = 99;
-    }
+    static void emptyPalette() { vgaResetAllocator(); }
 };
 
 TEST_F(DriverBindingTest, TheFirstClearAndASecondClearInARowPresentZeros) {

@@ -238,7 +238,7 @@ TEST_F(ContextTest, ABindingTheLibraryRefusesLeavesNothingCurrent) {
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
         output.clear();
-        vgaColorDepth = 32768;
+        vgaColorDepth = VGA_DEPTH_RGB;
         VgaContext* previous = create();
         ASSERT_NE(previous, nullptr);
         vgaMakeCurrent(previous);

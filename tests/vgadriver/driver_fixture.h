@@ -13,14 +13,7 @@
 #include <cstring>
 
 inline void resetDriverGlobals() {
-    BackBuffer = pcFrameMemory();
-    std::memset(ColorCache, 0, sizeof ColorCache);
-    vgaNextPaletteIndex = 1;
-    vgaLastColor[0] = 1;
-    vgaLastColor[1] = 255;
-    vgaLastColor[2] = 99;
-    vgaColorDepth = 32768;
-    vgaCurrent = nullptr;
+    vgaResetDriver();
 }
 
 // The DAC entry as three 6-bit levels.

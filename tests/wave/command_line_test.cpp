@@ -1,4 +1,5 @@
 // The command line: options, values, messages and the display mode they ask for.
+#include "display.h"
 #include "machine.h"
 #include "pc.h"
 #include "wave.h"
@@ -20,15 +21,7 @@ class CommandLineTest : public ::testing::Test {
     void SetUp() override {
         pc::resetMachine();
         pc::setOutputSink([this](std::string_view text) { output += text; });
-        // Values that no default has, to see that reading sets every default itself.
-        waveSettings.useRgb = 7;
-        waveSettings.useDoubleBuffer = 7;
-        waveSettings.useDirect = 7;
-        waveMesh.requestedCellsX = -7;
-        waveMesh.requestedCellsY = -7;
-        waveMesh.requestedFrames = -7;
-        waveMesh.waveHeight = -7.0f;
-        waveMesh.checkerSize = -7;
+        resetWave();
     }
     void TearDown() override { pc::setOutputSink({}); }
 
@@ -40,6 +33,7 @@ class CommandLineTest : public ::testing::Test {
             argv.push_back(arg.data());
         }
         argv.push_back(nullptr);
+        resetWave(); // as the program reads its command line: over the power-on values
         return readCommandLine(static_cast<int>(storage.size()), argv.data());
     }
 

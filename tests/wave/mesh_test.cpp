@@ -21,12 +21,7 @@ class MeshTest : public ::testing::Test {
   protected:
     void SetUp() override {
         pc::resetMachine();
-        waveSettings.useRgb = 1;
-        waveMesh.waveHeight = 0.2f;
-        waveMesh.requestedCellsX = 10;
-        waveMesh.requestedCellsY = 10;
-        waveMesh.requestedFrames = 10;
-        waveMesh.checkerSize = 2;
+        resetWave();
         greenRamp = {1, 77, 127};
         redRamp = {128, 205, 255};
     }

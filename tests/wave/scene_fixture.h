@@ -35,23 +35,15 @@ class SceneTest : public testing::Test {
             argv.push_back(w.data());
         }
         argv.push_back(nullptr);
+        resetWave();
         ASSERT_EQ(readCommandLine(static_cast<int>(words.size()), argv.data()), 1);
-        waveSettings.clearBits = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
-        waveSettings.smoothShading = 0;
-        waveSettings.lightingOn = 1;
-        waveSettings.depthTestOn = 1;
-        waveSettings.paused = 0;
-        waveSettings.autoRotate = 0;
-        waveSettings.textureStage = 0;
-        waveSettings.currentFrame = 0;
-        waveSettings.stepRequested = 0;
-        vgaColorDepth = 32768;
+        vgaColorDepth = VGA_DEPTH_RGB;
         wkClearHandlers();
         wkSetDisplayMode(computeDisplayMode());
         ASSERT_EQ(wkOpenWindow("test"), 1);
         output.clear();
         setUpScene();
-        onResize(320, 200);
+        onResize(PC_SCREEN_WIDTH, PC_SCREEN_HEIGHT);
         wkRegisterIdleHandler(drawFrame);
     }
 

@@ -50,18 +50,24 @@ TEST_P(SceneSetUp, LeavesProjectionViewLightAndSwitchesInPlace) {
     }
 
     GLint value = 0;
+    // State values, and (texture) parameters of the 2D texture.
     const struct {
         GLenum name;
         GLint expected;
+        bool texture;
     } integers[] = {
-        {GL_SHADE_MODEL, GL_FLAT},
-        {GL_FRONT_FACE, GL_CW},
-        {GL_MATRIX_MODE, GL_MODELVIEW},
-        {GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE},
+        {GL_SHADE_MODEL, GL_FLAT, false},          {GL_FRONT_FACE, GL_CW, false},
+        {GL_MATRIX_MODE, GL_MODELVIEW, false},     {GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE, false},
+        {GL_TEXTURE_WRAP_S, GL_REPEAT, true},      {GL_TEXTURE_WRAP_T, GL_REPEAT, true},
+        {GL_TEXTURE_MAG_FILTER, GL_NEAREST, true}, {GL_TEXTURE_MIN_FILTER, GL_NEAREST, true},
     };
     for (const auto& i : integers) {
-        glGetIntegerv(i.name, &value);
-        EXPECT_EQ(value, i.expected) << "state " << i.name;
+        if (i.texture) {
+            glGetTexParameteriv(GL_TEXTURE_2D, i.name, &value);
+        } else {
+            glGetIntegerv(i.name, &value);
+        }
+        EXPECT_EQ(value, i.expected) << (i.texture ? "texture parameter " : "state ") << i.name;
     }
     if (rgb) {
         glGetIntegerv(GL_COLOR_MATERIAL_FACE, &value);
@@ -71,19 +77,6 @@ TEST_P(SceneSetUp, LeavesProjectionViewLightAndSwitchesInPlace) {
         EXPECT_EQ(output, "") << "RGB rendering loads no palette entry";
     }
 
-    const struct {
-        GLenum name;
-        GLint expected;
-    } texture[] = {
-        {GL_TEXTURE_WRAP_S, GL_REPEAT},
-        {GL_TEXTURE_WRAP_T, GL_REPEAT},
-        {GL_TEXTURE_MAG_FILTER, GL_NEAREST},
-        {GL_TEXTURE_MIN_FILTER, GL_NEAREST},
-    };
-    for (const auto& t : texture) {
-        glGetTexParameteriv(GL_TEXTURE_2D, t.name, &value);
-        EXPECT_EQ(value, t.expected) << "texture parameter " << t.name;
-    }
     glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &value);
     EXPECT_EQ(value, GL_MODULATE);
 

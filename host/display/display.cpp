@@ -1,0 +1,27 @@
+// The display in use.
+#include "display.h"
+
+namespace {
+std::unique_ptr<pc::Display> display;
+bool displayShutDown = false;
+} // namespace
+
+namespace pc {
+
+void setDisplay(std::unique_ptr<Display> newDisplay) {
+    display = std::move(newDisplay);
+    displayShutDown = false;
+}
+
+Display* currentDisplay() {
+    return displayShutDown ? nullptr : display.get();
+}
+
+void shutDownDisplay() {
+    if (display && !displayShutDown) {
+        displayShutDown = true;
+        display->shutdown();
+    }
+}
+
+} // namespace pc

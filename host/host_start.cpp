@@ -1,0 +1,78 @@
+// The host's start of the emulated PC, up to the program's entry.
+#include "host_start.h"
+#include "attach.h"
+#include "capture.h"
+#include "display.h"
+#include "displays.h"
+#include "gif_recorder.h"
+#include "headless.h"
+#include "memory_limits.h"
+#include "pacing.h"
+#include "pc.h"
+#include "render_threads.h"
+#include "screenshot.h"
+#include "settings.h"
+#include "signals.h"
+#include "standard_descriptors.h"
+#include "terminal_text.h"
+#include "write_whole.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+[[noreturn]] void refuse(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(nullptr);
+    std::_Exit(2);
+}
+
+} // namespace
+
+namespace pc {
+
+void startUp(int argc, char** argv, int (*entry)(int, char**)) {
+    attachHost();
+    openStandardDescriptors();
+    // A reader that went away (`ripplex | head`) must not end the program before its files are
+    // written: the write fails with EPIPE, the output is dropped, the status stands.
+    std::signal(SIGPIPE, SIG_IGN);
+    setRenderThreads();
+    fitRenderingToLimits();
+    std::string message;
+    std::optional<Settings> settings =
+        readSettings([](const char* name) { return std::getenv(name); }, message);
+    if (!settings) {
+        refuse(message);
+    }
+    std::string reason;
+    if (!settings->recordPath.empty() && !checkRecordPath(settings->recordPath, reason)) {
+        refuse("ripplex: RIPPLEX_RECORD=\"" + escapeForTerminal(settings->recordPath) +
+               "\": cannot write there: " + reason);
+    }
+    if (!settings->recordPath.empty() && !settings->capturePath.empty() &&
+        sameFileTarget(settings->capturePath, settings->recordPath)) {
+        refuse("ripplex: RIPPLEX_CAPTURE=\"" + escapeForTerminal(settings->capturePath) +
+               "\" and RIPPLEX_RECORD=\"" + escapeForTerminal(settings->recordPath) +
+               "\" name the same file");
+    }
+    std::unique_ptr<Display> display;
+    if (!openDisplay(*settings, display, message)) {
+        refuse(message);
+    }
+    setMachineSpeed(startingSpeed(*settings, display != nullptr, stderr));
+    setDisplay(std::move(display));
+    setAspectCorrection(settings->aspect);
+    if (!settings->recordPath.empty()) {
+        startRecording(settings->recordPath, settings->recordFrames, settings->aspect);
+    }
+    setKeyScript(std::move(settings->keys));
+    setCapturePath(settings->capturePath);
+    setMemorySize(settings->memoryMiB << 20);
+    installSignalHandlers();
+    pcExit(entry(argc, argv));
+}
+
+} // namespace pc

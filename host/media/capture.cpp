@@ -1,0 +1,36 @@
+// The capture of the screen at exit.
+#include "capture.h"
+
+#include "machine.h"
+#include "screenshot.h"
+#include "terminal_text.h"
+
+#include <cstdio>
+
+namespace {
+std::string capturePath;
+}
+
+namespace pc {
+
+void setCapturePath(std::string path) {
+    capturePath = std::move(path);
+}
+
+void writeCapture() {
+    if (capturePath.empty()) {
+        return;
+    }
+    std::string reason;
+    if (!writeScreenImage(capturePath, reason)) {
+        noteFileFailure();
+        std::fprintf(stderr, "ripplex: cannot write capture \"%s\": %s\n",
+                     escapeForTerminal(capturePath).c_str(), reason.c_str());
+    }
+}
+
+void resetCapture() {
+    capturePath.clear();
+}
+
+} // namespace pc

@@ -1,0 +1,373 @@
+#include "gif_recorder.h"
+
+#include "machine.h"
+#include "pacing.h"
+#include "pc.h"
+#include "screen_colours.h"
+#include "screenshot.h"
+#include "terminal_text.h"
+#include "write_whole.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int64_t MIN_DELAY_CS = 2; // viewers show shorter delays as 10 cs
+constexpr std::int64_t MAX_DELAY_CS = 65535;
+
+struct Frame {
+    pc::ScreenImage image;
+    pc::DacTable dac{};
+    std::int64_t delayCs = 0; // once the frame's end is known
+};
+
+struct Recorder {
+    bool active = false;
+    std::string path;
+    std::uint32_t frameLimit = 0;
+    bool aspect = false;
+    std::uint32_t frames = 0; // kept so far: encoded, ready and pending
+    bool limitReached = false;
+    std::string failure; // an encoder error: the recording stops there
+
+    GifFileType* gif = nullptr;
+    std::vector<std::uint8_t> encoded; // the GIF so far
+    pc::DacTable globalDac{};          // the first frame's palette: the file's global map
+    Clock::time_point firstAt{};       // when the first frame was taken
+    std::uint64_t passes = 0;          // key-waiting tests since then
+    std::int64_t givenCs = 0;          // the delays of the frames before the pending one
+    bool havePending = false;
+    Frame pending; // on the screen now: its delay is known when the next one comes
+    bool haveReady = false;
+    Frame ready; // its delay known; held back so that a last frame too short to stand alone
+                 // can take its place
+    bool haveWritten = false;
+    Frame written; // the last frame encoded, for the changed rectangle
+};
+
+Recorder recorder;
+
+int appendOutput(GifFileType* gif, const GifByteType* data, int length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+    out->insert(out->end(), data, data + length);
+    return length;
+}
+
+void noteFailure(const char* what, int error) {
+    if (recorder.failure.empty()) {
+        recorder.failure = std::string(what) + ": " + GifErrorString(error);
+    }
+}
+
+ColorMapObject* makeMap(const pc::DacTable& dac) {
+    const pc::RgbPalette palette = pc::expandPalette(dac);
+    GifColorType colours[256];
+    for (int i = 0; i < 256; ++i) {
+        colours[i].Red = palette[i * 3];
+        colours[i].Green = palette[i * 3 + 1];
+        colours[i].Blue = palette[i * 3 + 2];
+    }
+    return GifMakeMapObject(256, colours);
+}
+
+// Opens the encoder with the first frame's palette as the global map, looping for ever.
+bool openEncoder(const Frame& first) {
+    int error = 0;
+    recorder.gif = EGifOpen(&recorder.encoded, appendOutput, &error);
+    if (recorder.gif == nullptr) {
+        noteFailure("cannot start the encoder", error);
+        return false;
+    }
+    EGifSetGifVersion(recorder.gif, true);
+    recorder.globalDac = first.dac;
+    ColorMapObject* map = makeMap(first.dac);
+    int ok = EGifPutScreenDesc(recorder.gif, first.image.width, first.image.height, 8, 0, map);
+    GifFreeMapObject(map);
+    static const GifByteType netscape[] = "NETSCAPE2.0";
+    static const GifByteType loopForever[] = {1, 0, 0};
+    if (ok == GIF_OK) {
+        ok = EGifPutExtensionLeader(recorder.gif, APPLICATION_EXT_FUNC_CODE);
+    }
+    if (ok == GIF_OK) {
+        ok = EGifPutExtensionBlock(recorder.gif, 11, netscape);
+    }
+    if (ok == GIF_OK) {
+        ok = EGifPutExtensionBlock(recorder.gif, 3, loopForever);
+    }
+    if (ok == GIF_OK) {
+        ok = EGifPutExtensionTrailer(recorder.gif);
+    }
+    if (ok != GIF_OK) {
+        noteFailure("cannot start the animation", recorder.gif->Error);
+        return false;
+    }
+    return true;
+}
+
+// The recording's length from its first frame to now, in whole centiseconds: the passes at the
+// machine's speed, or the time measured when the machine is not paced.
+std::int64_t elapsedCs(Clock::time_point now) {
+    if (const std::uint64_t speed = pc::machineSpeed(); speed > 0) {
+        return static_cast<std::int64_t>((recorder.passes * 200 + speed) / (2 * speed));
+    }
+    auto micro = std::chrono::duration_cast<std::chrono::microseconds>(now - recorder.firstAt);
+    return (micro.count() + 5000) / 10000;
+}
+
+// Stores a picture with its delay: the rectangle from left, top to right, bottom of the frame,
+// with a map of its own when its palette is not the global one.
+bool putImage(const Frame& frame, int left, int top, int right, int bottom, int delayCs) {
+    GraphicsControlBlock control;
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    control.DelayTime = delayCs;
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    ColorMapObject* local = frame.dac == recorder.globalDac ? nullptr : makeMap(frame.dac);
+    int ok = EGifPutExtension(recorder.gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
+    if (ok == GIF_OK) {
+        ok = EGifPutImageDesc(recorder.gif, left, top, right - left + 1, bottom - top + 1, false,
+                              local);
+    }
+    const int width = frame.image.width;
+    for (int y = top; ok == GIF_OK && y <= bottom; ++y) {
+        ok = EGifPutLine(recorder.gif,
+                         const_cast<GifPixelType*>(&frame.image.pixels[y * width + left]),
+                         right - left + 1);
+    }
+    if (local != nullptr) {
+        GifFreeMapObject(local);
+    }
+    if (ok != GIF_OK) {
+        noteFailure("cannot encode a frame", recorder.gif->Error);
+        return false;
+    }
+    return true;
+}
+
+// Encodes a frame with its delay. When its palette is the previous frame's, only the rectangle
+// that changed is stored over the previous picture; otherwise the whole picture. A delay beyond
+// the largest a GIF holds goes on in one-pixel frames that change nothing.
+void encodeFrame(const Frame& frame) {
+    if (!recorder.failure.empty() || (recorder.gif == nullptr && !openEncoder(frame))) {
+        return;
+    }
+    const int width = frame.image.width;
+    int left = 0, top = 0, right = width - 1, bottom = frame.image.height - 1;
+    if (recorder.haveWritten && recorder.written.dac == frame.dac) {
+        const std::uint8_t* now = frame.image.pixels.data();
+        const std::uint8_t* before = recorder.written.image.pixels.data();
+        left = width;
+        right = -1;
+        top = -1;
+        bottom = -1;
+        for (int y = 0; y < frame.image.height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (now[y * width + x] != before[y * width + x]) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    if (top < 0) {
+                        top = y;
+                    }
+                    bottom = y;
+                }
+            }
+        }
+        if (right < 0) { // nothing changed after all: one pixel carries the frame's time
+            left = right = top = bottom = 0;
+        }
+    }
+    std::int64_t remaining = frame.delayCs;
+    do {
+        // Pieces of at most 65535 cs, none but a whole frame's below the smallest delay.
+        const std::int64_t piece = remaining <= MAX_DELAY_CS ? remaining
+                                   : remaining - MAX_DELAY_CS < MIN_DELAY_CS
+                                       ? MAX_DELAY_CS - MIN_DELAY_CS
+                                       : MAX_DELAY_CS;
+        if (!putImage(frame, left, top, right, bottom, static_cast<int>(piece))) {
+            return;
+        }
+        remaining -= piece;
+        left = right = top = bottom = 0;
+    } while (remaining > 0);
+    recorder.written = frame;
+    recorder.haveWritten = true;
+}
+
+// The pending frame has lasted delayCs: it becomes the ready one, the ready one is encoded.
+void settlePending(std::int64_t delayCs) {
+    if (recorder.haveReady) {
+        encodeFrame(recorder.ready);
+    }
+    recorder.ready = std::move(recorder.pending);
+    recorder.ready.delayCs = delayCs;
+    recorder.haveReady = true;
+    recorder.givenCs += delayCs;
+}
+
+bool sameAsPending(const std::uint8_t* frameMemory, const pc::DacTable& dac) {
+    if (!(recorder.pending.dac == dac)) {
+        return false;
+    }
+    const pc::ScreenImage& image = recorder.pending.image;
+    if (!recorder.aspect) {
+        return std::memcmp(image.pixels.data(), frameMemory, PC_FRAME_BYTES) == 0;
+    }
+    for (int row = 0; row < PC_SCREEN_HEIGHT; ++row) {
+        // Row r of the screen is row r * 6 / 5 of the stretched picture (and maybe the next).
+        int stretched = (row * 6 + 4) / 5;
+        if (std::memcmp(&image.pixels[static_cast<std::size_t>(stretched) * PC_SCREEN_WIDTH],
+                        frameMemory + static_cast<std::size_t>(row) * PC_SCREEN_WIDTH,
+                        PC_SCREEN_WIDTH) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Takes the screen as the next frame, unless it shows what the last one showed. A pending frame
+// that would last less than the smallest delay is not kept: the new picture takes its place and
+// its time (so the picture shown last is always the screen's own).
+void takeScreen() {
+    if (!recorder.active || !recorder.failure.empty() || pcVideoMode() != PC_MODE_13H) {
+        return;
+    }
+    const pc::DacTable& dac = pc::dacTable();
+    if (recorder.havePending && sameAsPending(pcFrameMemory(), dac)) {
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    if (!recorder.havePending) {
+        recorder.firstAt = now;
+        ++recorder.frames;
+    } else if (std::int64_t delay = elapsedCs(now) - recorder.givenCs; delay >= MIN_DELAY_CS) {
+        if (recorder.frames >= recorder.frameLimit) {
+            recorder.limitReached = true;
+            return;
+        }
+        settlePending(delay);
+        ++recorder.frames;
+    }
+    recorder.pending.image = pc::screenImage(recorder.aspect);
+    recorder.pending.dac = dac;
+    recorder.havePending = true;
+}
+
+// The pending frame lasts until now and is encoded, with the ready one before it. Too short to
+// stand alone, it takes the ready frame's place and time instead.
+void encodeTheRest() {
+    if (!recorder.havePending) {
+        return;
+    }
+    Frame& last = recorder.pending;
+    last.delayCs = elapsedCs(Clock::now()) - recorder.givenCs;
+    if (recorder.haveReady && last.delayCs < MIN_DELAY_CS) {
+        last.delayCs += recorder.ready.delayCs;
+        --recorder.frames;
+    } else if (recorder.haveReady) {
+        encodeFrame(recorder.ready);
+    }
+    recorder.haveReady = false;
+    encodeFrame(last);
+}
+
+// Copies the encoded animation into the file being written.
+bool fillWithEncoded(std::FILE* file, std::string& reason) {
+    const std::vector<std::uint8_t>& data = recorder.encoded;
+    if (std::fwrite(data.data(), 1, data.size(), file) != data.size()) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+namespace pc {
+
+bool checkRecordPath(const std::string& path, std::string& reason) {
+    struct stat info;
+    if (!path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        reason = "is a folder";
+        return false;
+    }
+    return checkWritable(path, reason);
+}
+
+void startRecording(std::string path, std::uint32_t frameLimit, bool aspect) {
+    resetRecording();
+    recorder.active = true;
+    recorder.path = std::move(path);
+    recorder.frameLimit = frameLimit;
+    recorder.aspect = aspect;
+}
+
+bool recording() {
+    return recorder.active;
+}
+
+void recordPass() {
+    if (!recorder.active) {
+        return;
+    }
+    takeScreen();
+    if (recorder.havePending) {
+        ++recorder.passes;
+    }
+}
+
+bool finishRecording() {
+    if (!recorder.active) {
+        return true;
+    }
+    takeScreen();
+    encodeTheRest();
+    std::string reason = recorder.failure;
+    if (reason.empty() && recorder.gif == nullptr) {
+        reason = "no picture reached the screen";
+    }
+    if (recorder.gif != nullptr) {
+        int error = 0;
+        if (EGifCloseFile(recorder.gif, &error) != GIF_OK && reason.empty()) {
+            reason = std::string("cannot end the animation: ") + GifErrorString(error);
+        }
+        recorder.gif = nullptr;
+    }
+    bool written = reason.empty() && writeWhole(recorder.path, fillWithEncoded, reason);
+    if (!written) {
+        noteFileFailure();
+        std::fprintf(stderr, "ripplex: cannot write recording \"%s\": %s\n",
+                     escapeForTerminal(recorder.path).c_str(), reason.c_str());
+    } else if (recorder.limitReached) {
+        std::fprintf(stderr,
+                     "ripplex: recording \"%s\" stopped at %u frames (RIPPLEX_RECORD_FRAMES)\n",
+                     escapeForTerminal(recorder.path).c_str(), recorder.frameLimit);
+    }
+    recorder.active = false;
+    return written;
+}
+
+std::uint32_t recordedFrames() {
+    return recorder.frames;
+}
+
+void resetRecording() {
+    if (recorder.gif != nullptr) {
+        int error = 0;
+        EGifCloseFile(recorder.gif, &error);
+    }
+    recorder = Recorder{};
+}
+
+} // namespace pc

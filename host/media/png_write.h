@@ -1,0 +1,18 @@
+// Writing 8-bit indexed PNG files, whole or not at all.
+#pragma once
+
+#include "screen_colours.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace pc {
+
+// Writes width x height palette indices (top row first) with all 256 palette entries as an
+// 8-bit indexed PNG at path. The file appears complete or not at all. On failure gives false
+// with the reason, and leaves nothing behind.
+bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int width, int height,
+                     const RgbPalette& palette, std::string& reason);
+
+} // namespace pc

@@ -1,0 +1,43 @@
+// Pictures of the emulated screen for captures, screenshots and the recording: frame memory
+// through the DAC, optionally stretched to the 4:3 shape of the monitor.
+#pragma once
+
+#include "pc.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+constexpr int ASPECT_HEIGHT = PC_SCREEN_WIDTH * 3 / 4; // 320x200 shown as 320x240, 4:3
+
+// Stretch captures, screenshots and the recording to 320x240 by repeating rows.
+void setAspectCorrection(bool on);
+bool aspectCorrection();
+
+// Source row of each of the 240 rows of the stretched picture: every fifth row is doubled.
+constexpr int aspectSourceRow(int row) {
+    return row * 5 / 6;
+}
+
+// Frame memory as the picture to write: 320x200, or 320x240 with aspect correction.
+struct ScreenImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+ScreenImage screenImage(bool aspect);
+
+// The screen as an indexed PNG at path, as the aspect setting asks.
+bool writeScreenImage(const std::string& path, std::string& reason);
+
+// Writes the screen to the next free ripplex-NNNN.png in the working folder, never over an
+// existing file. Gives the name written, or false with the reason.
+bool writeScreenshot(std::string& name, std::string& reason);
+
+// Writes a screenshot as a display's key asks and reports on standard error the name written
+// or why nothing was.
+void takeScreenshot();
+
+} // namespace pc

@@ -1,0 +1,92 @@
+// The run-time heap: the host's heap behind the emulated machine's memory size, so that a
+// request larger than the machine has fails with a null result instead of over-committing. Under
+// a host memory limit a block must also leave the rendering library its working margin.
+#include "memory_limits.h"
+#include "pc.h"
+#include "private/pc_parts.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// Before every block; keeps the block at the host's fundamental alignment.
+struct alignas(std::max_align_t) BlockHeader {
+    std::size_t size;
+    std::uint64_t generation; // blocks from before a machine reset are not counted
+};
+
+struct Heap {
+    std::uint64_t size;
+    std::uint64_t inUse;
+    std::uint64_t generation;
+};
+
+Heap heap = {pc::DEFAULT_MEMORY_MIB << 20, 0, 0};
+
+bool fits(std::size_t bytes) {
+    std::uint64_t left = heap.size > heap.inUse ? heap.size - heap.inUse : 0;
+    return bytes <= left && bytes <= SIZE_MAX - sizeof(BlockHeader) &&
+           pc::hostHasRoomFor(sizeof(BlockHeader) + bytes);
+}
+
+void* track(void* raw, std::size_t bytes) {
+    if (raw == nullptr) {
+        return nullptr;
+    }
+    auto* header = static_cast<BlockHeader*>(raw);
+    header->size = bytes;
+    header->generation = heap.generation;
+    heap.inUse += bytes;
+    return header + 1;
+}
+
+} // namespace
+
+void* pcMalloc(std::size_t bytes) {
+    if (bytes == 0 || !fits(bytes)) {
+        return nullptr;
+    }
+    return track(std::malloc(sizeof(BlockHeader) + bytes), bytes);
+}
+
+void* pcCalloc(std::size_t count, std::size_t size) {
+    if (count == 0 || size == 0 || count > SIZE_MAX / size) {
+        return nullptr;
+    }
+    std::size_t bytes = count * size;
+    if (!fits(bytes)) {
+        return nullptr;
+    }
+    return track(std::calloc(1, sizeof(BlockHeader) + bytes), bytes);
+}
+
+void pcFree(void* block) {
+    if (block == nullptr) {
+        return;
+    }
+    BlockHeader* header = static_cast<BlockHeader*>(block) - 1;
+    if (header->generation == heap.generation) {
+        heap.inUse -= header->size;
+    }
+    std::free(header);
+}
+
+namespace pc {
+
+void setMemorySize(std::uint64_t bytes) {
+    heap.size = bytes;
+}
+
+std::uint64_t memoryInUse() {
+    return heap.inUse;
+}
+
+void resetHeap() {
+    heap.size = DEFAULT_MEMORY_MIB << 20;
+    heap.inUse = 0;
+    ++heap.generation;
+}
+
+} // namespace pc

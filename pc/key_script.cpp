@@ -1,0 +1,103 @@
+// The key script language: blank-separated tokens naming keys, raw bytes and pauses.
+#include "machine.h"
+#include "parse.h"
+#include "pc.h"
+
+#include <cstring>
+
+namespace {
+
+struct NamedKey {
+    const char* name;
+    std::uint8_t extended; // 0: a plain byte; otherwise 0 is typed first
+    std::uint8_t byte;
+};
+
+const NamedKey namedKeys[] = {
+    {"esc", 0, 27},
+    {"space", 0, 32},
+    {"enter", 0, 13},
+    {"tab", 0, 9},
+    {"backspace", 0, 8},
+    {"up", 1, PC_SCAN_UP},
+    {"down", 1, PC_SCAN_DOWN},
+    {"left", 1, PC_SCAN_LEFT},
+    {"right", 1, PC_SCAN_RIGHT},
+    {"f1", 1, pcScanF(1)},
+    {"f2", 1, pcScanF(2)},
+    {"f3", 1, pcScanF(3)},
+    {"f4", 1, pcScanF(4)},
+    {"f5", 1, pcScanF(5)},
+    {"f6", 1, pcScanF(6)},
+    {"f7", 1, pcScanF(7)},
+    {"f8", 1, pcScanF(8)},
+    {"f9", 1, pcScanF(9)},
+    {"f10", 1, pcScanF(10)},
+};
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool appendToken(std::string_view token, pc::KeyScript& script) {
+    if (token.size() == 1) {
+        unsigned char c = static_cast<unsigned char>(token[0]);
+        if (c > 32 && c < 127) {
+            script.push_back({false, c});
+            return true;
+        }
+        return false;
+    }
+    if (token[0] == '#') {
+        std::optional<std::uint32_t> byte = pc::parseDigits(token.substr(1), 0, 255);
+        if (byte) {
+            script.push_back({false, *byte});
+        }
+        return byte.has_value();
+    }
+    if (token[0] == '+') {
+        std::optional<std::uint32_t> waits = pc::parseDigits(token.substr(1), 0, 1000000000);
+        if (waits) {
+            script.push_back({true, *waits});
+        }
+        return waits.has_value();
+    }
+    for (const NamedKey& key : namedKeys) {
+        if (token == key.name) {
+            if (key.extended) {
+                script.push_back({false, PC_KEY_EXTENDED});
+            }
+            script.push_back({false, key.byte});
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+namespace pc {
+
+std::optional<KeyScript> parseKeyScript(std::string_view text, std::string& badToken) {
+    KeyScript script;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (isBlank(text[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && !isBlank(text[end])) {
+            ++end;
+        }
+        std::string_view token = text.substr(i, end - i);
+        if (!appendToken(token, script)) {
+            badToken = std::string(token);
+            return std::nullopt;
+        }
+        i = end;
+    }
+    return script;
+}
+
+} // namespace pc

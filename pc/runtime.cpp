@@ -1,0 +1,68 @@
+// The run-time library's exit handlers, exit and pseudo-random generator.
+#include "pc.h"
+#include "private/pc_parts.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int MAX_EXIT_HANDLERS = 32;
+
+struct Runtime {
+    void (*handlers[MAX_EXIT_HANDLERS])();
+    int handlerCount;
+    std::uint32_t randNext;
+};
+
+Runtime runtime = {{}, 0, 1};
+
+} // namespace
+
+int pcAtExit(void (*handler)()) {
+    if (handler == nullptr || runtime.handlerCount == MAX_EXIT_HANDLERS) {
+        return 1;
+    }
+    runtime.handlers[runtime.handlerCount++] = handler;
+    return 0;
+}
+
+[[noreturn]] void pcExit(int status) {
+    if (!pc::exiting()) {
+        pc::markExiting();
+        // Before a handler brings text mode back.
+        pc::machineEvents().exitStarting();
+    }
+    // Each handler is taken off the list before it runs, so an exit called from inside a
+    // handler goes on with the ones still waiting and none runs twice.
+    while (runtime.handlerCount > 0) {
+        void (*handler)() = runtime.handlers[--runtime.handlerCount];
+        handler();
+    }
+    std::fflush(stdout);
+    pc::machineEvents().exitEnding();
+    std::fflush(nullptr);
+    std::_Exit(pc::fileFailed() && !pc::endingBySignal() ? pc::FILE_FAILED_STATUS : status);
+}
+
+void pcCheckBreak() {
+    pc::honourSignals();
+}
+
+// The DOS C run-time's linear congruential generator.
+int pcRand() {
+    runtime.randNext = runtime.randNext * 1103515245u + 12345u;
+    return static_cast<int>((runtime.randNext / 65536u) % 32768u);
+}
+
+namespace pc {
+
+int exitHandlerCount() {
+    return runtime.handlerCount;
+}
+
+void resetRuntime() {
+    runtime = {{}, 0, 1};
+}
+
+} // namespace pc

@@ -1,0 +1,345 @@
+// The rendering library's side of the driver contract: visual, context and frame buffer
+// objects over OSMesa, binding, viewport and the device-operation table of each context.
+//
+// Debian's OSMesa has no device-operation table and renders only into memory, so the binding
+// renders into a float RGBA store of its own and feeds the driver from it: the pixels drawn since
+// the previous colour clear go to the writers when the program next clears the colour buffer
+// (mesa_clear.cpp). To see those calls the binding wraps a few OpenGL entry points with the GNU
+// linker's --wrap (the list is in vgadriver/mesa/CMakeLists.txt): the program keeps calling
+// glClear, glViewport, glClearColor, glClearIndex, glBegin, glEnd, glIndex* and glMaterial* by
+// their own names and reaches the __wrap_ functions here, in mesa_clear.cpp and in
+// mesa_index_calls.cpp, which call __real_X for OSMesa's own. The binding itself must call only
+// __real_X for these. A colour-index context renders its indices into the same store
+// (mesa_index.h). GLU's OpenGL calls come from a shared library, are not wrapped and resolve to
+// OSMesa, which comes first in the link order.
+#include "mesa_binding.h"
+
+#include "memory_limits.h"
+#include "mesa_records.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+
+MesaContext* mesaCurrent = nullptr;
+
+namespace {
+
+MesaContext* mesaContexts = nullptr;
+
+// One line on standard error for a context or buffer the library could not make, with the
+// host's memory limits or the reason given.
+void mesaReportFailure(const char* what, std::string reason) {
+    if (reason.empty()) {
+        reason = pc::describeMemoryLimits();
+    }
+    std::fprintf(stderr, "ripplex: the rendering library could not make its %s%s%s%s\n", what,
+                 reason.empty() ? "" : " (", reason.c_str(), reason.empty() ? "" : ")");
+}
+
+// OSMesa stops its rasteriser threads in an exit handler of its own, which can hang when a
+// context is still alive at exit; the contexts the binding made are destroyed before it runs.
+// (The program ends through pcExit, which runs the emulated exit handlers and then _Exit: the
+// host's atexit handlers, this one among them, run only in a process that returns from main or
+// calls exit, such as a test program.)
+void mesaDestroyContextsAtExit() {
+    while (mesaContexts != nullptr) {
+        mesaDestroyContext(mesaContexts);
+    }
+}
+
+bool mesaBind(MesaContext* ctx, MesaFrameBuffer* frameBuffer) {
+    if (frameBuffer->store == nullptr) {
+        return OSMesaMakeCurrent(ctx->osmesa, frameBuffer->placeholder, GL_FLOAT, 1, 1);
+    }
+    return OSMesaMakeCurrent(ctx->osmesa, frameBuffer->store, GL_FLOAT, frameBuffer->width,
+                             frameBuffer->height);
+}
+
+void mesaUnbind() {
+    OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+    mesaCurrent = nullptr;
+}
+
+// Gives the current context's frame buffer a store of the new size and rebinds it, so that
+// OSMesa's depth, stencil and accumulation buffers follow. A size OSMesa cannot render, or a
+// store that cannot be allocated, keeps the buffers as they are.
+void mesaResize(MesaContext* ctx, MesaFrameBuffer* frameBuffer, std::int32_t width,
+                std::int32_t height) {
+    GLint maxWidth = 0;
+    GLint maxHeight = 0;
+    OSMesaGetIntegerv(OSMESA_MAX_WIDTH, &maxWidth);
+    OSMesaGetIntegerv(OSMESA_MAX_HEIGHT, &maxHeight);
+    if (width < 1 || height < 1 || width > maxWidth || height > maxHeight) {
+        return;
+    }
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    auto* store = static_cast<float*>(std::malloc(pixels * 4 * sizeof(float)));
+    auto* row = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(width) * 5));
+    const bool wasEmpty = frameBuffer->store == nullptr;
+    if (store == nullptr || row == nullptr ||
+        !OSMesaMakeCurrent(ctx->osmesa, store, GL_FLOAT, width, height)) {
+        std::free(store);
+        std::free(row);
+        // A frame buffer that never had its size cannot be drawn into: nothing is current.
+        if (wasEmpty || !mesaBind(ctx, frameBuffer)) {
+            mesaReportFailure("frame buffer", "");
+            mesaUnbind();
+        }
+        return;
+    }
+    std::free(frameBuffer->store);
+    std::free(frameBuffer->row);
+    frameBuffer->store = store;
+    frameBuffer->row = row;
+    frameBuffer->width = width;
+    frameBuffer->height = height;
+    if (wasEmpty) {
+        // OSMesa set the initial scissor box at the first binding, to the placeholder's 1 x 1;
+        // the box starts as the whole buffer.
+        GLint box[4];
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        if (box[0] == 0 && box[1] == 0 && box[2] == 1 && box[3] == 1) {
+            glScissor(0, 0, width, height);
+        }
+    }
+    mesaResetStore();
+    frameBuffer->fresh = false;
+}
+
+// The viewport operation on the current context: the driver's size first, then OSMesa's own,
+// which records an error for a negative size or a call between glBegin and glEnd.
+void mesaViewportCurrent(MesaContext* ctx, GLint x, GLint y, GLsizei width, GLsizei height) {
+    MesaFrameBuffer* frameBuffer = ctx->frameBuffer;
+    if (!ctx->insideBeginEnd && width >= 0 && height >= 0 && frameBuffer != nullptr &&
+        ctx->ops.queryBufferSize != nullptr) {
+        std::int32_t bufferWidth = frameBuffer->width;
+        std::int32_t bufferHeight = frameBuffer->height;
+        ctx->ops.queryBufferSize(ctx, &bufferWidth, &bufferHeight);
+        if (bufferWidth != frameBuffer->width || bufferHeight != frameBuffer->height) {
+            mesaResize(ctx, frameBuffer, bufferWidth, bufferHeight);
+        }
+    }
+    __real_glViewport(x, y, width, height);
+}
+
+} // namespace
+
+void mesaStateUpdate(MesaContext* ctx) {
+    mesaInstallDepthOperations(&ctx->ops);
+    if (ctx->ops.stateChanged != nullptr) {
+        ctx->ops.stateChanged(ctx);
+    }
+}
+
+MesaVisual* mesaCreateVisual(bool rgbMode, bool alphaFlag, bool doubleBuffer, int depthBits,
+                             int stencilBits, int accumBits, int indexBits, float redScale,
+                             float greenScale, float blueScale, float alphaScale) {
+    if (depthBits < 0 || depthBits > 16 || stencilBits < 0 || stencilBits > 8 || accumBits < 0 ||
+        accumBits > 16 || indexBits < 0 || indexBits > 32) {
+        return nullptr;
+    }
+    // Components reach the writers as bytes: an RGB visual's scales lie within 0..255.
+    for (float scale : {redScale, greenScale, blueScale, alphaScale}) {
+        if (rgbMode && !(scale >= 0.0f && scale <= 255.0f)) {
+            return nullptr;
+        }
+    }
+    auto* visual = static_cast<MesaVisual*>(std::calloc(1, sizeof(MesaVisual)));
+    if (visual == nullptr) {
+        return nullptr;
+    }
+    *visual = MesaVisual{rgbMode,   alphaFlag, doubleBuffer, depthBits, stencilBits, accumBits,
+                         indexBits, redScale,  greenScale,   blueScale, alphaScale};
+    return visual;
+}
+
+MesaContext* mesaCreateContext(MesaVisual* visual, MesaContext* share, void* driverData) {
+    if (visual == nullptr) {
+        return nullptr;
+    }
+    // The library crashes or hangs when it cannot start its threads: the first context is made
+    // only when they and its working memory fit under the host's limits.
+    if (!pc::renderingStarted()) {
+        const std::string shortfall = pc::renderingRoomShortfall();
+        if (!shortfall.empty()) {
+            mesaReportFailure("context", shortfall);
+            return nullptr;
+        }
+    }
+    auto* ctx = static_cast<MesaContext*>(std::calloc(1, sizeof(MesaContext)));
+    if (ctx == nullptr) {
+        mesaReportFailure("context", "");
+        return nullptr;
+    }
+    // RGBA also for a colour-index visual: OSMesa no longer renders colour indices.
+    ctx->osmesa =
+        OSMesaCreateContextExt(OSMESA_RGBA, visual->depthBits, visual->stencilBits,
+                               visual->accumBits, share != nullptr ? share->osmesa : nullptr);
+    if (ctx->osmesa == nullptr) {
+        mesaReportFailure("context", "");
+        std::free(ctx);
+        return nullptr;
+    }
+    pc::noteRenderingStarted();
+    // Registered after OSMesa's first context, so that it runs before OSMesa's own handler.
+    static const bool destroyAtExit = std::atexit(mesaDestroyContextsAtExit) == 0;
+    (void)destroyAtExit;
+    ctx->visual = *visual;
+    ctx->driverData = driverData;
+    ctx->next = mesaContexts;
+    mesaContexts = ctx;
+    return ctx;
+}
+
+MesaFrameBuffer* mesaCreateFrameBuffer(MesaVisual* visual) {
+    if (visual == nullptr) {
+        return nullptr;
+    }
+    auto* frameBuffer = static_cast<MesaFrameBuffer*>(std::calloc(1, sizeof(MesaFrameBuffer)));
+    if (frameBuffer != nullptr) {
+        frameBuffer->fresh = true;
+    }
+    return frameBuffer;
+}
+
+bool mesaMakeCurrent(MesaContext* ctx, MesaFrameBuffer* frameBuffer) {
+    if (ctx == nullptr) {
+        mesaUnbind();
+        return true;
+    }
+    if (frameBuffer == nullptr) {
+        return false;
+    }
+    if (!mesaBind(ctx, frameBuffer)) {
+        mesaReportFailure("frame buffer", "");
+        return false;
+    }
+    mesaCurrent = ctx;
+    ctx->frameBuffer = frameBuffer;
+    // Drawn pixels keep alpha 0..1, apart from the "not drawn" mark of -1. A colour-index
+    // context draws through its own vertex program instead, unclamped (mesa_index.h).
+    if (ctx->visual.rgbMode) {
+        glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_TRUE);
+    } else if (!mesaIndexMakeCurrent(ctx)) {
+        mesaUnbind();
+        ctx->frameBuffer = nullptr;
+        return false;
+    }
+    if (frameBuffer->fresh) {
+        mesaResetStore();
+        frameBuffer->fresh = false;
+    }
+    mesaStateUpdate(ctx);
+    return true;
+}
+
+void mesaViewport(MesaContext* ctx, std::int32_t x, std::int32_t y, std::int32_t width,
+                  std::int32_t height) {
+    if (ctx == nullptr) {
+        return;
+    }
+    if (ctx == mesaCurrent) {
+        mesaViewportCurrent(ctx, x, y, width, height);
+        return;
+    }
+    // OSMesa works on its current context only: bind this one for the call, then rebind.
+    // A context never made current has no frame buffer and no viewport to set.
+    if (ctx->frameBuffer == nullptr || !mesaBind(ctx, ctx->frameBuffer)) {
+        return;
+    }
+    MesaContext* previous = mesaCurrent;
+    mesaCurrent = ctx;
+    mesaViewportCurrent(ctx, x, y, width, height);
+    if (previous != nullptr && mesaBind(previous, previous->frameBuffer)) {
+        mesaCurrent = previous;
+    } else {
+        mesaUnbind();
+    }
+}
+
+void mesaDestroyVisual(MesaVisual* visual) {
+    std::free(visual);
+}
+
+void mesaDestroyContext(MesaContext* ctx) {
+    if (ctx == nullptr) {
+        return;
+    }
+    if (ctx == mesaCurrent) {
+        mesaUnbind();
+    }
+    OSMesaDestroyContext(ctx->osmesa);
+    for (MesaContext** link = &mesaContexts; *link != nullptr; link = &(*link)->next) {
+        if (*link == ctx) {
+            *link = ctx->next;
+            break;
+        }
+    }
+    std::free(ctx);
+}
+
+void mesaDestroyFrameBuffer(MesaFrameBuffer* frameBuffer) {
+    if (frameBuffer == nullptr) {
+        return;
+    }
+    // OSMesa would go on writing into the freed store: a context drawing into it is unbound.
+    if (mesaCurrent != nullptr && mesaCurrent->frameBuffer == frameBuffer) {
+        mesaUnbind();
+    }
+    for (MesaContext* ctx = mesaContexts; ctx != nullptr; ctx = ctx->next) {
+        if (ctx->frameBuffer == frameBuffer) {
+            ctx->frameBuffer = nullptr;
+        }
+    }
+    std::free(frameBuffer->store);
+    std::free(frameBuffer->row);
+    std::free(frameBuffer);
+}
+
+MesaContext* mesaCurrentContext() {
+    return mesaCurrent;
+}
+
+DriverOps* mesaDriverOps(MesaContext* ctx) {
+    return ctx != nullptr ? &ctx->ops : nullptr;
+}
+
+extern "C" void __wrap_glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+    if (mesaCurrent == nullptr) {
+        __real_glViewport(x, y, width, height);
+        return;
+    }
+    mesaViewportCurrent(mesaCurrent, x, y, width, height);
+}
+
+// Begin and end are tracked for the viewport's rule and start with a state update. The binding
+// offers OpenGL 1.1's primitives, GL_POINTS to GL_POLYGON; a later mode (adjacency, patches) is
+// refused with GL_INVALID_ENUM, as OpenGL 1.1 refuses an unknown mode, so that the tracking
+// always matches OSMesa's own state.
+extern "C" void __wrap_glBegin(GLenum mode) {
+    MesaContext* ctx = mesaCurrent;
+    if (ctx == nullptr || ctx->insideBeginEnd) {
+        __real_glBegin(mode);
+        return;
+    }
+    mesaStateUpdate(ctx);
+    if (!ctx->visual.rgbMode) {
+        mesaIndexBegin(ctx);
+    }
+    if (mode > GL_POLYGON) {
+        constexpr GLenum mesaNoPrimitive = 0xFFFF;
+        __real_glBegin(mesaNoPrimitive);
+        return;
+    }
+    __real_glBegin(mode);
+    ctx->insideBeginEnd = true;
+}
+
+extern "C" void __wrap_glEnd() {
+    __real_glEnd();
+    if (mesaCurrent != nullptr) {
+        mesaCurrent->insideBeginEnd = false;
+    }
+}
