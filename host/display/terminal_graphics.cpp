@@ -2,9 +2,8 @@
 
 #include "pc.h"
 #include "png_write.h"
+#include "screen_colours.h"
 #include "screenshot.h"
-
-#include <png.h>
 
 #include <algorithm>
 #include <bitset>
@@ -38,26 +37,7 @@ std::string base64(const std::vector<std::uint8_t>& bytes) {
 
 std::vector<std::uint8_t> indexedPng(const std::uint8_t* pixels, int width, int height,
                                      const pc::DacTable& dac) {
-    const pc::RgbPalette palette = pc::expandPalette(dac);
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB_COLORMAP;
-    image.colormap_entries = 256;
-    png_alloc_size_t size = 0;
-    std::vector<std::uint8_t> bytes;
-    if (png_image_write_to_memory(&image, nullptr, &size, 0, pixels, width, palette.data())) {
-        bytes.resize(size);
-        if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels, width,
-                                       palette.data())) {
-            bytes.clear();
-        }
-        bytes.resize(size);
-    }
-    png_image_free(&image);
-    return bytes;
+    return pc::encodeIndexedPng(pixels, width, height, pc::expandPalette(dac));
 }
 
 void appendSixelRun(std::string& out, char sixel, int count) {

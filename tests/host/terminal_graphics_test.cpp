@@ -1,6 +1,7 @@
 #include "pc.h"
 #include "png_read.h"
 #include "scratch_dir.h"
+#include "screen_colours.h"
 #include "screenshot.h"
 #include "terminal_graphics.h"
 
