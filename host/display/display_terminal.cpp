@@ -23,7 +23,6 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -364,7 +363,8 @@ class TerminalDisplay : public pc::Display {
                      (static_cast<double>(size.ws_ypixel) / size.ws_row);
         }
         pc::PictureCells place = pc::placeTerminalPicture(size.ws_col, size.ws_row, aspect);
-        const pc::PixelPicture picture = placePixels(size);
+        const pc::PixelPicture picture = pc::placeTerminalPixels(
+            size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel, graphics_, squarePixels_);
         const pc::DacTable& dac = pc::dacTable();
         const std::uint8_t* frame = pcFrameMemory();
         const bool retaken = raw.redraw != 0;
@@ -394,7 +394,7 @@ class TerminalDisplay : public pc::Display {
             }
         }
         if (picture.scale > 0) {
-            renderPixels(out);
+            pc::appendPicture(out, picture_, drawn_, drawnDac_, graphics_);
         } else if (place.columns > 0 && place.rows > 0) {
             render(out);
         }
@@ -437,36 +437,6 @@ class TerminalDisplay : public pc::Display {
         out += "\x1b[0m";
     }
 
-    // The picture in pixels, or scale 0 for symbols: the protocol is symbols or the terminal is
-    // too small for one of its pixels per screen pixel.
-    pc::PixelPicture placePixels(const winsize& size) const {
-        if (graphics_.protocol == pc::TerminalProtocol::symbols) {
-            return {};
-        }
-        int cellWidth = pc::ASSUMED_CELL_WIDTH, cellHeight = pc::ASSUMED_CELL_HEIGHT;
-        if (size.ws_xpixel > 0 && size.ws_ypixel > 0) {
-            cellWidth = size.ws_xpixel / size.ws_col;
-            cellHeight = size.ws_ypixel / size.ws_row;
-        } else if (graphics_.cellWidth > 0 && graphics_.cellHeight > 0) {
-            cellWidth = graphics_.cellWidth;
-            cellHeight = graphics_.cellHeight;
-        }
-        return pc::placePixelPicture(size.ws_col, size.ws_row, cellWidth, cellHeight,
-                                     squarePixels_);
-    }
-
-    void renderPixels(std::string& out) {
-        scaled_.resize(static_cast<std::size_t>(picture_.width) * picture_.height);
-        pc::scaleFrame(drawn_, picture_, scaled_.data());
-        char sequence[32];
-        std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", picture_.top + 1,
-                      picture_.left + 1);
-        out += sequence;
-        const std::string image =
-            pc::encodePicture(graphics_.protocol, scaled_.data(), picture_, drawnDac_);
-        out += graphics_.passthrough ? pc::wrapForTmux(image) : image;
-    }
-
     static void appendUtf8(std::string& out, gunichar c) {
         char bytes[8];
         int length = g_unichar_to_utf8(c, bytes);
@@ -479,7 +449,6 @@ class TerminalDisplay : public pc::Display {
     ChafaCanvas* canvas_ = nullptr;
     pc::PictureCells place_;
     pc::PixelPicture picture_;
-    std::vector<std::uint8_t> scaled_;
     std::string typedAhead_; // keys typed while the terminal was asked about its graphics
     std::string pending_;    // key bytes that may be the start of an escape sequence
     Clock::time_point lastInput_{};

@@ -167,6 +167,33 @@ PixelPicture placePixelPicture(int columns, int rows, int cellWidth, int cellHei
     return picture;
 }
 
+PixelPicture placeTerminalPixels(int columns, int rows, int pixelWidth, int pixelHeight,
+                                 const TerminalGraphics& graphics, bool squarePixels) {
+    if (graphics.protocol == TerminalProtocol::symbols || columns <= 0 || rows <= 0) {
+        return {};
+    }
+    int cellWidth = ASSUMED_CELL_WIDTH, cellHeight = ASSUMED_CELL_HEIGHT;
+    if (pixelWidth > 0 && pixelHeight > 0) {
+        cellWidth = pixelWidth / columns;
+        cellHeight = pixelHeight / rows;
+    } else if (graphics.cellWidth > 0 && graphics.cellHeight > 0) {
+        cellWidth = graphics.cellWidth;
+        cellHeight = graphics.cellHeight;
+    }
+    return placePixelPicture(columns, rows, cellWidth, cellHeight, squarePixels);
+}
+
+void appendPicture(std::string& out, const PixelPicture& picture, const std::uint8_t* frame,
+                   const DacTable& dac, const TerminalGraphics& graphics) {
+    std::vector<std::uint8_t> scaled(static_cast<std::size_t>(picture.width) * picture.height);
+    scaleFrame(frame, picture, scaled.data());
+    char sequence[32];
+    std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", picture.top + 1, picture.left + 1);
+    out += sequence;
+    const std::string image = encodePicture(graphics.protocol, scaled.data(), picture, dac);
+    out += graphics.passthrough ? wrapForTmux(image) : image;
+}
+
 void scaleFrame(const std::uint8_t* frame, const PixelPicture& picture, std::uint8_t* out) {
     const bool square = picture.height == PC_SCREEN_HEIGHT * picture.scale;
     for (int y = 0; y < picture.height; ++y) {

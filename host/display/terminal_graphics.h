@@ -4,6 +4,7 @@
 
 #include "machine.h"
 #include "settings.h"
+#include "terminal_detect.h"
 
 #include <cstdint>
 #include <string>
@@ -27,6 +28,17 @@ struct PixelPicture {
 };
 PixelPicture placePixelPicture(int columns, int rows, int cellWidth, int cellHeight,
                                bool squarePixels);
+
+// The picture in a terminal of columns x rows cells, pixelWidth x pixelHeight pixels (0 when it
+// does not say): in cells of that size, else of the size the terminal answered, else of the
+// assumed size. Scale 0 with the symbols.
+PixelPicture placeTerminalPixels(int columns, int rows, int pixelWidth, int pixelHeight,
+                                 const TerminalGraphics& graphics, bool squarePixels);
+
+// Appends to out the cursor's move to the picture's place and the picture of the frame (320x200
+// DAC indices) in the graphics' protocol, wrapped for tmux where it passes it through.
+void appendPicture(std::string& out, const PixelPicture& picture, const std::uint8_t* frame,
+                   const DacTable& dac, const TerminalGraphics& graphics);
 
 // The frame (320x200 DAC indices) enlarged to the picture's width x height: whole multiples
 // of each pixel, the rows of the 4:3 shape repeated as the captures repeat them.

@@ -52,6 +52,22 @@ TEST(TerminalGraphics, ThePictureIsAWholeMultipleCentredAboveTheLastRow) {
     }
 }
 
+// The cell size from the terminal's size in pixels, else from its answer, else assumed.
+TEST(TerminalGraphics, TheCellSizeComesFromTheTerminalOrIsAssumed) {
+    pc::TerminalGraphics sixel;
+    sixel.protocol = pc::TerminalProtocol::sixel;
+    pc::TerminalGraphics answered = sixel;
+    answered.cellWidth = 6;
+    answered.cellHeight = 13;
+    pc::TerminalGraphics symbols = answered;
+    symbols.protocol = pc::TerminalProtocol::symbols;
+    EXPECT_EQ(pc::placeTerminalPixels(120, 60, 720, 780, sixel, false).scale, 2);
+    EXPECT_EQ(pc::placeTerminalPixels(120, 60, 1200, 1200, answered, false).scale, 3);
+    EXPECT_EQ(pc::placeTerminalPixels(120, 60, 0, 0, answered, false).scale, 2);
+    EXPECT_EQ(pc::placeTerminalPixels(120, 60, 0, 0, sixel, false).scale, 3); // 10x20 cells
+    EXPECT_EQ(pc::placeTerminalPixels(120, 60, 720, 780, symbols, false).scale, 0);
+}
+
 // A frame whose every pixel tells its place, and a DAC with every level.
 std::vector<std::uint8_t> testFrame() {
     std::vector<std::uint8_t> frame(PC_FRAME_BYTES);
