@@ -286,6 +286,9 @@ class TerminalDisplay : public pc::Display {
         for (std::size_t i = 0; i < std::size(CRASH_SIGNALS); ++i) {
             sigaction(CRASH_SIGNALS[i], &action, &raw.previous[i]);
         }
+        // A stop and resume interrupt nothing: a write in progress (a recording going into a
+        // FIFO at exit) goes on after fg. The key read waits in poll, which is never restarted.
+        action.sa_flags = SA_NODEFER | SA_RESTART;
         for (std::size_t i = 0; i < std::size(JOB_SIGNALS); ++i) {
             action.sa_handler = JOB_SIGNALS[i] == SIGCONT ? onContinue : onStop;
             sigaction(JOB_SIGNALS[i], &action, &raw.previousJob[i]);
