@@ -6,6 +6,7 @@
 #include "terminal_text.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -25,27 +26,54 @@ std::optional<bool> parseChoice(std::string_view text, std::string_view no, std:
     return std::nullopt;
 }
 
+// The value that text names in a table of names and values; null for a name not there.
+template <typename T, std::size_t N>
+const T* findNamed(std::string_view text, const std::pair<std::string_view, T> (&table)[N]) {
+    for (const auto& [name, value] : table) {
+        if (name == text) {
+            return &value;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 namespace pc {
 
 std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& message) {
     Settings settings;
+    static constexpr std::pair<std::string_view, DisplayKind> DISPLAYS[] = {
+        {"auto", DisplayKind::automatic},
+        {"none", DisplayKind::none},
+        {"window", DisplayKind::window},
+        {"terminal", DisplayKind::terminal},
+    };
     if (const char* value = lookup("RIPPLEX_DISPLAY")) {
-        std::string_view name = value;
-        if (name == "auto") {
-            settings.display = DisplayKind::automatic;
-        } else if (name == "none") {
-            settings.display = DisplayKind::none;
-        } else if (name == "window") {
-            settings.display = DisplayKind::window;
-        } else if (name == "terminal") {
-            settings.display = DisplayKind::terminal;
-        } else {
-            message = describe("RIPPLEX_DISPLAY", name,
+        const DisplayKind* kind = findNamed(value, DISPLAYS);
+        if (kind == nullptr) {
+            message = describe("RIPPLEX_DISPLAY", value,
                                "unknown display (use auto, none, window or terminal)");
             return std::nullopt;
         }
+        settings.display = *kind;
+    }
+    static constexpr std::pair<std::string_view, std::optional<TerminalProtocol>> PROTOCOLS[] = {
+        {"auto", std::nullopt},
+        {"symbols", TerminalProtocol::symbols},
+        {"sixel", TerminalProtocol::sixel},
+        {"kitty", TerminalProtocol::kitty},
+        {"iterm2", TerminalProtocol::iterm2},
+    };
+    if (const char* value = lookup("RIPPLEX_TERMINAL")) {
+        const std::optional<TerminalProtocol>* protocol = findNamed(value, PROTOCOLS);
+        if (protocol == nullptr) {
+            message =
+                describe("RIPPLEX_TERMINAL", value,
+                         "unknown terminal graphics (use auto, symbols, sixel, kitty or iterm2)");
+            return std::nullopt;
+        }
+        settings.terminalProtocol = *protocol;
     }
     if (const char* value = lookup("RIPPLEX_KEYS")) {
         std::string text = value;

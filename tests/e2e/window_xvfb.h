@@ -152,8 +152,14 @@ class Xvfb {
         }
         width = attributes.width;
         height = attributes.height;
+        // A window partly off the screen, as while it grows and moves, cannot be read
+        // (BadMatch): that look fails instead of ending the test program.
+        XSync(x_, False);
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         XImage* image = XGetImage(x_, window, 0, 0, static_cast<unsigned>(width),
                                   static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        XSync(x_, False);
+        XSetErrorHandler(previous);
         if (image == nullptr) {
             return false;
         }

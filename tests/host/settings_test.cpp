@@ -22,6 +22,23 @@ TEST(Settings, DefaultsWhenNothingIsSet) {
     EXPECT_TRUE(settings->keys.empty());
     EXPECT_TRUE(settings->capturePath.empty());
     EXPECT_EQ(settings->memoryMiB, 1024u);
+    EXPECT_FALSE(settings->terminalProtocol.has_value());
+}
+
+TEST(Settings, TerminalProtocolsByName) {
+    const std::pair<const char*, std::optional<pc::TerminalProtocol>> cases[] = {
+        {"auto", std::nullopt},
+        {"symbols", pc::TerminalProtocol::symbols},
+        {"sixel", pc::TerminalProtocol::sixel},
+        {"kitty", pc::TerminalProtocol::kitty},
+        {"iterm2", pc::TerminalProtocol::iterm2},
+    };
+    for (const auto& [name, protocol] : cases) {
+        std::string message;
+        std::optional<pc::Settings> settings = readFrom({{"RIPPLEX_TERMINAL", name}}, message);
+        ASSERT_TRUE(settings.has_value()) << name << ": " << message;
+        EXPECT_EQ(settings->terminalProtocol, protocol) << name;
+    }
 }
 
 TEST(Settings, GoodValuesAreTaken) {
@@ -63,6 +80,11 @@ TEST(Settings, BadValuesGiveOneLineNamingVariableAndValue) {
         {{{"RIPPLEX_MEMORY", "64M"}}, "ripplex: RIPPLEX_MEMORY=\"64M\": "},
         {{{"RIPPLEX_MEMORY", " 64"}}, "ripplex: RIPPLEX_MEMORY=\" 64\": "},
         {{{"RIPPLEX_MEMORY", ""}}, "ripplex: RIPPLEX_MEMORY=\"\": "},
+        {{{"RIPPLEX_TERMINAL", "vt340"}},
+         "ripplex: RIPPLEX_TERMINAL=\"vt340\": unknown terminal graphics (use auto, symbols, "
+         "sixel, kitty or iterm2)"},
+        {{{"RIPPLEX_TERMINAL", "Sixel"}}, "ripplex: RIPPLEX_TERMINAL=\"Sixel\": "},
+        {{{"RIPPLEX_TERMINAL", ""}}, "ripplex: RIPPLEX_TERMINAL=\"\": "},
     };
     for (const auto& [env, start] : cases) {
         std::string message;
