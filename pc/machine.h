@@ -86,8 +86,8 @@ constexpr std::uint64_t MAX_MEMORY_MIB = 1048576;
 void setMemorySize(std::uint64_t bytes);
 std::uint64_t memoryInUse();
 
-// A capture, recording or screenshot that was asked for could not be written: the program's own
-// status at exit becomes FILE_FAILED_STATUS (a signal's status stays).
+// A capture, recording, screenshot or key log that was asked for could not be written: the
+// program's own status at exit becomes FILE_FAILED_STATUS (a signal's status stays).
 constexpr int FILE_FAILED_STATUS = 3;
 void noteFileFailure();
 bool fileFailed();
