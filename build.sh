@@ -12,7 +12,7 @@ cd "$(dirname "$0")"
 PACKAGES=(build-essential cmake pkg-config
   libosmesa6-dev libglu1-mesa-dev libpng-dev libgtest-dev libbenchmark-dev
   libsdl2-dev libx11-dev libchafa-dev libgif-dev
-  xvfb xauth xdotool imagemagick tmux clang libclang-rt-14-dev)
+  xvfb xauth xdotool imagemagick tmux xterm clang libclang-rt-14-dev)
 # Only ./build.sh package (and so CI) needs these: the checks of the package, the manual page and
 # the desktop entry.
 PACKAGE_TOOLS=(lintian mandoc desktop-file-utils)

@@ -4,6 +4,7 @@
 #include "capture.h"
 #include "display.h"
 #include "gif_recorder.h"
+#include "key_log.h"
 #include "machine.h"
 #include "pacing.h"
 #include "pc.h"
@@ -27,6 +28,9 @@ class HostEvents final : public pc::MachineEvents {
         }
     }
 
+    void keyAnswered(bool waiting) override { pc::logKeyAnswer(waiting); }
+    void keyRead(std::uint8_t byte) override { pc::logKeyRead(byte); }
+
     void videoModeChanged(int mode) override {
         if (pc::Display* display = pc::currentDisplay()) {
             display->videoModeChanged(mode);
@@ -34,13 +38,14 @@ class HostEvents final : public pc::MachineEvents {
     }
 
     // At exit: the capture of the screen as the program left it (mode 13h only), then the
-    // recording's last frame and file; the program's exit handlers run next; then the display
-    // is restored (exitEnding).
+    // recording's last frame and file, then the key log; the program's exit handlers run next;
+    // then the display is restored (exitEnding).
     void exitStarting() override {
         if (pcVideoMode() == PC_MODE_13H) {
             pc::writeCapture();
         }
         pc::finishRecording();
+        pc::writeKeyLog();
     }
 
     void exitEnding() override { pc::shutDownDisplay(); }
@@ -50,6 +55,7 @@ class HostEvents final : public pc::MachineEvents {
         pc::resetCapture();
         pc::resetPacing();
         pc::resetRecording();
+        pc::resetKeyLog();
         pc::setAspectCorrection(false);
     }
 };

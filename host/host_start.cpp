@@ -6,6 +6,7 @@
 #include "displays.h"
 #include "gif_recorder.h"
 #include "headless.h"
+#include "key_log.h"
 #include "memory_limits.h"
 #include "pacing.h"
 #include "pc.h"
@@ -58,6 +59,11 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
                "\" and RIPPLEX_RECORD=\"" + escapeForTerminal(settings->recordPath) +
                "\" name the same file");
     }
+    if (!settings->keyLogPath.empty() &&
+        !checkKeyLogPath(settings->keyLogPath, {settings->capturePath, settings->recordPath},
+                         message)) {
+        refuse(message);
+    }
     std::unique_ptr<Display> display;
     if (!openDisplay(*settings, display, message)) {
         refuse(message);
@@ -69,6 +75,9 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
         startRecording(settings->recordPath, settings->recordFrames, settings->aspect);
     }
     setKeyScript(std::move(settings->keys));
+    if (!settings->keyLogPath.empty()) {
+        startKeyLog(settings->keyLogPath);
+    }
     setCapturePath(settings->capturePath);
     setMemorySize(settings->memoryMiB << 20);
     installSignalHandlers();

@@ -1,10 +1,12 @@
 #include "settings.h"
 
+#include "key_script_file.h"
 #include "pacing.h"
 #include "parse.h"
 #include "terminal_text.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -24,31 +26,66 @@ std::optional<bool> parseChoice(std::string_view text, std::string_view no, std:
     return std::nullopt;
 }
 
+// The value that text names in a table of names and values; null for a name not there.
+template <typename T, std::size_t N>
+const T* findNamed(std::string_view text, const std::pair<std::string_view, T> (&table)[N]) {
+    for (const auto& [name, value] : table) {
+        if (name == text) {
+            return &value;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 namespace pc {
 
 std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& message) {
     Settings settings;
+    static constexpr std::pair<std::string_view, DisplayKind> DISPLAYS[] = {
+        {"auto", DisplayKind::automatic},
+        {"none", DisplayKind::none},
+        {"window", DisplayKind::window},
+        {"terminal", DisplayKind::terminal},
+    };
     if (const char* value = lookup("RIPPLEX_DISPLAY")) {
-        std::string_view name = value;
-        if (name == "auto") {
-            settings.display = DisplayKind::automatic;
-        } else if (name == "none") {
-            settings.display = DisplayKind::none;
-        } else if (name == "window") {
-            settings.display = DisplayKind::window;
-        } else if (name == "terminal") {
-            settings.display = DisplayKind::terminal;
-        } else {
-            message = describe("RIPPLEX_DISPLAY", name,
+        const DisplayKind* kind = findNamed(value, DISPLAYS);
+        if (kind == nullptr) {
+            message = describe("RIPPLEX_DISPLAY", value,
                                "unknown display (use auto, none, window or terminal)");
             return std::nullopt;
         }
+        settings.display = *kind;
+    }
+    static constexpr std::pair<std::string_view, std::optional<TerminalProtocol>> PROTOCOLS[] = {
+        {"auto", std::nullopt},
+        {"symbols", TerminalProtocol::symbols},
+        {"sixel", TerminalProtocol::sixel},
+        {"kitty", TerminalProtocol::kitty},
+        {"iterm2", TerminalProtocol::iterm2},
+    };
+    if (const char* value = lookup("RIPPLEX_TERMINAL")) {
+        const std::optional<TerminalProtocol>* protocol = findNamed(value, PROTOCOLS);
+        if (protocol == nullptr) {
+            message =
+                describe("RIPPLEX_TERMINAL", value,
+                         "unknown terminal graphics (use auto, symbols, sixel, kitty or iterm2)");
+            return std::nullopt;
+        }
+        settings.terminalProtocol = *protocol;
     }
     if (const char* value = lookup("RIPPLEX_KEYS")) {
+        std::string text = value;
+        if (std::optional<std::string> path = keyScriptFilePath(value)) {
+            std::string reason;
+            if (!readKeyScriptFile(*path, text, reason)) {
+                message = describe("RIPPLEX_KEYS", value, "cannot read the script: " + reason);
+                return std::nullopt;
+            }
+        }
         std::string badToken;
-        std::optional<KeyScript> script = parseKeyScript(value, badToken);
+        std::optional<KeyScript> script = parseKeyScript(text, badToken);
         if (!script) {
             message = describe("RIPPLEX_KEYS", value,
                                "bad key \"" + escapeForTerminal(badToken) +
@@ -56,6 +93,13 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& m
             return std::nullopt;
         }
         settings.keys = std::move(*script);
+    }
+    if (const char* value = lookup("RIPPLEX_KEYLOG")) {
+        if (*value == '\0') {
+            message = describe("RIPPLEX_KEYLOG", value, "empty path");
+            return std::nullopt;
+        }
+        settings.keyLogPath = value;
     }
     if (const char* value = lookup("RIPPLEX_CAPTURE")) {
         if (*value == '\0') {

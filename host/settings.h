@@ -16,10 +16,15 @@ namespace pc {
 // input and output are terminals, else none.
 enum class DisplayKind { automatic, none, window, terminal };
 
+// How the terminal display draws the screen: block symbols, or the pixels through one of the
+// terminal graphics protocols.
+enum class TerminalProtocol { symbols, sixel, kitty, iterm2 };
+
 struct Settings {
     DisplayKind display = DisplayKind::automatic;
     KeyScript keys;
     std::string capturePath;
+    std::string keyLogPath; // empty: no key log
     std::uint64_t memoryMiB = DEFAULT_MEMORY_MIB;
     std::optional<std::uint32_t> fps; // unset: 30 with a window or terminal, else unpaced
     std::string recordPath;           // empty: no recording
@@ -27,15 +32,16 @@ struct Settings {
     bool aspect = false;       // captures, screenshots and the recording at 320x240
     bool squarePixels = false; // the window shows 320x200 instead of 4:3
     bool integerScale = false; // the window scales by whole numbers only
+    std::optional<TerminalProtocol> terminalProtocol; // unset: the best the terminal supports
 };
 
 // Looks a variable up; null when it is not set.
 using SettingLookup = std::function<const char*(const char* name)>;
 
-// Reads RIPPLEX_DISPLAY, RIPPLEX_KEYS, RIPPLEX_CAPTURE, RIPPLEX_MEMORY, RIPPLEX_FPS,
-// RIPPLEX_RECORD, RIPPLEX_RECORD_FRAMES, RIPPLEX_ASPECT, RIPPLEX_PIXELS and RIPPLEX_SCALE. On a
-// bad value gives nullopt and a one-line message (without newline) naming the variable and the
-// value.
+// Reads RIPPLEX_DISPLAY, RIPPLEX_KEYS (a script, or @path for a file holding one), RIPPLEX_KEYLOG,
+// RIPPLEX_CAPTURE, RIPPLEX_MEMORY, RIPPLEX_FPS, RIPPLEX_RECORD, RIPPLEX_RECORD_FRAMES,
+// RIPPLEX_ASPECT, RIPPLEX_PIXELS, RIPPLEX_SCALE and RIPPLEX_TERMINAL. On a bad value gives nullopt
+// and a one-line message (without newline) naming the variable and the value.
 std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& message);
 
 } // namespace pc

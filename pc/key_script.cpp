@@ -1,4 +1,5 @@
-// The key script language: blank-separated tokens naming keys, raw bytes and pauses.
+// The key script language: blank-separated tokens naming keys, raw bytes and pauses, and
+// comments to the end of a line.
 #include "machine.h"
 #include "parse.h"
 #include "pc.h"
@@ -39,6 +40,10 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// A token that starts with this begins a comment, which runs to the end of the line. No valid
+// key token starts with it ("-" alone types "-").
+constexpr std::string_view COMMENT_MARK = "--";
+
 bool appendToken(std::string_view token, pc::KeyScript& script) {
     if (token.size() == 1) {
         unsigned char c = static_cast<unsigned char>(token[0]);
@@ -78,6 +83,15 @@ bool appendToken(std::string_view token, pc::KeyScript& script) {
 
 namespace pc {
 
+const char* keyScriptName(std::uint8_t byte, bool extended) {
+    for (const NamedKey& key : namedKeys) {
+        if (key.byte == byte && (key.extended != 0) == extended) {
+            return key.name;
+        }
+    }
+    return nullptr;
+}
+
 std::optional<KeyScript> parseKeyScript(std::string_view text, std::string& badToken) {
     KeyScript script;
     std::size_t i = 0;
@@ -91,6 +105,11 @@ std::optional<KeyScript> parseKeyScript(std::string_view text, std::string& badT
             ++end;
         }
         std::string_view token = text.substr(i, end - i);
+        if (token.substr(0, COMMENT_MARK.size()) == COMMENT_MARK) {
+            const std::size_t lineEnd = text.find('\n', i);
+            i = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
+            continue;
+        }
         if (!appendToken(token, script)) {
             badToken = std::string(token);
             return std::nullopt;

@@ -72,13 +72,12 @@ int pcKeyWaiting() {
     keyboard.scanCodeTest = false;
     pc::machineEvents().keyTest(newPass);
     feedFromScript();
-    if (!keyboard.queue.empty()) {
-        return 1;
-    }
-    if (keyboard.waitsLeft > 0) {
+    const bool waiting = !keyboard.queue.empty();
+    if (!waiting && keyboard.waitsLeft > 0) {
         --keyboard.waitsLeft; // one pass of a script pause goes by
     }
-    return 0;
+    pc::machineEvents().keyAnswered(waiting);
+    return waiting ? 1 : 0;
 }
 
 int pcReadKey() {
@@ -93,6 +92,7 @@ int pcReadKey() {
     std::uint8_t byte = keyboard.queue.front();
     keyboard.queue.pop_front();
     keyboard.scanCodeTest = byte == PC_KEY_EXTENDED;
+    pc::machineEvents().keyRead(byte);
     return byte;
 }
 

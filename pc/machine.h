@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -16,6 +17,13 @@ namespace pc {
 using DacTable = std::array<std::uint8_t, 768>;
 const DacTable& dacTable();
 
+// The DAC entries programmed (their blue written) through the ports since the last mode set.
+struct DacActivity {
+    std::uint64_t entryWrites = 0; // every entry programmed, again or not
+    std::bitset<256> programmed;   // the entries programmed at least once
+};
+const DacActivity& dacActivity();
+
 // The PC's events, published to the one listener the host registers (its display, pacer,
 // recorder and capture stand behind it); the PC knows nothing of what listens. All are called
 // from the program's thread.
@@ -26,6 +34,10 @@ class MachineEvents {
     // is false for the test for an extended key's scan code that follows its zero byte within
     // the same event-loop pass.
     virtual void keyTest(bool /*newPass*/) {}
+    // The answer of that test, once the script has had its turn: whether a byte is waiting.
+    virtual void keyAnswered(bool /*waiting*/) {}
+    // Each byte the program reads, after the answers of the tests before it.
+    virtual void keyRead(std::uint8_t /*byte*/) {}
     // Every BIOS mode set the PC carries out, also one to the mode it is already in.
     virtual void videoModeChanged(int /*mode*/) {}
     // The first pcExit, before the program's exit handlers run: the screen as the program left it.
@@ -59,8 +71,12 @@ struct KeyStep {
     std::uint32_t value; // the byte, or the number of key-waiting tests that report nothing
 };
 using KeyScript = std::vector<KeyStep>;
-// Parses blank-separated tokens. On failure gives nullopt and sets badToken.
+// Parses blank-separated tokens; a token starting with "--" starts a comment that runs to the end
+// of its line. On failure gives nullopt and sets badToken.
 std::optional<KeyScript> parseKeyScript(std::string_view text, std::string& badToken);
+// The script's name of a key: a plain byte's (esc, space...) or, extended, the name of the scan
+// code that follows a zero (up, f1...); null when it has none.
+const char* keyScriptName(std::uint8_t byte, bool extended);
 void setKeyScript(KeyScript script);       // replaces any script that has not run out yet
 bool loadKeyScript(std::string_view text); // parse and set; false (nothing set) when bad
 
@@ -70,8 +86,8 @@ constexpr std::uint64_t MAX_MEMORY_MIB = 1048576;
 void setMemorySize(std::uint64_t bytes);
 std::uint64_t memoryInUse();
 
-// A capture, recording or screenshot that was asked for could not be written: the program's own
-// status at exit becomes FILE_FAILED_STATUS (a signal's status stays).
+// A capture, recording, screenshot or key log that was asked for could not be written: the
+// program's own status at exit becomes FILE_FAILED_STATUS (a signal's status stays).
 constexpr int FILE_FAILED_STATUS = 3;
 void noteFileFailure();
 bool fileFailed();

@@ -3,8 +3,10 @@
 #include "pc.h"
 #include "private/pc_parts.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -31,11 +33,28 @@ void prepareImmediateEnd() {
     }
 }
 
+// Signals that come together are one request: closing a terminal sends SIGHUP (and the shell
+// may add SIGTERM) within milliseconds. Only a signal this long after the first means "now".
+constexpr long SAME_REQUEST_NS = 1000000000;
+timespec firstSignalAt{};
+
+long sinceFirstSignal() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - firstSignalAt.tv_sec) * 1000000000L +
+           (now.tv_nsec - firstSignalAt.tv_nsec);
+}
+
 extern "C" void onSignal(int signal) {
+    if (pendingSignal != 0 && sinceFirstSignal() < SAME_REQUEST_NS) {
+        return;
+    }
     if (pendingSignal != 0 || exitStarted != 0) {
         prepareImmediateEnd();
         _exit(128 + signal);
     }
+    clock_gettime(CLOCK_MONOTONIC, &firstSignalAt);
+    std::atomic_signal_fence(std::memory_order_seq_cst); // the time is there before the mark
     pendingSignal = signal;
     if (void (*wake)() = signalWake) {
         wake();

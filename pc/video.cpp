@@ -12,9 +12,10 @@ struct VgaCard {
     std::uint8_t writeIndex;
     int component; // 0 red, 1 green, 2 blue: the next 3C9h write
     pc::DacTable dac;
+    pc::DacActivity activity; // since the last mode set
 };
 
-VgaCard vgaCard = {PC_MODE_TEXT, 0, 0, {}};
+VgaCard vgaCard = {PC_MODE_TEXT, 0, 0, {}, {}};
 alignas(64) std::uint8_t frameMemory[PC_FRAME_BYTES];
 
 void setEntry(pc::DacTable& dac, int index, int r, int g, int b) {
@@ -76,6 +77,7 @@ void pcSetVideoMode(int mode) {
         vgaCard.writeIndex = 0;
         vgaCard.component = 0;
     }
+    vgaCard.activity = {};
     pc::machineEvents().videoModeChanged(mode);
 }
 
@@ -103,6 +105,8 @@ void pcOutPort(std::uint16_t port, std::uint8_t value) {
         vgaCard.dac[vgaCard.writeIndex * 3 + vgaCard.component] = value & 0x3F;
         if (++vgaCard.component == 3) {
             vgaCard.component = 0;
+            ++vgaCard.activity.entryWrites;
+            vgaCard.activity.programmed.set(vgaCard.writeIndex);
             ++vgaCard.writeIndex; // 255 wraps to 0
         }
     }
@@ -115,11 +119,16 @@ const DacTable& dacTable() {
     return vgaCard.dac;
 }
 
+const DacActivity& dacActivity() {
+    return vgaCard.activity;
+}
+
 void resetVideo() {
     vgaCard.mode = PC_MODE_TEXT;
     vgaCard.writeIndex = 0;
     vgaCard.component = 0;
     vgaCard.dac = defaultPalette();
+    vgaCard.activity = {};
     std::memset(frameMemory, 0, sizeof frameMemory);
 }
 

@@ -1,10 +1,13 @@
 #include "display_terminal.h"
 
 #include "keymap_terminal.h"
+#include "palette_view_terminal.h"
 #include "pc.h"
 #include "screen_colours.h"
 #include "screenshot.h"
 #include "signals.h"
+#include "terminal_detect.h"
+#include "terminal_graphics.h"
 
 #include <chafa.h>
 
@@ -53,6 +56,9 @@ struct RawState {
     volatile std::sig_atomic_t redraw = 0;
     // The SIGCONTs seen, modulo 2^16.
     volatile std::sig_atomic_t continues = 0;
+    // Erases what a graphics protocol drew, sent before the screen is left.
+    char clearPictures[64] = {};
+    std::size_t clearPicturesLength = 0;
 };
 
 RawState raw;
@@ -78,6 +84,7 @@ void restoreTerminal() {
         return;
     }
     raw.active = 0;
+    writeAll(raw.terminalFd, raw.clearPictures, raw.clearPicturesLength);
     writeAll(raw.terminalFd, LEAVE_SCREEN, sizeof LEAVE_SCREEN - 1);
     tcsetattr(STDIN_FILENO, TCSANOW, &raw.saved);
     if (raw.savedStdout >= 0) {
@@ -150,6 +157,7 @@ extern "C" void onContinue(int) {
 extern "C" void onStop(int signal) {
     const int savedErrno = errno;
     if (raw.active && !inBackground()) {
+        writeAll(raw.terminalFd, raw.clearPictures, raw.clearPicturesLength);
         writeAll(raw.terminalFd, LEAVE_SCREEN, sizeof LEAVE_SCREEN - 1);
         tcsetattr(STDIN_FILENO, TCSANOW, &raw.saved);
     }
@@ -193,9 +201,16 @@ bool isOurTerminal(int fd) {
 
 class TerminalDisplay : public pc::Display {
   public:
-    TerminalDisplay(int terminalFd, const termios& saved) {
+    TerminalDisplay(int terminalFd, const termios& saved, const pc::TerminalGraphics& graphics,
+                    bool squarePixels)
+        : graphics_(graphics), squarePixels_(squarePixels), typedAhead_(graphics.typed) {
         raw.terminalFd = terminalFd;
         raw.saved = saved;
+        if (graphics_.protocol != pc::TerminalProtocol::symbols) {
+            const std::string clear = pc::clearPictures(graphics_.protocol, graphics_.passthrough);
+            raw.clearPicturesLength = std::min(clear.size(), sizeof raw.clearPictures);
+            std::memcpy(raw.clearPictures, clear.data(), raw.clearPicturesLength);
+        }
         // A canvas of at most 320x200 cells is drawn in well under a millisecond on one thread;
         // libchafa's default pool of one thread per core costs a whole core in wake-ups.
         chafa_set_n_threads(1);
@@ -271,6 +286,9 @@ class TerminalDisplay : public pc::Display {
         for (std::size_t i = 0; i < std::size(CRASH_SIGNALS); ++i) {
             sigaction(CRASH_SIGNALS[i], &action, &raw.previous[i]);
         }
+        // A stop and resume interrupt nothing: a write in progress (a recording going into a
+        // FIFO at exit) goes on after fg. The key read waits in poll, which is never restarted.
+        action.sa_flags = SA_NODEFER | SA_RESTART;
         for (std::size_t i = 0; i < std::size(JOB_SIGNALS); ++i) {
             action.sa_handler = JOB_SIGNALS[i] == SIGCONT ? onContinue : onStop;
             sigaction(JOB_SIGNALS[i], &action, &raw.previousJob[i]);
@@ -279,6 +297,7 @@ class TerminalDisplay : public pc::Display {
         raw.active = 1;
         writeAll(raw.terminalFd, ENTER_SCREEN, sizeof ENTER_SCREEN - 1);
         pending_.clear();
+        pending_.swap(typedAhead_);
         drawnOnce_ = false;
     }
 
@@ -315,6 +334,7 @@ class TerminalDisplay : public pc::Display {
             pending_.append(buffer, static_cast<std::size_t>(n));
             lastInput_ = now;
         }
+        pc::dropGraphicsAnswers(pending_);
         if (pending_.empty()) {
             return;
         }
@@ -325,6 +345,10 @@ class TerminalDisplay : public pc::Display {
         }
         for (int i = 0; i < keys.screenshots; ++i) {
             pc::takeScreenshot(); // its line is held with the rest of the output
+        }
+        if (keys.paletteViews % 2 != 0) {
+            paletteShown_ = !paletteShown_;
+            raw.redraw = 1; // the screen moves over to make room, or back
         }
     }
 
@@ -345,32 +369,54 @@ class TerminalDisplay : public pc::Display {
             aspect = (static_cast<double>(size.ws_xpixel) / size.ws_col) /
                      (static_cast<double>(size.ws_ypixel) / size.ws_row);
         }
-        pc::PictureCells place = pc::placeTerminalPicture(size.ws_col, size.ws_row, aspect);
+        // The palette view, when shown, takes the right of the terminal; the picture keeps the
+        // rest, in symbols or in pixels.
+        const int viewColumns = paletteShown_ ? pc::TERMINAL_VIEW_COLUMNS + 1 : 0;
+        const int columns = std::max(1, size.ws_col - viewColumns);
+        pc::PictureCells place = pc::placeTerminalPicture(columns, size.ws_row, aspect);
+        const pc::PixelPicture picture =
+            pc::placeTerminalPixels(columns, size.ws_row, size.ws_xpixel * columns / size.ws_col,
+                                    size.ws_ypixel, graphics_, squarePixels_);
         const pc::DacTable& dac = pc::dacTable();
         const std::uint8_t* frame = pcFrameMemory();
         const bool retaken = raw.redraw != 0;
         raw.redraw = 0;
         bool resized = retaken || place.columns != place_.columns || place.rows != place_.rows ||
-                       place.left != place_.left || place.top != place_.top;
-        if (drawnOnce_ && !resized && dac == drawnDac_ &&
+                       place.left != place_.left || place.top != place_.top ||
+                       !(picture == picture_);
+        const std::uint64_t writes = pc::dacActivity().entryWrites;
+        if (drawnOnce_ && !resized && dac == drawnDac_ && writes == drawnWrites_ &&
             std::memcmp(frame, drawn_, PC_FRAME_BYTES) == 0) {
             return;
         }
         std::memcpy(drawn_, frame, PC_FRAME_BYTES);
         drawnDac_ = dac;
+        drawnWrites_ = writes;
         lastDraw_ = now;
         drawnOnce_ = true;
         std::string out;
         if (resized) {
-            out += "\x1b[0m\x1b[2J";
+            out += "\x1b[0m";
+            out += raw.clearPicturesLength > 0
+                       ? pc::clearPictures(graphics_.protocol, graphics_.passthrough)
+                       : "\x1b[2J";
             place_ = place;
+            picture_ = picture;
             if (canvas_ != nullptr) {
                 chafa_canvas_unref(canvas_);
                 canvas_ = nullptr;
             }
         }
-        if (place.columns > 0 && place.rows > 0) {
+        if (picture.scale > 0) {
+            pc::appendPicture(out, picture_, drawn_, drawnDac_, graphics_);
+        } else if (place.columns > 0 && place.rows > 0) {
             render(out);
+        }
+        if (paletteShown_) {
+            const int top = std::max(0, (size.ws_row - pc::TERMINAL_VIEW_ROWS) / 2);
+            pc::appendTerminalPaletteView(out, std::max(0, size.ws_col - pc::TERMINAL_VIEW_COLUMNS),
+                                          top, size.ws_row - top, drawnDac_, drawn_,
+                                          pc::dacActivity());
         }
         writeAll(raw.terminalFd, out.data(), out.size());
     }
@@ -420,15 +466,21 @@ class TerminalDisplay : public pc::Display {
         out.append(bytes, static_cast<std::size_t>(length));
     }
 
+    pc::TerminalGraphics graphics_;
+    bool squarePixels_ = false;
     ChafaSymbolMap* symbols_ = nullptr;
     ChafaCanvas* canvas_ = nullptr;
     pc::PictureCells place_;
-    std::string pending_; // key bytes that may be the start of an escape sequence
+    pc::PixelPicture picture_;
+    std::string typedAhead_; // keys typed while the terminal was asked about its graphics
+    std::string pending_;    // key bytes that may be the start of an escape sequence
     Clock::time_point lastInput_{};
     Clock::time_point lastDraw_{};
     bool drawnOnce_ = false;
     std::uint8_t drawn_[PC_FRAME_BYTES] = {};
     pc::DacTable drawnDac_{};
+    std::uint64_t drawnWrites_ = 0;
+    bool paletteShown_ = false;
     pc::RgbScreen rgb_{};
 };
 
@@ -440,7 +492,7 @@ bool terminalDisplayReachable() {
     return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
 
-std::unique_ptr<Display> makeTerminalDisplay(std::string& message) {
+std::unique_ptr<Display> makeTerminalDisplay(const TerminalOptions& options, std::string& message) {
     if (!terminalDisplayReachable()) {
         message = "ripplex: RIPPLEX_DISPLAY=\"terminal\": standard input and output must both be "
                   "a terminal";
@@ -458,7 +510,12 @@ std::unique_ptr<Display> makeTerminalDisplay(std::string& message) {
         message = std::string("ripplex: RIPPLEX_DISPLAY=\"terminal\": ") + std::strerror(errno);
         return nullptr;
     }
-    return std::make_unique<TerminalDisplay>(terminalFd, saved);
+    winsize size{};
+    const bool knownCellSize =
+        ioctl(terminalFd, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0;
+    const TerminalGraphics graphics = chooseTerminalGraphics(
+        options.protocol, environ, STDIN_FILENO, terminalFd, knownCellSize, tmuxAllowsPassthrough);
+    return std::make_unique<TerminalDisplay>(terminalFd, saved, graphics, options.squarePixels);
 }
 
 PictureCells placeTerminalPicture(int columns, int rows, double cellAspect) {

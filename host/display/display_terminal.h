@@ -3,8 +3,10 @@
 
 #include "display.h"
 #include "machine.h"
+#include "settings.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace pc {
@@ -17,7 +19,14 @@ bool terminalDisplayReachable();
 // program's output (standard output and error, where they are the terminal) is held back; it
 // is printed when text mode returns. Stopped by SIGTSTP, SIGTTIN or SIGTTOU it gives the
 // terminal back (the output stays held); at SIGCONT it takes it again and draws it all.
-std::unique_ptr<Display> makeTerminalDisplay(std::string& message);
+// The picture is drawn in block symbols or, where the terminal shows pixels (protocol unset:
+// the best it supports, see terminal_detect.h), in a graphics protocol at 4:3 or, with
+// squarePixels, 320x200.
+struct TerminalOptions {
+    std::optional<TerminalProtocol> protocol;
+    bool squarePixels = false;
+};
+std::unique_ptr<Display> makeTerminalDisplay(const TerminalOptions& options, std::string& message);
 
 // The cells of the picture in a terminal of columns x rows whose cells are cellAspect as wide
 // as they are high: the largest 4:3 picture that fits, centred, of at most one cell per pixel

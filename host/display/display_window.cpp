@@ -3,7 +3,9 @@
 #include "keymap_cp437.h"
 #include "keymap_window.h"
 #include "machine.h"
+#include "palette_view.h"
 #include "pc.h"
+#include "png_write.h"
 #include "screen_colours.h"
 #include "screenshot.h"
 #include "signals.h"
@@ -195,8 +197,10 @@ class WindowDisplay : public pc::Display {
 
     // After a lost or shut display the handles are only forgotten: the process ends soon after.
     void close() {
+        paletteShown_ = false;
+        grownBy_ = 0;
         if (videoGone()) {
-            whole_ = prescaled_ = screen_ = nullptr;
+            whole_ = prescaled_ = screen_ = paletteView_ = nullptr;
             renderer_ = nullptr;
             window_ = nullptr;
             return;
@@ -208,6 +212,10 @@ class WindowDisplay : public pc::Display {
         if (prescaled_ != nullptr) {
             SDL_DestroyTexture(prescaled_);
             prescaled_ = nullptr;
+        }
+        if (paletteView_ != nullptr) {
+            SDL_DestroyTexture(paletteView_);
+            paletteView_ = nullptr;
         }
         if (screen_ != nullptr) {
             SDL_DestroyTexture(screen_);
@@ -264,7 +272,12 @@ class WindowDisplay : public pc::Display {
             break;
         case pc::WindowKeyAction::screenshot:
             if (!repeat) {
-                pc::takeScreenshot();
+                screenshot();
+            }
+            break;
+        case pc::WindowKeyAction::paletteView:
+            if (!repeat) {
+                togglePaletteView();
             }
             break;
         case pc::WindowKeyAction::toggleFullscreen:
@@ -288,13 +301,24 @@ class WindowDisplay : public pc::Display {
         }
         const pc::DacTable& dac = pc::dacTable();
         const std::uint8_t* frame = pcFrameMemory();
-        if (!dirty_ && dac == shownDac_ && std::memcmp(frame, shown_, PC_FRAME_BYTES) == 0) {
+        const std::uint64_t writes = pc::dacActivity().entryWrites;
+        if (!dirty_ && dac == shownDac_ && writes == shownWrites_ &&
+            std::memcmp(frame, shown_, PC_FRAME_BYTES) == 0) {
             return;
         }
+        lastPresent_ = now;
+        draw();
+        SDL_RenderPresent(renderer_);
+    }
+
+    // Draws the screen, and the palette view when shown, into the renderer's back buffer.
+    void draw() {
+        const pc::DacTable& dac = pc::dacTable();
+        const std::uint8_t* frame = pcFrameMemory();
         std::memcpy(shown_, frame, PC_FRAME_BYTES);
         shownDac_ = dac;
+        shownWrites_ = pc::dacActivity().entryWrites;
         dirty_ = false;
-        lastPresent_ = now;
 
         const pc::RgbPalette palette = pc::expandPalette(dac);
         std::uint32_t colours[256];
@@ -304,8 +328,7 @@ class WindowDisplay : public pc::Display {
         }
         int outWidth = 0, outHeight = 0;
         SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
-        const pc::PictureRect place = pc::placePicture(outWidth, outHeight, options_);
-        if (presentWhole(colours, place, outWidth, outHeight)) {
+        if (drawWhole(colours, outWidth, outHeight)) {
             return;
         }
         void* pixels = nullptr;
@@ -324,21 +347,122 @@ class WindowDisplay : public pc::Display {
 
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
+        if (paletteShown_) {
+            // The view takes the right of the window, the screen keeps its shape in the rest.
+            const pc::ViewPlace place = pc::placePaletteView(outWidth, outHeight);
+            const SDL_Rect view = {place.x, place.y, pc::PALETTE_VIEW_WIDTH * place.scale,
+                                   pc::PALETTE_VIEW_HEIGHT * place.scale};
+            drawPaletteView(view);
+            outWidth = view.x;
+        }
+        pc::PictureRect place = pc::placePicture(outWidth, outHeight, options_);
         SDL_Rect target = {place.x, place.y, place.width, place.height};
         SDL_Texture* source = prescale(place.preScale);
         SDL_RenderCopy(renderer_, source, nullptr, &target);
-        SDL_RenderPresent(renderer_);
     }
 
-    // The whole output drawn by the program's own scaler into a streaming texture of the
-    // output's size, which the renderer then only copies: one pass over the window's pixels
-    // instead of the renderer's two scalings. False when no such texture can be had; the
-    // renderer's own scaling (below) draws then.
-    bool presentWhole(const std::uint32_t colours[256], const pc::PictureRect& place, int outWidth,
-                      int outHeight) {
+    void drawPaletteView(const SDL_Rect& place) {
+        if (paletteView_ == nullptr) {
+            paletteView_ =
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  pc::PALETTE_VIEW_WIDTH, pc::PALETTE_VIEW_HEIGHT);
+            if (paletteView_ == nullptr) {
+                return;
+            }
+            SDL_SetTextureScaleMode(paletteView_, SDL_ScaleModeNearest);
+        }
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(paletteView_, nullptr, &pixels, &pitch) != 0) {
+            return;
+        }
+        pc::drawPaletteView(static_cast<std::uint32_t*>(pixels), pitch / 4, shownDac_, shown_,
+                            pc::dacActivity());
+        SDL_UnlockTexture(paletteView_);
+        SDL_RenderCopy(renderer_, paletteView_, nullptr, &place);
+    }
+
+    // Shows or hides the view: the window grows to the right by the view's width, moving left
+    // where the desktop would cut it off, and shrinks back by as much. Full screen, the view
+    // takes its room from the screen; a window still grown from before is not grown again.
+    void togglePaletteView() {
+        paletteShown_ = !paletteShown_;
+        dirty_ = true;
+        lastPresent_ = {};
+        if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            return;
+        }
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window_, &width, &height);
+        if (!paletteShown_) {
+            SDL_SetWindowSize(window_, std::max(PC_SCREEN_WIDTH / 2, width - grownBy_), height);
+            grownBy_ = 0;
+            return;
+        }
+        if (grownBy_ > 0) {
+            return;
+        }
+        grownBy_ = pc::PALETTE_VIEW_WIDTH * std::max(1, height / pc::PALETTE_VIEW_HEIGHT);
+        SDL_SetWindowSize(window_, width + grownBy_, height);
+        SDL_Rect usable;
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(window_, &x, &y);
+        if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable) == 0 &&
+            x + width + grownBy_ > usable.x + usable.w) {
+            SDL_SetWindowPosition(window_,
+                                  std::max(usable.x, usable.x + usable.w - width - grownBy_), y);
+        }
+    }
+
+    // F12: the screen alone, and with the palette view shown a second file of the window as
+    // displayed.
+    void screenshot() {
+        if (!paletteShown_) {
+            pc::takeScreenshot();
+            return;
+        }
+        std::string name, reason;
+        if (!pc::writeScreenshot(name, reason)) {
+            pc::noteFileFailure();
+            std::fprintf(stderr, "ripplex: cannot write screenshot: %s\n", reason.c_str());
+            return;
+        }
+        const std::string viewName = name.substr(0, name.size() - 4) + "-view.png";
+        int width = 0, height = 0;
+        SDL_GetRendererOutputSize(renderer_, &width, &height);
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+        draw();
+        const bool read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24,
+                                               rgb.data(), width * 3) == 0;
+        SDL_RenderPresent(renderer_);
+        if (!read) {
+            reason = SDL_GetError();
+        }
+        if (read && pc::writeRgbPng(viewName, rgb.data(), width, height, reason)) {
+            std::fprintf(stderr, "ripplex: screenshot %s and %s\n", name.c_str(), viewName.c_str());
+        } else {
+            pc::noteFileFailure();
+            std::fprintf(stderr, "ripplex: screenshot %s; cannot write %s: %s\n", name.c_str(),
+                         viewName.c_str(), reason.c_str());
+        }
+    }
+
+    // The screen's part of the output (all of it, or the left of the palette view) drawn by the
+    // program's own scaler into a streaming texture of that size, which the renderer then only
+    // copies: one pass over the window's pixels instead of the renderer's two scalings. False,
+    // with nothing drawn, when no such texture can be had; the renderer's own scaling draws then.
+    bool drawWhole(const std::uint32_t colours[256], int outWidth, int outHeight) {
+        SDL_Rect view{};
+        if (paletteShown_) {
+            const pc::ViewPlace viewPlace = pc::placePaletteView(outWidth, outHeight);
+            view = {viewPlace.x, viewPlace.y, pc::PALETTE_VIEW_WIDTH * viewPlace.scale,
+                    pc::PALETTE_VIEW_HEIGHT * viewPlace.scale};
+            outWidth = view.x;
+        }
         if (outWidth <= 0 || outHeight <= 0) {
             return false;
         }
+        const pc::PictureRect place = pc::placePicture(outWidth, outHeight, options_);
         if (whole_ == nullptr || wholeWidth_ != outWidth || wholeHeight_ != outHeight) {
             if (whole_ != nullptr) {
                 SDL_DestroyTexture(whole_);
@@ -359,8 +483,15 @@ class WindowDisplay : public pc::Display {
         scaler_.draw(shown_, colours, place, outWidth, outHeight,
                      static_cast<std::uint32_t*>(pixels), pitch);
         SDL_UnlockTexture(whole_);
-        SDL_RenderCopy(renderer_, whole_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
+        if (paletteShown_) {
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+        }
+        const SDL_Rect screen = {0, 0, outWidth, outHeight};
+        SDL_RenderCopy(renderer_, whole_, nullptr, &screen);
+        if (paletteShown_) {
+            drawPaletteView(view);
+        }
         return true;
     }
 
@@ -395,7 +526,7 @@ class WindowDisplay : public pc::Display {
     SDL_Texture* screen_ = nullptr;
     SDL_Texture* prescaled_ = nullptr;
     int prescaledFactor_ = 0;
-    SDL_Texture* whole_ = nullptr; // the output's size, for presentWhole
+    SDL_Texture* whole_ = nullptr; // the screen's part of the output, for drawWhole
     int wholeWidth_ = 0;
     int wholeHeight_ = 0;
     pc::WindowScaler scaler_{options_.integerScale};
@@ -404,6 +535,10 @@ class WindowDisplay : public pc::Display {
     bool dirty_ = true;
     std::uint8_t shown_[PC_FRAME_BYTES] = {};
     pc::DacTable shownDac_{};
+    std::uint64_t shownWrites_ = 0;
+    SDL_Texture* paletteView_ = nullptr;
+    bool paletteShown_ = false;
+    int grownBy_ = 0; // how much the view widened the window
 };
 
 } // namespace

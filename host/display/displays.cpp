@@ -12,13 +12,14 @@ bool openDisplay(const Settings& settings, std::unique_ptr<Display>& display,
     WindowOptions options;
     options.squarePixels = settings.squarePixels;
     options.integerScale = settings.integerScale;
+    const TerminalOptions terminal{settings.terminalProtocol, settings.squarePixels};
     switch (settings.display) {
     case DisplayKind::none:
         return true;
     case DisplayKind::automatic:
         display = makeWindowDisplay(options, message);
         if (!display && terminalDisplayReachable()) {
-            display = makeTerminalDisplay(message);
+            display = makeTerminalDisplay(terminal, message);
         }
         message.clear();
         return true; // headless when neither can be had
@@ -26,7 +27,7 @@ bool openDisplay(const Settings& settings, std::unique_ptr<Display>& display,
         display = makeWindowDisplay(options, message);
         return display != nullptr;
     case DisplayKind::terminal:
-        display = makeTerminalDisplay(message);
+        display = makeTerminalDisplay(terminal, message);
         return display != nullptr;
     }
     return false;

@@ -9,8 +9,9 @@
 namespace {
 
 constexpr char ESC = '\x1b';
-constexpr int SCREENSHOT = -1; // F12
-constexpr int NO_KEY = -2;     // a sequence that is no key of the console: dropped
+constexpr int SCREENSHOT = -1;   // F12
+constexpr int NO_KEY = -2;       // a sequence that is no key of the console: dropped
+constexpr int PALETTE_VIEW = -3; // F11
 
 // Scan codes of the keys written as ESC [ number ~ (xterm, VT220, rxvt, Linux console).
 int tildeKey(int number) {
@@ -41,6 +42,8 @@ int tildeKey(int number) {
     case 20:
     case 21:
         return pcScanF(6 + number - 17); // F6 to F10
+    case 23:
+        return PALETTE_VIEW;
     case 24:
         return SCREENSHOT;
     default:
@@ -78,7 +81,7 @@ int letterKey(char letter) {
 
 struct Sequence {
     std::size_t length; // 0: not complete yet
-    int scanCode;       // or SCREENSHOT or NO_KEY
+    int scanCode;       // or SCREENSHOT, PALETTE_VIEW or NO_KEY
 };
 
 // An escape sequence at the front of text, which starts with ESC [ or ESC O. Modifier
@@ -124,6 +127,8 @@ Sequence escapeSequence(std::string_view text) {
 void addKey(pc::TerminalKeys& keys, int scanCode) {
     if (scanCode == SCREENSHOT) {
         ++keys.screenshots;
+    } else if (scanCode == PALETTE_VIEW) {
+        ++keys.paletteViews;
     } else if (scanCode != NO_KEY) {
         keys.bytes += static_cast<char>(PC_KEY_EXTENDED);
         keys.bytes += static_cast<char>(scanCode);

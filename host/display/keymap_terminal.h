@@ -7,8 +7,9 @@
 namespace pc {
 
 struct TerminalKeys {
-    std::string bytes;   // the console bytes, extended keys as 0 and their scan code
-    int screenshots = 0; // F12 presses, which the program does not see
+    std::string bytes;    // the console bytes, extended keys as 0 and their scan code
+    int screenshots = 0;  // F12 presses, which the program does not see
+    int paletteViews = 0; // F11 presses (show or hide the palette view), which it does not see
 };
 
 // Takes the complete keys from the front of pending, leaving there only the beginning of an

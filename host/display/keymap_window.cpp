@@ -54,6 +54,9 @@ WindowKey translateWindowKey(SDL_Keycode key, std::uint16_t modifiers) {
     if (key == SDLK_F12) {
         return {WindowKeyAction::screenshot, {0, 0}, 0};
     }
+    if (key == SDLK_F11) {
+        return {WindowKeyAction::paletteView, {0, 0}, 0};
+    }
     for (const PlainKey& plain : plainKeys) {
         if (plain.key == key) {
             return typed(plain.byte, 0, 1);

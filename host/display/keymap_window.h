@@ -14,6 +14,7 @@ enum class WindowKeyAction {
     type,             // type the bytes
     screenshot,       // F12: write a screenshot, the program sees nothing
     toggleFullscreen, // Alt+Enter
+    paletteView,      // F11: show or hide the palette view beside the screen
 };
 
 struct WindowKey {

@@ -9,9 +9,8 @@
 
 namespace {
 
-// Encodes the picture into an open file; false with the reason on failure.
-bool encode(std::FILE* file, const std::uint8_t* pixels, int width, int height,
-            const pc::RgbPalette& palette, std::string& reason) {
+// An 8-bit indexed picture of 256 palette entries, as libpng's simplified writer takes it.
+png_image indexedImage(int width, int height) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -19,6 +18,13 @@ bool encode(std::FILE* file, const std::uint8_t* pixels, int width, int height,
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB_COLORMAP;
     image.colormap_entries = 256;
+    return image;
+}
+
+// Encodes the picture into an open file; false with the reason on failure.
+bool encode(std::FILE* file, const std::uint8_t* pixels, int width, int height,
+            const pc::RgbPalette& palette, std::string& reason) {
+    png_image image = indexedImage(width, height);
     errno = 0;
     if (!png_image_write_to_stdio(&image, file, 0, pixels, width, palette.data())) {
         reason = errno != 0 ? std::strerror(errno) : image.message;
@@ -44,6 +50,26 @@ bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int wi
             return encode(file, pixels, width, height, palette, why);
         },
         reason);
+}
+
+std::vector<std::uint8_t> encodeIndexedPng(const std::uint8_t* pixels, int width, int height,
+                                           const RgbPalette& palette) {
+    std::vector<std::uint8_t> bytes;
+    if (width <= 0 || height <= 0 || pixels == nullptr) {
+        return bytes;
+    }
+    png_image image = indexedImage(width, height);
+    png_alloc_size_t size = 0;
+    if (png_image_write_to_memory(&image, nullptr, &size, 0, pixels, width, palette.data())) {
+        bytes.resize(size);
+        if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels, width,
+                                       palette.data())) {
+            size = 0;
+        }
+        bytes.resize(size);
+    }
+    png_image_free(&image);
+    return bytes;
 }
 
 } // namespace pc

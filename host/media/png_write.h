@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pc {
 
@@ -14,5 +15,14 @@ namespace pc {
 // with the reason, and leaves nothing behind.
 bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int width, int height,
                      const RgbPalette& palette, std::string& reason);
+
+// The same PNG in memory; empty on failure.
+std::vector<std::uint8_t> encodeIndexedPng(const std::uint8_t* pixels, int width, int height,
+                                           const RgbPalette& palette);
+
+// Writes width x height pixels of red, green and blue bytes (top row first) as an RGB PNG at
+// path, as writeIndexedPng does.
+bool writeRgbPng(const std::string& path, const std::uint8_t* rgb, int width, int height,
+                 std::string& reason);
 
 } // namespace pc

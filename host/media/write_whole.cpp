@@ -21,6 +21,7 @@ constexpr int MAX_LINK_HOPS = 40; // as the kernel allows
 // Where a path leads.
 struct Target {
     bool stream = false; // a device, FIFO or socket: written in place
+    int ownFd = -1;      // the process's own standard output or error, written through it
     struct stat info {}; // a stream's, as found
     std::string folder;  // otherwise the folder and name of the file to write
     std::string name;
@@ -64,6 +65,21 @@ bool followToFile(const std::string& path, Target& target, std::string& reason) 
     return true;
 }
 
+bool sameNode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The process's standard output or error when info is what it is open on; -1 otherwise.
+int ownDescriptorOf(const struct stat& info) {
+    for (int own : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat ownInfo;
+        if (fstat(own, &ownInfo) == 0 && sameNode(ownInfo, info)) {
+            return own;
+        }
+    }
+    return -1;
+}
+
 // Finds what path leads to: a folder (refused), a stream, or a file to write whole.
 bool locate(const std::string& path, Target& target, std::string& reason) {
     if (path.empty()) {
@@ -85,7 +101,10 @@ bool locate(const std::string& path, Target& target, std::string& reason) {
     if (S_ISDIR(info.st_mode)) {
         return failWith(EISDIR, reason);
     }
-    if (S_ISREG(info.st_mode)) {
+    // /dev/stdout with standard output on a file (`ripplex >>log`): written where the shell's
+    // descriptor stands, never replacing the file behind it.
+    target.ownFd = ownDescriptorOf(info);
+    if (S_ISREG(info.st_mode) && target.ownFd < 0) {
         return followToFile(path, target, reason);
     }
     target.stream = true;
@@ -177,19 +196,8 @@ bool writeFile(const Target& target, const pc::FileFiller& fill, std::string& re
     return true;
 }
 
-bool sameNode(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// A socket cannot be opened by name. The one behind /dev/stdout or /dev/stderr is the process's
-// own descriptor; any other is connected to as a listening local socket.
-int openSocket(const std::string& path, const struct stat& info) {
-    for (int own : {STDOUT_FILENO, STDERR_FILENO}) {
-        struct stat ownInfo;
-        if (fstat(own, &ownInfo) == 0 && sameNode(ownInfo, info)) {
-            return fcntl(own, F_DUPFD_CLOEXEC, 0);
-        }
-    }
+// A socket cannot be opened by name: it is connected to as a listening local socket.
+int openSocket(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) {
@@ -211,8 +219,12 @@ int openSocket(const std::string& path, const struct stat& info) {
 // A reader that goes away makes the write fail with "Broken pipe" instead of ending the process.
 bool writeStream(const std::string& path, Target& target, const pc::FileFiller& fill,
                  std::string& reason) {
-    int fd = S_ISSOCK(target.info.st_mode)
-                 ? openSocket(path, target.info)
+    if (target.ownFd >= 0) {
+        std::fflush(nullptr); // what the program wrote there comes first
+    }
+    int fd = target.ownFd >= 0 ? fcntl(target.ownFd, F_DUPFD_CLOEXEC, 0)
+             : S_ISSOCK(target.info.st_mode)
+                 ? openSocket(path)
                  : open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENXIO && S_ISFIFO(target.info.st_mode)) {
@@ -227,13 +239,13 @@ bool writeStream(const std::string& path, Target& target, const pc::FileFiller& 
         close(fd);
         return failWith(error, reason);
     }
-    if (S_ISREG(info.st_mode)) {
+    if (S_ISREG(info.st_mode) && target.ownFd < 0) {
         // Replaced by a regular file since it was looked at: that one is written whole.
         close(fd);
         return followToFile(path, target, reason) && writeFile(target, fill, reason);
     }
-    int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    int flags = target.ownFd >= 0 ? 0 : fcntl(fd, F_GETFL);
+    if (flags < 0 || (target.ownFd < 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) {
         int error = errno;
         close(fd);
         return failWith(error, reason);
@@ -302,8 +314,16 @@ bool checkWritable(const std::string& path, std::string& reason) {
 bool sameFileTarget(const std::string& a, const std::string& b) {
     Target first, second;
     std::string ignored;
-    if (!locate(a, first, ignored) || !locate(b, second, ignored) || first.stream ||
-        second.stream || first.name != second.name) {
+    if (!locate(a, first, ignored) || !locate(b, second, ignored)) {
+        return false;
+    }
+    // A device or a pipe takes the capture, then the recording; a FIFO's reader would take the
+    // end of the first as the end of the stream and leave the second without a reader.
+    if (first.stream || second.stream) {
+        return first.stream && second.stream && S_ISFIFO(first.info.st_mode) &&
+               sameNode(first.info, second.info) && first.ownFd < 0;
+    }
+    if (first.name != second.name) {
         return false;
     }
     struct stat firstFolder, secondFolder;

@@ -132,7 +132,7 @@ TEST_F(LimitsFiles, CharacterDevicesAreWrittenInPlace) {
     EXPECT_EQ(typeOf(folder / "full"), static_cast<mode_t>(S_IFCHR));
 }
 
-TEST_F(LimitsFiles, StandardOutputIntoAPipeGetsTheCaptureThenTheRecording) {
+TEST_F(LimitsFiles, StandardOutputGetsTheCaptureWhereItStands) {
     std::vector<std::string> env = PACED;
     env.insert(env.end(), {"RIPPLEX_CAPTURE=plain.png", "RIPPLEX_RECORD=plain.gif"});
     ASSERT_EQ(run(env, PACED_KEYS).status, 1);
@@ -154,6 +154,26 @@ TEST_F(LimitsFiles, StandardOutputIntoAPipeGetsTheCaptureThenTheRecording) {
         EXPECT_EQ(readAll(folder / "stderr.txt"), "") << path;
         fs::remove(folder / "stderr.txt");
     }
+    // Standard output on a file (`>> log`): the capture goes where the shell's descriptor
+    // stands, after what was there and what the program printed; the file is not replaced.
+    std::ofstream(folder / "log.bin") << "header\n";
+    const ino_t inode = fs::status(folder / "log.bin").type() == fs::file_type::regular
+                            ? [&] { struct stat info; stat((folder / "log.bin").c_str(), &info); return info.st_ino; }()
+                            : 0;
+    env = {"RIPPLEX_DISPLAY=none", "RIPPLEX_KEYS=+3 esc", "RIPPLEX_CAPTURE=/dev/stdout"};
+    ASSERT_EQ(ripplex::runTool({"sh", "-c", "\"$0\" -ci >> log.bin", RIPPLEX_BINARY}, env,
+                               folder.string()),
+              1);
+    env.back() = "RIPPLEX_CAPTURE=ci.png";
+    ASSERT_EQ(
+        ripplex::runTool({"sh", "-c", "\"$0\" -ci > ci.txt", RIPPLEX_BINARY}, env, folder.string()),
+        1);
+    EXPECT_TRUE(readAll(folder / "log.bin") ==
+                "header\n" + readAll(folder / "ci.txt") + readAll(folder / "ci.png"))
+        << "standard output's file holds " << readAll(folder / "log.bin").size() << " bytes";
+    struct stat after;
+    ASSERT_EQ(stat((folder / "log.bin").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, inode) << "the file behind standard output was replaced";
     // /dev/stdout is still the system's link.
     if (typeOf("/dev/stdout") != S_IFLNK) {
         fs::remove("/dev/stdout");
@@ -174,7 +194,9 @@ TEST_F(LimitsFiles, CaptureAndRecordingNamingOneFileAreRefused) {
         {"sub/../sub/x.gif", "sub//x.gif"}, {abs, "sub/x.gif"},
         {"link.gif", "sub/x.gif"},          {"linked/x.gif", abs},
         {"dangling.gif", "linked/new.gif"}, {"sub/absent.png", "linked/absent.png"},
+        {"sub/fifo", "linked/fifo"}, // its reader would take the capture's end as the stream's
     };
+    ASSERT_EQ(mkfifo((folder / "sub" / "fifo").c_str(), 0600), 0);
     for (const auto& [capture, record] : same) {
         Run refused = run({"RIPPLEX_CAPTURE=" + capture, "RIPPLEX_RECORD=" + record});
         EXPECT_EQ(refused.status, 2) << capture << " " << record;

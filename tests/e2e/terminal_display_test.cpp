@@ -413,3 +413,75 @@ TEST_F(TerminalDisplay, AQuitBeforeTheDisplayOpensLeavesTheTerminalAlone) {
 }
 
 } // namespace
+
+namespace {
+
+// F11: the palette view at the right of the pane, each entry's index on its colour, a * after
+// the entries the screen uses; F11 again gives the picture its room back.
+TEST_F(TerminalDisplay, F11ShowsThePaletteViewAndHidesIt) {
+    ripplex::RunResult headless = ripplex::runRipplex({}, "+40 space +3 esc");
+    IndexedPng paused;
+    std::string why;
+    ASSERT_TRUE(readIndexedPng(headless.capture, paused, why)) << why;
+    std::vector<std::uint8_t> picture;
+    std::vector<bool> used(256);
+    for (std::uint8_t index : paused.indices) {
+        picture.insert(picture.end(), &paused.palette[index * 3], &paused.palette[index * 3 + 3]);
+        used[index] = true;
+    }
+    if (!started("", "+40 space")) {
+        return;
+    }
+    EXPECT_LT(awaitPicture(picture).meanError, GOOD_MATCH);
+
+    ASSERT_EQ(tmux->sendKeys("F11"), 0);
+    const int left = 120 - 64, top = (40 - 17) / 2;
+    // The view is there whole once its last index is drawn and the pane holds still.
+    auto lastIndexDrawn = [&](const std::string& text) {
+        const std::vector<std::vector<Cell>> rows = ripplex::parsePane(text);
+        const std::size_t at = left + 15 * 4;
+        return rows.size() > static_cast<std::size_t>(top + 16) && rows[top + 16].size() > at + 2 &&
+               rows[top + 16][at].symbol == U'2' && rows[top + 16][at + 1].symbol == U'5' &&
+               rows[top + 16][at + 2].symbol == U'5';
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    std::string pane, before;
+    while (!lastIndexDrawn(pane = tmux->capture()) || pane != before) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            break;
+        }
+        before = pane;
+        std::this_thread::sleep_for(200ms);
+    }
+    const std::vector<std::vector<Cell>> cells = ripplex::parsePane(pane);
+    ASSERT_GT(cells.size(), static_cast<std::size_t>(top + 17));
+    int wrongCells = 0;
+    for (int index = 0; index < 256; ++index) {
+        const std::vector<Cell>& row = cells[top + 1 + index / 16];
+        char expected[8];
+        std::snprintf(expected, sizeof expected, "%3d%c", index, used[index] ? '*' : ' ');
+        for (int k = 0; k < 4; ++k) {
+            const std::size_t column = static_cast<std::size_t>(left + (index % 16) * 4 + k);
+            // The pane's capture leaves out a row's trailing blanks.
+            if (column >= row.size() && expected[k] == ' ' && column == 119) {
+                continue;
+            }
+            const bool right =
+                column < row.size() && row[column].symbol == static_cast<char32_t>(expected[k]) &&
+                row[column].coloured && row[column].bg[0] == paused.palette[index * 3] &&
+                row[column].bg[1] == paused.palette[index * 3 + 1] &&
+                row[column].bg[2] == paused.palette[index * 3 + 2];
+            wrongCells += !right;
+        }
+    }
+    EXPECT_EQ(wrongCells, 0) << pane;
+
+    ASSERT_EQ(tmux->sendKeys("F11"), 0);
+    const PaneMatch hidden = awaitPicture(picture);
+    EXPECT_LT(hidden.meanError, GOOD_MATCH);
+    EXPECT_EQ(hidden.colouredOutside, 0);
+    EXPECT_EQ(tmux->capture().find("programmed"), std::string::npos);
+    expectEscapeEnds();
+}
+
+} // namespace

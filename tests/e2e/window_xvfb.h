@@ -34,8 +34,8 @@ using namespace std::chrono_literals;
 // A virtual X server on a free display number, for as long as the object lives.
 class Xvfb {
   public:
-    // Its output goes to files in folder/xvfb.
-    explicit Xvfb(const std::string& folder) {
+    // Its output goes to files in folder/xvfb; screen is its size and depth.
+    explicit Xvfb(const std::string& folder, const std::string& screen = "1280x1024x24") {
         const std::string own = folder + "/xvfb";
         if (mkdir(own.c_str(), 0755) != 0) {
             return;
@@ -46,8 +46,8 @@ class Xvfb {
         }
         fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         fcntl(fds[1], F_SETFD, FD_CLOEXEC);
-        pid_ = spawnProgram({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                             "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+        pid_ = spawnProgram({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                             "-nolisten", "tcp", "-noreset"},
                             {}, own, fds[1]);
         close(fds[1]);
         std::string number;
@@ -152,8 +152,14 @@ class Xvfb {
         }
         width = attributes.width;
         height = attributes.height;
+        // A window partly off the screen, as while it grows and moves, cannot be read
+        // (BadMatch): that look fails instead of ending the test program.
+        XSync(x_, False);
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         XImage* image = XGetImage(x_, window, 0, 0, static_cast<unsigned>(width),
                                   static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        XSync(x_, False);
+        XSetErrorHandler(previous);
         if (image == nullptr) {
             return false;
         }

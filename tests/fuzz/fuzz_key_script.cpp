@@ -1,6 +1,6 @@
 // The key-script parser (RIPPLEX_KEYS) on arbitrary text. A script it accepts has bytes of at
 // most 255 and pauses of at most 10^9, at most two steps a token, and parses the same from its
-// tokens joined by single blanks; a script it refuses names one of the input's tokens.
+// tokens outside comments joined by single blanks; a script it refuses names one of those tokens.
 #include "machine.h"
 
 #include <cstddef>
@@ -22,22 +22,31 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// The tokens outside comments: a token starting with "--" drops the rest of its line.
 std::vector<std::string> tokensOf(std::string_view text) {
     std::vector<std::string> tokens;
     std::string token;
-    for (char c : text) {
-        if (isBlank(c)) {
-            if (!token.empty()) {
+    bool inComment = false;
+    auto endToken = [&] {
+        if (!token.empty() && !inComment) {
+            inComment = token.rfind("--", 0) == 0;
+            if (!inComment) {
                 tokens.push_back(token);
             }
-            token.clear();
-        } else {
+        }
+        token.clear();
+    };
+    for (char c : text) {
+        if (isBlank(c)) {
+            endToken();
+            if (c == '\n') {
+                inComment = false;
+            }
+        } else if (!inComment) {
             token += c;
         }
     }
-    if (!token.empty()) {
-        tokens.push_back(token);
-    }
+    endToken();
     return tokens;
 }
 

@@ -16,10 +16,10 @@
 
 namespace {
 
-const char* const NAMES[] = {"RIPPLEX_DISPLAY",       "RIPPLEX_KEYS",   "RIPPLEX_CAPTURE",
-                             "RIPPLEX_MEMORY",        "RIPPLEX_FPS",    "RIPPLEX_RECORD",
-                             "RIPPLEX_RECORD_FRAMES", "RIPPLEX_ASPECT", "RIPPLEX_PIXELS",
-                             "RIPPLEX_SCALE"};
+const char* const NAMES[] = {"RIPPLEX_DISPLAY",       "RIPPLEX_KEYS",     "RIPPLEX_CAPTURE",
+                             "RIPPLEX_MEMORY",        "RIPPLEX_FPS",      "RIPPLEX_RECORD",
+                             "RIPPLEX_RECORD_FRAMES", "RIPPLEX_ASPECT",   "RIPPLEX_PIXELS",
+                             "RIPPLEX_SCALE",         "RIPPLEX_TERMINAL", "RIPPLEX_KEYLOG"};
 constexpr std::size_t NAME_COUNT = sizeof NAMES / sizeof NAMES[0];
 
 [[noreturn]] void fail(const char* what, const std::string& message) {
@@ -38,6 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             fields.back() += static_cast<char>(data[i]);
         }
+    }
+    // A script from a file (@path) is read from an empty one: no input may make the target read
+    // a device or a FIFO that never ends.
+    if (fields.size() > 1 && fields[1].size() > 1 && fields[1][0] == '@' &&
+        std::strchr(" \t\n\r", fields[1][1]) == nullptr) {
+        fields[1] = "@/dev/null";
     }
     auto lookup = [&fields](const char* name) -> const char* {
         for (std::size_t k = 0; k < NAME_COUNT; ++k) {

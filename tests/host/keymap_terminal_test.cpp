@@ -50,7 +50,7 @@ const SequenceCase sequenceCases[] = {
     {"\x1b[[E", "\0\x3f"s, 0},
     {"\x1b[24~", "", 1}, // F12: a screenshot
     {"\x1b[24;2~", "", 1},
-    {"\x1b[23~", "", 0}, // F11 and other unknown sequences are dropped whole
+    {"\x1b[25~", "", 0}, // unknown sequences are dropped whole
     {"\x1b[200~x", "x", 0},
     {"\x1b[Z", "", 0},
     {"\x1b[Aq", "\0\x48q"s, 0},
@@ -68,6 +68,14 @@ TEST(TerminalKeys, SequencesGiveTheConsoleBytes) {
         EXPECT_EQ(keys.screenshots, c.screenshots) << testing::PrintToString(c.input);
         EXPECT_EQ(pending, "") << testing::PrintToString(c.input);
     }
+}
+
+TEST(TerminalKeys, F11TogglesThePaletteViewAndTypesNothing) {
+    std::string pending = "a\x1b[23~\x1b[23;5~b";
+    pc::TerminalKeys keys = pc::decodeTerminalKeys(pending, false);
+    EXPECT_EQ(keys.bytes, "ab");
+    EXPECT_EQ(keys.paletteViews, 2);
+    EXPECT_EQ(keys.screenshots, 0);
 }
 
 TEST(TerminalKeys, SequencesSplitAcrossReadsGiveTheSameBytes) {

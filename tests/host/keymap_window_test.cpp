@@ -54,7 +54,7 @@ const KeyCase keyCases[] = {
      KMOD_LCTRL | KMOD_LALT,
      WindowKeyAction::none,
      {}},
-    {"F11", SDLK_F11, KMOD_NONE, WindowKeyAction::none, {}},
+    {"F11 shows the palette view", SDLK_F11, KMOD_NONE, WindowKeyAction::paletteView, {}},
     {"Shift alone", SDLK_LSHIFT, KMOD_LSHIFT, WindowKeyAction::none, {}},
 };
 

@@ -22,6 +22,23 @@ TEST(Settings, DefaultsWhenNothingIsSet) {
     EXPECT_TRUE(settings->keys.empty());
     EXPECT_TRUE(settings->capturePath.empty());
     EXPECT_EQ(settings->memoryMiB, 1024u);
+    EXPECT_FALSE(settings->terminalProtocol.has_value());
+}
+
+TEST(Settings, TerminalProtocolsByName) {
+    const std::pair<const char*, std::optional<pc::TerminalProtocol>> cases[] = {
+        {"auto", std::nullopt},
+        {"symbols", pc::TerminalProtocol::symbols},
+        {"sixel", pc::TerminalProtocol::sixel},
+        {"kitty", pc::TerminalProtocol::kitty},
+        {"iterm2", pc::TerminalProtocol::iterm2},
+    };
+    for (const auto& [name, protocol] : cases) {
+        std::string message;
+        std::optional<pc::Settings> settings = readFrom({{"RIPPLEX_TERMINAL", name}}, message);
+        ASSERT_TRUE(settings.has_value()) << name << ": " << message;
+        EXPECT_EQ(settings->terminalProtocol, protocol) << name;
+    }
 }
 
 TEST(Settings, GoodValuesAreTaken) {
@@ -63,6 +80,11 @@ TEST(Settings, BadValuesGiveOneLineNamingVariableAndValue) {
         {{{"RIPPLEX_MEMORY", "64M"}}, "ripplex: RIPPLEX_MEMORY=\"64M\": "},
         {{{"RIPPLEX_MEMORY", " 64"}}, "ripplex: RIPPLEX_MEMORY=\" 64\": "},
         {{{"RIPPLEX_MEMORY", ""}}, "ripplex: RIPPLEX_MEMORY=\"\": "},
+        {{{"RIPPLEX_TERMINAL", "vt340"}},
+         "ripplex: RIPPLEX_TERMINAL=\"vt340\": unknown terminal graphics (use auto, symbols, "
+         "sixel, kitty or iterm2)"},
+        {{{"RIPPLEX_TERMINAL", "Sixel"}}, "ripplex: RIPPLEX_TERMINAL=\"Sixel\": "},
+        {{{"RIPPLEX_TERMINAL", ""}}, "ripplex: RIPPLEX_TERMINAL=\"\": "},
     };
     for (const auto& [env, start] : cases) {
         std::string message;
@@ -79,8 +101,8 @@ TEST(Settings, BadValuesGiveOneLineNamingVariableAndValue) {
 // The real start-up, run in a child with a clean set of RIPPLEX_ variables, no graphical
 // display and no terminal, so that the automatic display is none.
 void clearSettings() {
-    for (const char* name : {"RIPPLEX_DISPLAY", "RIPPLEX_KEYS", "RIPPLEX_CAPTURE", "RIPPLEX_MEMORY",
-                             "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    for (const char* name : {"RIPPLEX_DISPLAY", "RIPPLEX_KEYS", "RIPPLEX_KEYLOG", "RIPPLEX_CAPTURE",
+                             "RIPPLEX_MEMORY", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
         unsetenv(name);
     }
     if (std::freopen("/dev/null", "r", stdin) == nullptr) {
@@ -137,6 +159,13 @@ TEST(StartUp, BadSettingEndsWithStatusTwoBeforeTheProgram) {
          "^ripplex: RIPPLEX_DISPLAY=\"terminal\": [^\n]*terminal\n$"},
         {{{"RIPPLEX_CAPTURE", ""}, {"RIPPLEX_KEYS", "a"}},
          "^ripplex: RIPPLEX_CAPTURE=\"\": [^\n]*\n$"},
+        {{{"RIPPLEX_KEYS", "@/nonexistent/keys"}},
+         "^ripplex: RIPPLEX_KEYS=\"@/nonexistent/keys\": cannot read [^\n]*\n$"},
+        {{{"RIPPLEX_KEYLOG", ""}}, "^ripplex: RIPPLEX_KEYLOG=\"\": empty path\n$"},
+        {{{"RIPPLEX_KEYLOG", "/nonexistent/log"}},
+         "^ripplex: RIPPLEX_KEYLOG=\"/nonexistent/log\": cannot write there: [^\n]*\n$"},
+        {{{"RIPPLEX_KEYLOG", "same.png"}, {"RIPPLEX_CAPTURE", "./same.png"}},
+         "^ripplex: RIPPLEX_KEYLOG=\"same.png\": names the same file as [^\n]*\n$"},
     };
     for (const auto& [env, pattern] : cases) {
         EXPECT_EXIT(startWith(env, entryThatTalks), ::testing::ExitedWithCode(2), pattern);

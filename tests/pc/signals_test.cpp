@@ -115,16 +115,33 @@ TEST_F(Signals, SecondSignalEndsTheProcessAtOnce) {
             pcExit(1);
         },
         ::testing::ExitedWithCode(143), "^i$");
-    // Before the program has polled the first one.
+    // Before the program has polled the first one, a second later.
     EXPECT_EXIT(
         {
             pc::installSignalHandlers();
             pcAtExit(sayA);
             raise(SIGINT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1100));
             raise(SIGTERM);
             std::fputs("-survived", stderr);
         },
         ::testing::ExitedWithCode(143), "^$");
+}
+
+// Signals that come together (a closed terminal sends SIGHUP, its shell may add SIGTERM) are
+// one request: the program still ends through its exit, with the first one's status.
+TEST_F(Signals, SignalsTogetherAreOneRequest) {
+    EXPECT_EXIT(
+        {
+            pc::installSignalHandlers();
+            pcAtExit(sayA);
+            raise(SIGHUP);
+            raise(SIGTERM);
+            raise(SIGHUP);
+            pcCheckBreak();
+            std::fputs("-survived", stderr);
+        },
+        ::testing::ExitedWithCode(129), "^a$");
 }
 
 // The screenshot's staging file and the picture's temporary file inside it are both removed;
@@ -144,6 +161,7 @@ TEST_F(Signals, SecondSignalRemovesEveryFileStillRegistered) {
             pc::popKillCleanup();
             pc::pushKillCleanup(dir.file("temporary").c_str());
             raise(SIGINT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1100));
             raise(SIGTERM);
         },
         ::testing::ExitedWithCode(143), "^$");

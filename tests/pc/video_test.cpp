@@ -154,3 +154,29 @@ TEST_F(Video, EveryObserverFinishesTheBackgroundWorkFirst) {
 }
 
 } // namespace
+
+namespace {
+
+// The entries programmed since the mode set: an entry counts once its blue is written, again
+// each time; a mode set starts afresh, one the BIOS ignores does not.
+TEST_F(Video, EntriesProgrammedSinceTheModeSetAreCounted) {
+    pcSetVideoMode(PC_MODE_13H);
+    EXPECT_EQ(pc::dacActivity().entryWrites, 0u);
+    writeEntry(5, 1, 2, 3);
+    writeEntry(5, 4, 5, 6);
+    pcOutPort(PC_PORT_DAC_WRITE_INDEX, 255);
+    for (int value : {1, 2, 3, 4, 5, 6, 7}) { // 255, then 0, then red of 1 only
+        pcOutPort(PC_PORT_DAC_DATA, static_cast<std::uint8_t>(value));
+    }
+    EXPECT_EQ(pc::dacActivity().entryWrites, 4u);
+    std::bitset<256> expected;
+    expected.set(5).set(255).set(0);
+    EXPECT_EQ(pc::dacActivity().programmed, expected);
+    pcSetVideoMode(0x12); // not offered: nothing changes
+    EXPECT_EQ(pc::dacActivity().entryWrites, 4u);
+    pcSetVideoMode(PC_MODE_13H);
+    EXPECT_EQ(pc::dacActivity().entryWrites, 0u);
+    EXPECT_TRUE(pc::dacActivity().programmed.none());
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+// The palette view beside the window's screen: the DAC's entries, the ones in use marked, shown
+// and hidden with F11, in the F12 screenshot's second file while shown.
+#include "palette_view.h"
+#include "png_read.h"
+#include "ripplex_run.h"
+#include "window_session.h"
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <bitset>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using ripplex::WindowPicture;
+
+bool readRgbPng(const std::string& path, WindowPicture& picture) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        return false;
+    }
+    image.format = PNG_FORMAT_RGB;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
+}
+
+std::uint32_t pixelAt(const WindowPicture& picture, int x, int y) {
+    const std::uint8_t* p = &picture.rgb[(static_cast<std::size_t>(y) * picture.width + x) * 3];
+    return 0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+}
+
+class WindowPaletteView : public ripplex::WindowSession {};
+
+TEST_F(WindowPaletteView, ShowsTheDacMarksTheEntriesInUseAndHidesWithoutATrace) {
+    // The animation paused at its 40th pass: the screen and the DAC stay as they are. The
+    // headless capture of the same pass gives both.
+    ripplex::RunResult headless = ripplex::runRipplex({}, "+40 space +3 esc");
+    IndexedPng paused;
+    std::string why;
+    ASSERT_TRUE(readIndexedPng(headless.capture, paused, why)) << why;
+    std::vector<std::uint8_t> expected;
+    std::bitset<256> used;
+    for (std::uint8_t index : paused.indices) {
+        expected.insert(expected.end(), &paused.palette[index * 3], &paused.palette[index * 3 + 3]);
+        used.set(index);
+    }
+    ASSERT_GT(used.count(), 1u);
+    ASSERT_LT(used.count(), 256u);
+
+    start({}, {"RIPPLEX_KEYS=+40 space"});
+    const WindowPicture plain = lookUntil([&](const WindowPicture& picture) {
+        return ripplex::screenDifferences(picture, picture.width, expected) == 0;
+    });
+    ASSERT_EQ(ripplex::screenDifferences(plain, plain.width, expected), 0);
+
+    type("F11");
+    // Grown, the view drawn (its first cell's ring is there) and holding still.
+    WindowPicture before;
+    const WindowPicture shown = lookUntil([&](const WindowPicture& picture) {
+        bool drawn = false;
+        if (picture.width > plain.width) {
+            const pc::ViewPlace place = pc::placePaletteView(picture.width, picture.height);
+            const pc::ViewRect cell = pc::paletteCell(0);
+            const std::uint32_t ring =
+                pixelAt(picture, place.x + cell.x * place.scale, place.y + cell.y * place.scale);
+            drawn = ring == pc::PALETTE_RING_USED || ring == pc::PALETTE_RING_UNUSED;
+        }
+        const bool still = drawn && picture.width == before.width && picture.rgb == before.rgb;
+        before = picture;
+        return still;
+    });
+    ASSERT_GT(shown.width, plain.width) << "the window did not grow";
+    EXPECT_EQ(shown.height, plain.height);
+    const pc::ViewPlace place = pc::placePaletteView(shown.width, shown.height);
+    EXPECT_EQ(place.x, plain.width); // the view takes exactly the room the window grew by
+    EXPECT_EQ(ripplex::screenDifferences(shown, place.x, expected), 0); // the screen as it was
+
+    int wrongSwatches = 0, wrongMarks = 0;
+    for (int index = 0; index < 256; ++index) {
+        const std::uint32_t colour = 0xFF000000u | std::uint32_t{paused.palette[index * 3]} << 16 |
+                                     std::uint32_t{paused.palette[index * 3 + 1]} << 8 |
+                                     paused.palette[index * 3 + 2];
+        const pc::ViewRect swatch = pc::paletteSwatchPlain(index);
+        bool swatchRight = true;
+        for (int y = swatch.y * place.scale; y < (swatch.y + swatch.height) * place.scale; ++y) {
+            for (int x = swatch.x * place.scale; x < (swatch.x + swatch.width) * place.scale; ++x) {
+                swatchRight = swatchRight && pixelAt(shown, place.x + x, place.y + y) == colour;
+            }
+        }
+        wrongSwatches += !swatchRight;
+        const pc::ViewRect cell = pc::paletteCell(index);
+        const std::uint32_t ring =
+            pixelAt(shown, place.x + cell.x * place.scale, place.y + (cell.y + 8) * place.scale);
+        wrongMarks += ring != (used.test(index) ? pc::PALETTE_RING_USED : pc::PALETTE_RING_UNUSED);
+    }
+    EXPECT_EQ(wrongSwatches, 0);
+    EXPECT_EQ(wrongMarks, 0);
+
+    // F12 while the view is shown: the screen alone, and the window as displayed.
+    type("F12");
+    WindowPicture view;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!readRgbPng(folder + "/ripplex-0001-view.png", view) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(view.width, shown.width);
+    EXPECT_EQ(view.height, shown.height);
+    EXPECT_TRUE(view.rgb == shown.rgb) << "the view's file is not the window as displayed";
+    IndexedPng screenshot;
+    ASSERT_TRUE(readIndexedPng(folder + "/ripplex-0001.png", screenshot, why)) << why;
+    EXPECT_TRUE(screenshot.indices == paused.indices);
+
+    type("F11");
+    const WindowPicture hidden = lookUntil([&](const WindowPicture& picture) {
+        return picture.width == plain.width && picture.rgb == plain.rgb;
+    });
+    EXPECT_EQ(hidden.width, plain.width) << "the window did not shrink back";
+    EXPECT_TRUE(hidden.rgb == plain.rgb) << "hiding the view left the window changed";
+
+    type("Escape");
+    std::optional<int> status = awaitExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(ripplex::readWhole(folder + "/stderr.txt"),
+              "ripplex: screenshot ripplex-0001.png and ripplex-0001-view.png\n");
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+// A window session under a private Xvfb for the end-to-end tests: start the program in its
+// window, look at the window, type on the desktop's keyboard, wait for the end.
+#pragma once
+
+#include "ci_environment.h"
+#include "ripplex_run.h"
+#include "window_xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ripplex {
+
+struct WindowPicture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+// The pixels of the window's 320x200 screen, drawn in the largest 4:3 area of the window's left
+// areaWidth columns, that differ from expected (red, green, blue a pixel), each screen pixel
+// looked at in its centre.
+inline int screenDifferences(const WindowPicture& window, int areaWidth,
+                             const std::vector<std::uint8_t>& expected) {
+    int width = areaWidth, height = areaWidth * 3 / 4;
+    if (height > window.height) {
+        height = window.height;
+        width = window.height * 4 / 3;
+    }
+    const int left = (areaWidth - width) / 2, top = (window.height - height) / 2;
+    int differing = 0;
+    for (int j = 0; j < 200; ++j) {
+        for (int i = 0; i < 320; ++i) {
+            const int x = left + static_cast<int>((i + 0.5) * width / 320);
+            const int y = top + static_cast<int>((j + 0.5) * height / 200);
+            const std::uint8_t* shown =
+                &window.rgb[(static_cast<std::size_t>(y) * window.width + x) * 3];
+            const std::uint8_t* wanted = &expected[(j * 320 + i) * 3];
+            differing += shown[0] != wanted[0] || shown[1] != wanted[1] || shown[2] != wanted[2];
+        }
+    }
+    return differing;
+}
+
+class WindowSession : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "ripplex-window-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        // Room for the window with the palette view beside it.
+        xvfb = std::make_unique<Xvfb>(folder, "1920x1080x24");
+        if (!xvfb->running()) {
+            toolUnavailable("Xvfb cannot be started here");
+        }
+    }
+    void TearDown() override {
+        killAndReap(program);
+        xvfb.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    // Starts the program with the arguments and settings ("NAME=value") in its window, in the
+    // session's folder, and waits for the window.
+    void start(const std::vector<std::string>& args, const std::vector<std::string>& settings) {
+        std::vector<std::string> argv = {RIPPLEX_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<std::string> env = {"DISPLAY=" + xvfb->display(), "RIPPLEX_DISPLAY=window"};
+        env.insert(env.end(), settings.begin(), settings.end());
+        program = spawnProgram(argv, env, folder);
+        ASSERT_GT(program, 0);
+        window = xvfb->findWindow("Ripplex", std::chrono::seconds(20));
+        ASSERT_NE(window, 0u) << "no window appeared; stderr: "
+                              << readWhole(folder + "/stderr.txt");
+    }
+
+    void type(const char* key) {
+        xvfb->focus(window);
+        EXPECT_EQ(
+            runTool({"xdotool", "key", key}, {"DISPLAY=" + xvfb->display()}, folder + "/xvfb"), 0);
+    }
+
+    WindowPicture look() {
+        WindowPicture picture;
+        EXPECT_TRUE(xvfb->grab(window, picture.width, picture.height, picture.rgb));
+        return picture;
+    }
+
+    // Looks until the window's picture passes the check; the last look.
+    template <typename Check>
+    WindowPicture lookUntil(Check check,
+                            std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        WindowPicture picture;
+        while (std::chrono::steady_clock::now() < deadline) {
+            picture = look();
+            if (check(picture)) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return picture;
+    }
+
+    std::optional<int> awaitExit(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        std::optional<int> status = waitFor(program, limit);
+        if (status) {
+            program = -1;
+        }
+        return status;
+    }
+
+    std::string folder;
+    std::unique_ptr<Xvfb> xvfb;
+    pid_t program = -1;
+    Window window = 0;
+};
+
+} // namespace ripplex
