@@ -59,6 +59,7 @@ TEST_F(WindowPaletteView, ShowsTheDacMarksTheEntriesInUseAndHidesWithoutATrace) 
     const WindowPicture plain = lookUntil([&](const WindowPicture& picture) {
         return ripplex::screenDifferences(picture, picture.width, expected) == 0;
     });
+    ASSERT_FALSE(plain.rgb.empty());
     ASSERT_EQ(ripplex::screenDifferences(plain, plain.width, expected), 0);
 
     type("F11");
@@ -77,6 +78,7 @@ TEST_F(WindowPaletteView, ShowsTheDacMarksTheEntriesInUseAndHidesWithoutATrace) 
         before = picture;
         return still;
     });
+    ASSERT_FALSE(shown.rgb.empty());
     ASSERT_GT(shown.width, plain.width) << "the window did not grow";
     EXPECT_EQ(shown.height, plain.height);
     const pc::ViewPlace place = pc::placePaletteView(shown.width, shown.height);
@@ -123,6 +125,7 @@ TEST_F(WindowPaletteView, ShowsTheDacMarksTheEntriesInUseAndHidesWithoutATrace) 
     const WindowPicture hidden = lookUntil([&](const WindowPicture& picture) {
         return picture.width == plain.width && picture.rgb == plain.rgb;
     });
+    ASSERT_FALSE(hidden.rgb.empty());
     EXPECT_EQ(hidden.width, plain.width) << "the window did not shrink back";
     EXPECT_TRUE(hidden.rgb == plain.rgb) << "hiding the view left the window changed";
 

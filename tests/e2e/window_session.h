@@ -86,13 +86,24 @@ class WindowSession : public ::testing::Test {
             runTool({"xdotool", "key", key}, {"DISPLAY=" + xvfb->display()}, folder + "/xvfb"), 0);
     }
 
+    // The window's picture. A grab can fail while the window is being resized (the view
+    // growing or shrinking it): it is tried again for up to two seconds.
     WindowPicture look() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         WindowPicture picture;
-        EXPECT_TRUE(xvfb->grab(window, picture.width, picture.height, picture.rgb));
+        while (!xvfb->grab(window, picture.width, picture.height, picture.rgb)) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the window could not be grabbed";
+                return WindowPicture{};
+            }
+            picture = WindowPicture{};
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         return picture;
     }
 
-    // Looks until the window's picture passes the check; the last look.
+    // Looks until the window's picture passes the check; the last look (empty when the window
+    // could not be grabbed, which is a failure already).
     template <typename Check>
     WindowPicture lookUntil(Check check,
                             std::chrono::milliseconds limit = std::chrono::seconds(20)) {
@@ -100,7 +111,7 @@ class WindowSession : public ::testing::Test {
         WindowPicture picture;
         while (std::chrono::steady_clock::now() < deadline) {
             picture = look();
-            if (check(picture)) {
+            if (picture.rgb.empty() || check(picture)) {
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
