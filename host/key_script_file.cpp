@@ -51,6 +51,10 @@ bool readKeyScriptFile(const std::string& path, std::string& text, std::string& 
         reason = std::strerror(error);
         return false;
     }
+    // A UTF-8 byte-order mark, which some editors put first, is no key.
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
+        text.erase(0, 3);
+    }
     return true;
 }
 

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -156,8 +157,61 @@ void fitRenderingToLimits() {
     }
 }
 
+// Under a process limit (ulimit -u), how many of `wanted` threads can run at once: each is
+// started and held until all have been tried, then released.
+unsigned threadsThatStart(unsigned wanted) {
+    struct Gate {
+        pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+        pthread_cond_t open = PTHREAD_COND_INITIALIZER;
+        bool released = false;
+    } gate;
+    auto hold = [](void* argument) -> void* {
+        auto* g = static_cast<Gate*>(argument);
+        pthread_mutex_lock(&g->lock);
+        while (!g->released) {
+            pthread_cond_wait(&g->open, &g->lock);
+        }
+        pthread_mutex_unlock(&g->lock);
+        return nullptr;
+    };
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 64 * KIB);
+    std::vector<pthread_t> started;
+    for (unsigned i = 0; i < wanted; ++i) {
+        pthread_t thread;
+        if (pthread_create(&thread, &attributes, hold, &gate) != 0) {
+            break;
+        }
+        started.push_back(thread);
+    }
+    pthread_attr_destroy(&attributes);
+    pthread_mutex_lock(&gate.lock);
+    gate.released = true;
+    pthread_cond_broadcast(&gate.open);
+    pthread_mutex_unlock(&gate.lock);
+    for (pthread_t thread : started) {
+        pthread_join(thread, nullptr);
+    }
+    return static_cast<unsigned>(started.size());
+}
+
 std::string renderingRoomShortfall() {
     const unsigned threads = rasteriserThreads();
+    // The library waits for ever on a rasteriser thread it could not start: under a process
+    // limit its threads (a rasteriser and a compute thread each, and one more) must all start.
+    struct rlimit processes {};
+    if (threads > 0 && getrlimit(RLIMIT_NPROC, &processes) == 0 &&
+        processes.rlim_cur != RLIM_INFINITY) {
+        const unsigned wanted = 1 + 2 * threads;
+        const unsigned startable = threadsThatStart(wanted);
+        if (startable < wanted) {
+            return "process limit " + std::to_string(processes.rlim_cur) + ": " +
+                   std::to_string(startable) + " of the " + std::to_string(wanted) +
+                   " threads needed with " + std::to_string(threads) + " rasteriser thread" +
+                   (threads == 1 ? "" : "s") + " could be started";
+        }
+    }
     for (const Limit& limit : limits) {
         const std::optional<Room> room = roomOf(limit);
         if (room && left(*room) < neededBytes(limit, threads)) {

@@ -130,6 +130,7 @@ TEST(KeyScriptFile, CommentsAndLineBreaksAreBlanksAndTodaysScriptsKeepTheirMeani
          "+2 a b +3 up esc"},
         {"- -- the first is a minus\n#0 #71--x", "- #0 #71--x"}, // only at a token's start
         {"", ""},
+        {"\xEF\xBB\xBF+3 l esc", "+3 l esc"}, // an editor's byte-order mark first
     };
     for (const auto& [text, same] : files) {
         std::ofstream(dir.file("keys.txt"), std::ios::binary) << text;
