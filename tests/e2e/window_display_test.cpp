@@ -4,6 +4,7 @@
 #include "gif_read.h"
 #include "png_read.h"
 #include "ripplex_run.h"
+#include "window_session.h"
 #include "window_xvfb.h"
 
 #include <gtest/gtest.h>
@@ -35,29 +36,12 @@ std::vector<std::uint8_t> headlessPicture(const std::string& keys) {
     return rgbOf(png);
 }
 
-// The window's picture scaled back to 320x200: the centre of each screen pixel within the
-// largest 4:3 area of the window. Gives the number of pixels that differ from expected.
+// The window's picture scaled back to 320x200 (the centre of each screen pixel within the
+// largest 4:3 area of the window): the number of pixels that differ from expected.
 int differences(const std::vector<std::uint8_t>& window, int width, int height,
                 const std::vector<std::uint8_t>& expected) {
-    int areaWidth = width, areaHeight = width * 3 / 4;
-    if (areaHeight > height) {
-        areaHeight = height;
-        areaWidth = height * 4 / 3;
-    }
-    const int left = (width - areaWidth) / 2, top = (height - areaHeight) / 2;
-    int differing = 0;
-    for (int j = 0; j < 200; ++j) {
-        for (int i = 0; i < 320; ++i) {
-            int x = left + static_cast<int>((i + 0.5) * areaWidth / 320);
-            int y = top + static_cast<int>((j + 0.5) * areaHeight / 200);
-            const std::uint8_t* shown = &window[(static_cast<std::size_t>(y) * width + x) * 3];
-            const std::uint8_t* wanted = &expected[(j * 320 + i) * 3];
-            if (shown[0] != wanted[0] || shown[1] != wanted[1] || shown[2] != wanted[2]) {
-                ++differing;
-            }
-        }
-    }
-    return differing;
+    return ripplex::screenDifferences(ripplex::WindowPicture{width, height, window}, width,
+                                      expected);
 }
 
 class WindowDisplay : public ::testing::Test {
