@@ -11,8 +11,8 @@
 namespace {
 
 std::string describe(const char* name, std::string_view value, std::string_view problem) {
-    return std::string("ripplex: ") + name + "=\"" + pc::escapeForTerminal(value) +
-           "\": " + std::string(problem);
+    return std::string("ripplex: ") + name + "=" + pc::quoteForTerminal(value) + ": " +
+           std::string(problem);
 }
 
 // One of two words: false for the first, true for the second.
@@ -88,8 +88,8 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& m
         std::optional<KeyScript> script = parseKeyScript(text, badToken);
         if (!script) {
             message = describe("RIPPLEX_KEYS", value,
-                               "bad key \"" + escapeForTerminal(badToken) +
-                                   "\" (use a character, a key name, #0 to #255 or +N)");
+                               "bad key " + pc::quoteForTerminal(badToken) +
+                                   " (use a character, a key name, #0 to #255 or +N)");
             return std::nullopt;
         }
         settings.keys = std::move(*script);

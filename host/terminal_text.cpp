@@ -21,4 +21,12 @@ std::string escapeForTerminal(std::string_view text) {
     return escaped;
 }
 
+std::string quoteForTerminal(std::string_view text) {
+    if (text.size() <= QUOTED_BYTES) {
+        return '"' + escapeForTerminal(text) + '"';
+    }
+    return '"' + escapeForTerminal(text.substr(0, QUOTED_BYTES)) + "\"... (" +
+           std::to_string(text.size()) + " bytes)";
+}
+
 } // namespace pc

@@ -98,6 +98,21 @@ TEST(Settings, BadValuesGiveOneLineNamingVariableAndValue) {
     }
 }
 
+// A huge setting and a huge bad token are shown by their first bytes and their length, so
+// that one message line stays readable.
+TEST(Settings, HugeValuesAreShortenedInTheMessage) {
+    const std::string script = std::string(60000, ' ') + "esc " + std::string(50000, 'z');
+    std::string message;
+    EXPECT_FALSE(readFrom({{"RIPPLEX_KEYS", script}}, message).has_value());
+    EXPECT_LT(message.size(), 400u) << message.substr(0, 400);
+    EXPECT_EQ(message.rfind("ripplex: RIPPLEX_KEYS=\"" + std::string(64, ' ') +
+                                "\"... (110004 bytes): bad key \"" + std::string(64, 'z') +
+                                "\"... (50000 bytes) (use",
+                            0),
+              0u)
+        << message.substr(0, 400);
+}
+
 // The real start-up, run in a child with a clean set of RIPPLEX_ variables, no graphical
 // display and no terminal, so that the automatic display is none.
 void clearSettings() {
