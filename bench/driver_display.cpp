@@ -1,6 +1,7 @@
 // The benchmark program's display is the real toolkit and driver.
 #include "bench_scene.h"
 
+#include "memory_limits.h"
 #include "pc.h"
 #include "render_threads.h"
 #include "vga.h"
@@ -24,9 +25,10 @@ void releaseBenchDisplay() {
 
 namespace {
 
-// The rasteriser threads the program itself would start with.
+// The rasteriser threads and heap settings the program itself would start with.
 const bool renderThreadsSet = [] {
     pc::setRenderThreads();
+    pc::fitRenderingToLimits();
     return true;
 }();
 

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -140,6 +141,36 @@ std::string describe(const Room& room) {
     return std::string(room.limit->name) + " limit " + std::to_string(room.bytes / KIB) + " KiB";
 }
 
+// glibc's heap settings named in the environment (GLIBC_TUNABLES or the older MALLOC_*_
+// variables): the user's, never overridden.
+bool userTunesMalloc() {
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (tunables != nullptr &&
+        std::string_view(tunables).find("glibc.malloc.") != std::string_view::npos) {
+        return true;
+    }
+    for (const char* name : {"MALLOC_TRIM_THRESHOLD_", "MALLOC_MMAP_THRESHOLD_", "MALLOC_TOP_PAD_",
+                             "MALLOC_MMAP_MAX_", "MALLOC_ARENA_MAX"}) {
+        if (std::getenv(name) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// For a fine grid llvmpipe takes and frees blocks of about half a MiB several times a frame; with
+// glibc's defaults each goes back to the system and is faulted in again, which at 160 cells a side
+// doubles the frame. Blocks below HEAP_BLOCK_BYTES come from the heap, and up to KEPT_HEAP_BYTES
+// of freed memory at its top stay for reuse. Peak memory is unchanged: only what was in use at
+// once is kept.
+constexpr int HEAP_BLOCK_BYTES = 4 << 20;
+constexpr int KEPT_HEAP_BYTES = 64 << 20;
+
+void keepFreedHeap() {
+    mallopt(M_MMAP_THRESHOLD, HEAP_BLOCK_BYTES);
+    mallopt(M_TRIM_THRESHOLD, KEPT_HEAP_BYTES);
+}
+
 } // namespace
 
 namespace pc {
@@ -147,6 +178,7 @@ namespace pc {
 // Under a limit every thread allocates from the main malloc arena, so that a thread the library
 // starts costs only its stack. The rasteriser threads are the default's or the user's; either is
 // checked against the limit before the library's first context (renderingRoomShortfall).
+// Without a limit the heap keeps what is freed (see keepFreedHeap).
 void fitRenderingToLimits() {
     bool limited = false;
     for (const Limit& limit : limits) {
@@ -154,6 +186,8 @@ void fitRenderingToLimits() {
     }
     if (limited) {
         arenasShared = mallopt(M_ARENA_MAX, 1) == 1;
+    } else if (!userTunesMalloc()) {
+        keepFreedHeap();
     }
 }
 

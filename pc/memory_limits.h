@@ -10,7 +10,8 @@
 namespace pc {
 
 // At start-up, before any thread is started: under a limit, makes every thread allocate from the
-// main malloc arena.
+// main malloc arena; without one (and without malloc settings of the user's), keeps freed heap
+// memory for reuse instead of giving it back to the system at once.
 void fitRenderingToLimits();
 
 // Before the library's first context: empty when its threads and working memory fit under the
