@@ -45,13 +45,36 @@ std::string modulePath(const char* file, std::string& error) {
     return (isFolder(built) ? built : folder + RIPPLEX_INSTALLED_MODULE_FOLDER) + "/" + file;
 }
 
+// Why the file or folder at path may not give code to this process: someone other than root
+// or its user could have put it there. Empty when it may (or is not there: dlopen says so).
+std::string untrusted(const std::string& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) {
+        return {};
+    }
+    if (status.st_uid != 0 && status.st_uid != geteuid()) {
+        return path + ": owned by another user";
+    }
+    if ((status.st_mode & S_IWOTH) != 0) {
+        return path + ": writable by anyone";
+    }
+    return {};
+}
+
 // The module's entry point, its module loaded now with every symbol bound; null with the
-// reason (dlerror's, or why the file is no module of this program).
+// reason (dlerror's, or why the file is no module this program may load).
 void* loadEntry(const std::string& path, const char* entry, std::string& error) {
     // Only a regular file: opening a device or a pipe would read it for ever.
     struct stat status;
     if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
         error = path + ": not a regular file";
+        return nullptr;
+    }
+    error = untrusted(path.substr(0, path.rfind('/')));
+    if (error.empty()) {
+        error = untrusted(path);
+    }
+    if (!error.empty()) {
         return nullptr;
     }
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
