@@ -2,6 +2,7 @@
 #include "displays.h"
 
 #include "terminal_text.h"
+#include "window_drivers.h"
 
 #include <cstdio>
 
@@ -40,11 +41,14 @@ bool openDisplay(const Settings& settings, std::unique_ptr<Display>& display,
     case DisplayKind::none:
         return true;
     case DisplayKind::automatic:
-        // A module that cannot be loaded is a broken installation: said, then passed over as a
-        // display that cannot be opened here.
-        display = openFrom(windowDisplayMaker, "window", options, message, moduleFailed);
-        if (moduleFailed) {
-            std::fprintf(stderr, "ripplex: %s\n", message.c_str());
+        // The window's module only where a graphical display may be in reach. A module that
+        // cannot be loaded is a broken installation: said, then passed over as a display that
+        // cannot be opened here.
+        if (windowDisplayMayBeInReach()) {
+            display = openFrom(windowDisplayMaker, "window", options, message, moduleFailed);
+            if (moduleFailed) {
+                std::fprintf(stderr, "ripplex: %s\n", message.c_str());
+            }
         }
         if (!display && terminalDisplayReachable()) {
             display = openFrom(terminalDisplayMaker, "terminal", terminal, message, moduleFailed);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -63,6 +64,14 @@ struct ProgramCopy {
         std::ofstream(modules / as, std::ios::binary) << bytes;
     }
 };
+
+// Whether a graphical display may be in reach of the window display besides DISPLAY, which
+// the runs here never pass on.
+bool displayInReach() {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (wayland != nullptr && *wayland != '\0') || std::getenv("SDL_VIDEODRIVER") != nullptr ||
+           access("/dev/dri", F_OK) == 0;
+}
 
 TEST(DisplayModules, TheProgramLinksNoDisplayLibrary) {
     FILE* pipe = popen("readelf -d '" RIPPLEX_BINARY "' 2>&1", "r");
@@ -141,14 +150,15 @@ TEST(DisplayModules, AModuleThatCannotBeLoadedIsNamedWithTheReason) {
     }
 }
 
-// The automatic choice says that the window's module is missing and goes on as where no window
-// can be opened: headless here, the key script run to its end.
+// The automatic choice, where a graphical display may be in reach (a video driver named),
+// says that the window's module is missing and goes on as where no window can be opened:
+// headless here, the key script run to its end.
 TEST(DisplayModules, TheAutomaticDisplayPassesOverAMissingModule) {
     ProgramCopy copy;
-    const ProgramRun run =
-        runCopy(copy.dir, copy.program, {"RIPPLEX_DISPLAY=auto", "RIPPLEX_KEYS=esc"});
-    const ProgramRun real =
-        runCopy(copy.dir, RIPPLEX_BINARY, {"RIPPLEX_DISPLAY=auto", "RIPPLEX_KEYS=esc"});
+    const std::vector<std::string> env = {"RIPPLEX_DISPLAY=auto", "RIPPLEX_KEYS=esc",
+                                          "SDL_VIDEODRIVER=nonexistent"};
+    const ProgramRun run = runCopy(copy.dir, copy.program, env);
+    const ProgramRun real = runCopy(copy.dir, RIPPLEX_BINARY, env);
     EXPECT_EQ(real.err, "");
     EXPECT_EQ(run.status, real.status);
     EXPECT_EQ(run.err.rfind("ripplex: cannot load the window display (", 0), 0u) << run.err;
@@ -174,10 +184,18 @@ TEST(DisplayModules, AModuleIsLoadedFromBesideTheRealProgramOnlyWhenChosen) {
                   std::string::npos)
             << program << terminal.err;
 
-        const ProgramRun none = runCopy(
-            copy.dir, program, {"RIPPLEX_DISPLAY=none", "RIPPLEX_KEYS=esc", "LD_DEBUG=files"});
-        EXPECT_NE(none.err.find("libOSMesa"), std::string::npos) << program << none.err;
-        EXPECT_EQ(none.err.find("ripplex-modules"), std::string::npos) << program << none.err;
+        // Headless, asked for or chosen where no display is in reach: no module.
+        for (const char* display : {"none", "auto"}) {
+            if (std::string(display) == "auto" && displayInReach()) {
+                continue;
+            }
+            const ProgramRun headless = runCopy(
+                copy.dir, program,
+                {std::string("RIPPLEX_DISPLAY=") + display, "RIPPLEX_KEYS=esc", "LD_DEBUG=files"});
+            EXPECT_NE(headless.err.find("libOSMesa"), std::string::npos) << display << headless.err;
+            EXPECT_EQ(headless.err.find("ripplex-modules"), std::string::npos)
+                << display << headless.err;
+        }
     }
 }
 
