@@ -1,7 +1,8 @@
 // The window and terminal displays loaded from their modules, only when that display is chosen.
 // Modules are looked for in one place only, found from the program's own file: the build
-// tree's module folder beside it, or else the installed one (RIPPLEX_MODULE_FOLDERS), never
-// through the environment, the search path or the current folder.
+// tree's module folder beside it, or else the installed one (RIPPLEX_BUILD_MODULE_FOLDER and
+// RIPPLEX_INSTALLED_MODULE_FOLDER, relative to the program's folder, from host/CMakeLists.txt);
+// never through the environment, the search path or the current folder.
 #include "display_module.h"
 #include "displays.h"
 
