@@ -46,14 +46,18 @@ std::string modulePath(const char* file, std::string& error) {
     return (isFolder(built) ? built : folder + RIPPLEX_INSTALLED_MODULE_FOLDER) + "/" + file;
 }
 
-// Why the file or folder at path may not give code to this process: someone other than root
-// or its user could have put it there. Empty when it may (or is not there: dlopen says so).
+// Why the file or folder at path may not give code to this process: someone other than root,
+// its user or the owner of the program's own file could have put it there. Empty when it may
+// (or is not there: dlopen says so).
 std::string untrusted(const std::string& path) {
     struct stat status;
     if (stat(path.c_str(), &status) != 0) {
         return {};
     }
-    if (status.st_uid != 0 && status.st_uid != geteuid()) {
+    struct stat program;
+    const bool programsOwner =
+        stat("/proc/self/exe", &program) == 0 && status.st_uid == program.st_uid;
+    if (status.st_uid != 0 && status.st_uid != geteuid() && !programsOwner) {
         return path + ": owned by another user";
     }
     if ((status.st_mode & S_IWOTH) != 0) {
