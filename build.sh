@@ -76,10 +76,11 @@ build() {
 }
 
 # The package is built in a folder of its own: the program in games/, as Debian wants for games
-# and demos, and nothing but the program and its files built.
+# and demos, its display modules in the multiarch library folder (the prefix /usr gives it), and
+# nothing but the program and its files built.
 package() {
-  build build-package -DCMAKE_INSTALL_BINDIR=games -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
-    -- ripplex_package_files
+  build build-package -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
+    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -- ripplex_package_files
   rm -f build-package/ripplex_*.deb
   step "packaging" bash -c 'cd build-package && cpack -G DEB'
   local deb

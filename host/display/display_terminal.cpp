@@ -488,10 +488,6 @@ class TerminalDisplay : public pc::Display {
 
 namespace pc {
 
-bool terminalDisplayReachable() {
-    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-}
-
 std::unique_ptr<Display> makeTerminalDisplay(const TerminalOptions& options, std::string& message) {
     if (!terminalDisplayReachable()) {
         message = "ripplex: RIPPLEX_DISPLAY=\"terminal\": standard input and output must both be "

@@ -10,6 +10,7 @@
 #include "screenshot.h"
 #include "signals.h"
 #include "terminal_text.h"
+#include "window_drivers.h"
 #include "window_scale.h"
 #include "x11_errors.h"
 
@@ -63,11 +64,6 @@ bool videoGone() {
     pcExit(1);
 }
 
-bool isSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-}
-
 bool startDriver(const char* driver) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -83,25 +79,16 @@ bool initVideo(std::string& error) {
     // No OpenGL anywhere in the window (see the renderer), not even behind its framebuffer.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (isSet("SDL_VIDEODRIVER")) {
+    const pc::WindowDrivers drivers = pc::windowDriversInReach();
+    if (drivers.named) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             error = SDL_GetError();
             return false;
         }
         return true;
     }
-    std::vector<const char*> candidates;
-    if (isSet("DISPLAY")) {
-        candidates.push_back("x11");
-    }
-    if (isSet("WAYLAND_DISPLAY")) {
-        candidates.push_back("wayland");
-    }
-    if (access("/dev/dri", F_OK) == 0) {
-        candidates.push_back("KMSDRM");
-    }
     error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
-    for (const char* driver : candidates) {
+    for (const char* driver : drivers.tried) {
         if (startDriver(driver)) {
             return true;
         }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "display.h"
+#include "display_terminal.h"
+#include "display_window.h"
 #include "settings.h"
 
 #include <memory>
@@ -12,5 +14,14 @@ namespace pc {
 // The display the settings ask for: null for none. False with a one-line message when that
 // display cannot be opened here.
 bool openDisplay(const Settings& settings, std::unique_ptr<Display>& display, std::string& message);
+
+// The makers of the window and terminal displays. The program loads each from its module
+// (display_modules.cpp) the first time it is asked for: null, with the reason in error, when the
+// module cannot be loaded. Builds that link the displays in (the tests) give them at once
+// (displays_linked.cpp).
+using WindowMaker = std::unique_ptr<Display> (*)(const WindowOptions&, std::string&);
+using TerminalMaker = std::unique_ptr<Display> (*)(const TerminalOptions&, std::string&);
+WindowMaker windowDisplayMaker(std::string& error);
+TerminalMaker terminalDisplayMaker(std::string& error);
 
 } // namespace pc

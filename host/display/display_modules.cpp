@@ -1,0 +1,135 @@
+// The window and terminal displays loaded from their modules, only when that display is chosen.
+// Modules are looked for in one place only, found from the program's own file: the build
+// tree's module folder beside it, or else the installed one (RIPPLEX_BUILD_MODULE_FOLDER and
+// RIPPLEX_INSTALLED_MODULE_FOLDER, relative to the program's folder, from host/CMakeLists.txt);
+// never through the environment, the search path or the current folder.
+#include "display_module.h"
+#include "displays.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dlfcn.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pc {
+
+namespace {
+
+// The folder of the program's own file, symbolic links resolved; empty with the reason when
+// the kernel does not tell.
+std::string programFolder(std::string& error) {
+    std::string path(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) {
+        error = std::string("cannot find the program's own file: /proc/self/exe: ") +
+                (length < 0 ? std::strerror(errno) : "no usable path");
+        return {};
+    }
+    path.resize(static_cast<std::size_t>(length));
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+bool isFolder(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The module's path: in the first of the two folders that exists, else in the installed one.
+std::string modulePath(const char* file, std::string& error) {
+    const std::string folder = programFolder(error);
+    if (folder.empty()) {
+        return {};
+    }
+    const std::string built = folder + RIPPLEX_BUILD_MODULE_FOLDER;
+    return (isFolder(built) ? built : folder + RIPPLEX_INSTALLED_MODULE_FOLDER) + "/" + file;
+}
+
+// Why the file or folder at path may not give code to this process: someone other than root,
+// its user or the owner of the program's own file could have put it there. Empty when it may
+// (or is not there: dlopen says so).
+std::string untrusted(const std::string& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) {
+        return {};
+    }
+    struct stat program;
+    const bool programsOwner =
+        stat("/proc/self/exe", &program) == 0 && status.st_uid == program.st_uid;
+    if (status.st_uid != 0 && status.st_uid != geteuid() && !programsOwner) {
+        return path + ": owned by another user";
+    }
+    if ((status.st_mode & S_IWOTH) != 0) {
+        return path + ": writable by anyone";
+    }
+    return {};
+}
+
+// The module's entry point, its module loaded now with every symbol bound; null with the
+// reason (dlerror's, or why the file is no module this program may load).
+void* loadEntry(const std::string& path, const char* entry, std::string& error) {
+    // Only a regular file: opening a device or a pipe would read it for ever.
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        error = path + ": not a regular file";
+        return nullptr;
+    }
+    error = untrusted(path.substr(0, path.rfind('/')));
+    if (error.empty()) {
+        error = untrusted(path);
+    }
+    if (!error.empty()) {
+        return nullptr;
+    }
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        error = dlerror();
+        return nullptr;
+    }
+    void* found = dlsym(module, entry);
+    if (found == nullptr) {
+        error = dlerror();
+        dlclose(module);
+    }
+    return found;
+}
+
+// The entry's module record when it is of this build: interface and version match.
+template <typename Module>
+const Module* loadModule(const char* file, const char* entry, std::string& error) {
+    const std::string path = modulePath(file, error);
+    void* found = path.empty() ? nullptr : loadEntry(path, entry, error);
+    if (found == nullptr) {
+        return nullptr;
+    }
+    const Module* module = reinterpret_cast<const Module* (*)()>(found)();
+    const char* version = module != nullptr && module->version != nullptr ? module->version : "";
+    if (module == nullptr || module->interface != DISPLAY_MODULE_INTERFACE ||
+        std::strcmp(version, RIPPLEX_VERSION) != 0) {
+        error = path + ": from another build of ripplex (";
+        error += module == nullptr ? std::string("no module record")
+                                   : "version " + std::string(version) + ", interface " +
+                                         std::to_string(module->interface);
+        error += std::string("; this is version ") + RIPPLEX_VERSION + ", interface " +
+                 std::to_string(DISPLAY_MODULE_INTERFACE) + ")";
+        return nullptr;
+    }
+    return module;
+}
+
+} // namespace
+
+WindowMaker windowDisplayMaker(std::string& error) {
+    const WindowModule* module =
+        loadModule<WindowModule>("window.so", "ripplexWindowModule", error);
+    return module != nullptr ? module->make : nullptr;
+}
+
+TerminalMaker terminalDisplayMaker(std::string& error) {
+    const TerminalModule* module =
+        loadModule<TerminalModule>("terminal.so", "ripplexTerminalModule", error);
+    return module != nullptr ? module->make : nullptr;
+}
+
+} // namespace pc

@@ -1,0 +1,14 @@
+// The window and terminal displays linked into the program itself (the tests): no module to load.
+#include "displays.h"
+
+namespace pc {
+
+WindowMaker windowDisplayMaker(std::string&) {
+    return makeWindowDisplay;
+}
+
+TerminalMaker terminalDisplayMaker(std::string&) {
+    return makeTerminalDisplay;
+}
+
+} // namespace pc

@@ -1,0 +1,202 @@
+// The window and terminal displays are modules the program loads only when that display is
+// chosen, from one folder found from the program's own file. Each run here uses a copy of the
+// program in a folder of its own, with such modules beside it as the case needs.
+#include "child_process.h"
+#include "scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+    int status = -1;
+    std::string err;
+};
+
+// The copy of the program in dir, run headless-capable (no DISPLAY, standard input /dev/null).
+ProgramRun runCopy(const ScratchDir& dir, const std::string& program,
+                   const std::vector<std::string>& env) {
+    ProgramRun run;
+    const std::string errPath = dir.file("stderr.txt");
+    std::remove(errPath.c_str());
+    const pid_t pid = ripplex::spawnProgram({program}, env, dir.path().string(), -1, "/dev/null");
+    std::optional<int> status = ripplex::waitFor(pid, std::chrono::seconds(30));
+    if (!status) {
+        ripplex::killAndReap(pid);
+        ADD_FAILURE() << "ripplex did not end";
+        return run;
+    }
+    run.status = *status;
+    std::ifstream in(errPath);
+    std::ostringstream text;
+    text << in.rdbuf();
+    run.err = text.str();
+    return run;
+}
+
+// A folder holding a copy of the program and, unless withModules is false, an empty
+// ripplex-modules/ beside it.
+struct ProgramCopy {
+    ScratchDir dir;
+    fs::path modules;
+    std::string program;
+    explicit ProgramCopy(bool withModules = true) {
+        program = dir.file("ripplex");
+        fs::copy_file(RIPPLEX_BINARY, program);
+        modules = dir.path() / "ripplex-modules";
+        if (withModules) {
+            fs::create_directory(modules);
+        }
+    }
+    void copyModule(const char* from, const char* as) { fs::copy_file(from, modules / as); }
+    void writeModule(const char* as, const std::string& bytes) {
+        std::ofstream(modules / as, std::ios::binary) << bytes;
+    }
+};
+
+// Whether a graphical display may be in reach of the window display besides DISPLAY, which
+// the runs here never pass on.
+bool displayInReach() {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (wayland != nullptr && *wayland != '\0') || std::getenv("SDL_VIDEODRIVER") != nullptr ||
+           access("/dev/dri", F_OK) == 0;
+}
+
+TEST(DisplayModules, TheProgramLinksNoDisplayLibrary) {
+    FILE* pipe = popen("readelf -d '" RIPPLEX_BINARY "' 2>&1", "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string dynamic;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        dynamic.append(buffer, n);
+    }
+    ASSERT_EQ(pclose(pipe), 0) << dynamic;
+    ASSERT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
+    for (const char* library : {"libSDL2", "libX11", "libchafa", "libglib"}) {
+        EXPECT_EQ(dynamic.find(library), std::string::npos) << library << " in\n" << dynamic;
+    }
+}
+
+// Whatever keeps a module from loading gives one line naming it and the reason, and the answer
+// the program gives when that display cannot be opened: status 2 before the program runs.
+TEST(DisplayModules, AModuleThatCannotBeLoadedIsNamedWithTheReason) {
+    struct Case {
+        const char* what;
+        const char* display;
+        void (*prepare)(ProgramCopy&);
+        const char* path;   // the module named, relative to the copy's folder
+        const char* reason; // in the line
+    };
+    const Case cases[] = {
+        {"no module folder", "window", [](ProgramCopy& copy) { fs::remove(copy.modules); },
+         RIPPLEX_INSTALLED_MODULE_FOLDER "/window.so", "No such file or directory"},
+        {"no module", "terminal", [](ProgramCopy&) {}, "ripplex-modules/terminal.so",
+         "No such file or directory"},
+        {"not a library", "window",
+         [](ProgramCopy& copy) { copy.writeModule("window.so", std::string(4096, 'x')); },
+         "ripplex-modules/window.so", "invalid ELF header"},
+        {"an empty file", "window", [](ProgramCopy& copy) { copy.writeModule("window.so", ""); },
+         "ripplex-modules/window.so", "file too short"},
+        {"a device", "window",
+         [](ProgramCopy& copy) { fs::create_symlink("/dev/zero", copy.modules / "window.so"); },
+         "ripplex-modules/window.so", "not a regular file"},
+        {"a folder", "window",
+         [](ProgramCopy& copy) { fs::create_directory(copy.modules / "window.so"); },
+         "ripplex-modules/window.so", "not a regular file"},
+        {"a module anyone may replace", "window",
+         [](ProgramCopy& copy) {
+             copy.copyModule(RIPPLEX_WINDOW_MODULE, "window.so");
+             fs::permissions(copy.modules / "window.so", fs::perms::others_write,
+                             fs::perm_options::add);
+         },
+         "ripplex-modules/window.so", "writable by anyone"},
+        {"a module folder anyone may fill", "window",
+         [](ProgramCopy& copy) {
+             copy.copyModule(RIPPLEX_WINDOW_MODULE, "window.so");
+             fs::permissions(copy.modules, fs::perms::others_write, fs::perm_options::add);
+         },
+         "ripplex-modules", "writable by anyone"},
+        {"another module, no entry point", "window",
+         [](ProgramCopy& copy) { copy.copyModule(RIPPLEX_TERMINAL_MODULE, "window.so"); },
+         "ripplex-modules/window.so", "undefined symbol: ripplexWindowModule"},
+        {"another build's module", "window",
+         [](ProgramCopy& copy) { copy.copyModule(RIPPLEX_OTHER_BUILD_MODULE, "window.so"); },
+         "ripplex-modules/window.so", "from another build of ripplex (version 0.0.0-other"},
+    };
+    for (const Case& c : cases) {
+        ProgramCopy copy;
+        c.prepare(copy);
+        const ProgramRun run =
+            runCopy(copy.dir, copy.program, {std::string("RIPPLEX_DISPLAY=") + c.display});
+        const std::string start = std::string("ripplex: RIPPLEX_DISPLAY=\"") + c.display +
+                                  "\": cannot load the " + c.display + " display (";
+        const std::string module = copy.dir.file(c.path);
+        EXPECT_EQ(run.status, 2) << c.what;
+        EXPECT_EQ(run.err.rfind(start, 0), 0u) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find(module), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << c.what << ": " << run.err;
+    }
+}
+
+// The automatic choice, where a graphical display may be in reach (a video driver named),
+// says that the window's module is missing and goes on as where no window can be opened:
+// headless here, the key script run to its end.
+TEST(DisplayModules, TheAutomaticDisplayPassesOverAMissingModule) {
+    ProgramCopy copy;
+    const std::vector<std::string> env = {"RIPPLEX_DISPLAY=auto", "RIPPLEX_KEYS=esc",
+                                          "SDL_VIDEODRIVER=nonexistent"};
+    const ProgramRun run = runCopy(copy.dir, copy.program, env);
+    const ProgramRun real = runCopy(copy.dir, RIPPLEX_BINARY, env);
+    EXPECT_EQ(real.err, "");
+    EXPECT_EQ(run.status, real.status);
+    EXPECT_EQ(run.err.rfind("ripplex: cannot load the window display (", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+}
+
+// A module is loaded only when its display is chosen, from beside the program's real file
+// however the program was started (the dynamic linker's record of the files it loads shows it).
+TEST(DisplayModules, AModuleIsLoadedFromBesideTheRealProgramOnlyWhenChosen) {
+    ProgramCopy copy;
+    copy.copyModule(RIPPLEX_TERMINAL_MODULE, "terminal.so");
+    ScratchDir elsewhere;
+    const std::string link = elsewhere.file("ripplex");
+    fs::create_symlink(copy.program, link);
+    const std::string loaded = "file=" + (copy.modules / "terminal.so").string() + " ";
+    for (const std::string& program : {copy.program, link}) {
+        const ProgramRun terminal =
+            runCopy(copy.dir, program, {"RIPPLEX_DISPLAY=terminal", "LD_DEBUG=files"});
+        EXPECT_EQ(terminal.status, 2) << program;
+        EXPECT_NE(terminal.err.find(loaded), std::string::npos) << program << terminal.err;
+        EXPECT_NE(terminal.err.find("\nripplex: RIPPLEX_DISPLAY=\"terminal\": standard input and "
+                                    "output must both be a terminal\n"),
+                  std::string::npos)
+            << program << terminal.err;
+
+        // Headless, asked for or chosen where no display is in reach: no module.
+        for (const char* display : {"none", "auto"}) {
+            if (std::string(display) == "auto" && displayInReach()) {
+                continue;
+            }
+            const ProgramRun headless = runCopy(
+                copy.dir, program,
+                {std::string("RIPPLEX_DISPLAY=") + display, "RIPPLEX_KEYS=esc", "LD_DEBUG=files"});
+            EXPECT_NE(headless.err.find("libOSMesa"), std::string::npos) << display << headless.err;
+            EXPECT_EQ(headless.err.find("ripplex-modules"), std::string::npos)
+                << display << headless.err;
+        }
+    }
+}
+
+} // namespace
