@@ -1,6 +1,7 @@
 #include "terminal_cells.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace pc {
@@ -9,12 +10,29 @@ namespace {
 
 constexpr char UPPER_HALF_BLOCK[] = "\xe2\x96\x80"; // U+2580 in UTF-8
 
-// Where one pixel column falls among the cell columns: all of it in first, or split between
-// first and the column after it.
-struct ColumnShare {
-    int first = 0;
-    std::uint32_t weightFirst = 0, weightNext = 0;
+// Red, green and blue in lanes of 21 bits, so that one addition sums all three: a column of
+// pixels' weighted sum over one half cell stays below 2^21 in each.
+constexpr int LANE_BITS = 21;
+constexpr std::uint64_t LANE_MASK = (std::uint64_t{1} << LANE_BITS) - 1;
+
+// The part of a line of pixels (a row or a column of the screen) that one cell or half cell
+// covers: first and last (the same pixel when it lies within one) with the parts of them
+// inside, and the whole pixels in between.
+struct Span {
+    int first = 0, last = 0;
+    std::uint64_t weightFirst = 0, weightLast = 0;
 };
+
+// pixels pixels of pixel units each, cut into parts of part units each.
+Span spanOf(int part, std::uint32_t partUnits, std::uint32_t pixelUnits) {
+    const std::uint32_t start = part * partUnits, end = start + partUnits;
+    Span span;
+    span.first = static_cast<int>(start / pixelUnits);
+    span.last = static_cast<int>((end - 1) / pixelUnits);
+    span.weightFirst = std::min(end, (span.first + 1) * pixelUnits) - start;
+    span.weightLast = span.last > span.first ? end - span.last * pixelUnits : 0;
+    return span;
+}
 
 void appendNumber(std::string& out, unsigned value) {
     char digits[12];
@@ -37,7 +55,8 @@ void appendColour(std::string& out, const char* layer, std::uint32_t colour) {
 // it counts by the part of its area inside. In units of 1/columns of a pixel across and
 // 1/(2 rows) of a pixel down, a pixel is columns x 2 rows units and every half cell
 // PC_SCREEN_WIDTH x PC_SCREEN_HEIGHT, so the weights are whole numbers and every half cell's
-// sum 64,000 of them; the mean is rounded to the nearest.
+// sum 64,000 of them; the mean is rounded to the nearest. Each row of half cells first sums
+// the screen's pixel columns down its height, then those sums across each cell's width.
 void screenAsHalfBlocks(const std::uint8_t* frame, const RgbPalette& palette, int columns, int rows,
                         std::vector<HalfBlockCell>& cells) {
     cells.clear();
@@ -48,58 +67,54 @@ void screenAsHalfBlocks(const std::uint8_t* frame, const RgbPalette& palette, in
     rows = std::min(rows, PC_SCREEN_HEIGHT);
     const int halves = 2 * rows;
     const auto width = static_cast<std::uint32_t>(columns);
-    std::vector<ColumnShare> shares(PC_SCREEN_WIDTH);
-    for (int x = 0; x < PC_SCREEN_WIDTH; ++x) {
-        const std::uint32_t start = x * width, end = start + width;
-        const std::uint32_t first = start / PC_SCREEN_WIDTH;
-        const std::uint32_t boundary = (first + 1) * PC_SCREEN_WIDTH;
-        shares[x].first = static_cast<int>(first);
-        shares[x].weightFirst = std::min(end, boundary) - start;
-        shares[x].weightNext = end > boundary ? end - boundary : 0;
+    std::array<std::uint64_t, 256> lanes;
+    for (int i = 0; i < 256; ++i) {
+        lanes[i] = std::uint64_t{palette[i * 3]} | std::uint64_t{palette[i * 3 + 1]} << LANE_BITS |
+                   std::uint64_t{palette[i * 3 + 2]} << 2 * LANE_BITS;
     }
-    // A row's sums per cell column, then each half cell's sums: red, green, blue.
-    std::vector<std::uint32_t> rowSums(3 * width);
-    std::vector<std::uint32_t> sums(3 * width * halves, 0);
-    for (int y = 0; y < PC_SCREEN_HEIGHT; ++y) {
-        std::fill(rowSums.begin(), rowSums.end(), 0);
-        const std::uint8_t* pixel = frame + y * PC_SCREEN_WIDTH;
-        for (int x = 0; x < PC_SCREEN_WIDTH; ++x) {
-            const std::uint8_t* rgb = &palette[pixel[x] * 3];
-            const ColumnShare share = shares[x];
-            std::uint32_t* sum = &rowSums[3 * share.first];
-            for (int c = 0; c < 3; ++c) {
-                sum[c] += share.weightFirst * rgb[c];
-            }
-            if (share.weightNext != 0) {
-                for (int c = 0; c < 3; ++c) {
-                    sum[3 + c] += share.weightNext * rgb[c];
-                }
-            }
-        }
-        const int start = y * halves, end = start + halves;
-        for (int half = start / PC_SCREEN_HEIGHT; half * PC_SCREEN_HEIGHT < end; ++half) {
-            const std::uint32_t weight =
-                static_cast<std::uint32_t>(std::min((half + 1) * PC_SCREEN_HEIGHT, end) -
-                                           std::max(half * PC_SCREEN_HEIGHT, start));
-            std::uint32_t* sum = &sums[3 * width * half];
-            for (std::uint32_t i = 0; i < 3 * width; ++i) {
-                sum[i] += weight * rowSums[i];
-            }
-        }
+    std::vector<Span> across(width);
+    for (std::uint32_t x = 0; x < width; ++x) {
+        across[x] = spanOf(static_cast<int>(x), PC_SCREEN_WIDTH, width);
     }
     constexpr std::uint32_t AREA = PC_SCREEN_WIDTH * PC_SCREEN_HEIGHT;
-    auto colour = [&](int half, int column) {
-        const std::uint32_t* sum = &sums[3 * (width * half + column)];
-        std::uint32_t packed = 0;
-        for (int c = 0; c < 3; ++c) {
-            packed = packed << 8 | (sum[c] + AREA / 2) / AREA;
-        }
-        return packed;
+    constexpr std::uint64_t LOW = 0xFFFFFFFF;
+    auto mean = [](std::uint64_t sum) {
+        return static_cast<std::uint32_t>((sum + AREA / 2) / AREA);
     };
+    // Each pixel column's sum down a row of half cells: red and blue in the halves of one word,
+    // green in another (the sums across a cell need more than a lane).
+    std::array<std::uint64_t, PC_SCREEN_WIDTH> redBlue, green;
     cells.resize(static_cast<std::size_t>(columns) * rows);
-    for (int y = 0; y < rows; ++y) {
-        for (int x = 0; x < columns; ++x) {
-            cells[y * columns + x] = {colour(2 * y, x), colour(2 * y + 1, x)};
+    for (int half = 0; half < halves; ++half) {
+        const Span down = spanOf(half, PC_SCREEN_HEIGHT, static_cast<std::uint32_t>(halves));
+        const std::uint8_t* first = frame + down.first * PC_SCREEN_WIDTH;
+        const std::uint8_t* last = frame + down.last * PC_SCREEN_WIDTH;
+        for (int x = 0; x < PC_SCREEN_WIDTH; ++x) {
+            std::uint64_t whole = 0;
+            for (const std::uint8_t* pixel = first + PC_SCREEN_WIDTH + x; pixel < last;
+                 pixel += PC_SCREEN_WIDTH) {
+                whole += lanes[*pixel];
+            }
+            const std::uint64_t sum = down.weightFirst * lanes[first[x]] +
+                                      down.weightLast * lanes[last[x]] +
+                                      static_cast<std::uint64_t>(halves) * whole;
+            redBlue[x] = (sum & LANE_MASK) | (sum >> 2 * LANE_BITS << 32);
+            green[x] = sum >> LANE_BITS & LANE_MASK;
+        }
+        HalfBlockCell* row = &cells[static_cast<std::size_t>(half / 2) * width];
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const Span span = across[x];
+            std::uint64_t wholeRedBlue = 0, wholeGreen = 0;
+            for (int i = span.first + 1; i < span.last; ++i) {
+                wholeRedBlue += redBlue[i];
+                wholeGreen += green[i];
+            }
+            const std::uint64_t rb = span.weightFirst * redBlue[span.first] +
+                                     span.weightLast * redBlue[span.last] + width * wholeRedBlue;
+            const std::uint64_t g = span.weightFirst * green[span.first] +
+                                    span.weightLast * green[span.last] + width * wholeGreen;
+            const std::uint32_t colour = mean(rb & LOW) << 16 | mean(g) << 8 | mean(rb >> 32);
+            (half % 2 == 0 ? row[x].top : row[x].bottom) = colour;
         }
     }
 }
