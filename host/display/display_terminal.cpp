@@ -374,6 +374,13 @@ class TerminalDisplay : public pc::Display {
             std::memcmp(frame, drawn_, PC_FRAME_BYTES) == 0) {
             return;
         }
+        if (picture.scale == 0) {
+            // The cells of the last pass are those of the frame drawn then: only the changes
+            // are worked out again while the grid and the colours stay.
+            const bool sameCells = !resized && dac == drawnDac_;
+            pc::screenAsHalfBlocks(frame, pc::expandPalette(dac), place.columns, place.rows, cells_,
+                                   sameCells ? drawn_ : nullptr);
+        }
         std::memcpy(drawn_, frame, PC_FRAME_BYTES);
         drawnDac_ = dac;
         drawnWrites_ = writes;
@@ -391,8 +398,6 @@ class TerminalDisplay : public pc::Display {
         if (picture.scale > 0) {
             pc::appendPicture(out, picture_, drawn_, drawnDac_, graphics_);
         } else {
-            pc::screenAsHalfBlocks(drawn_, pc::expandPalette(drawnDac_), place_.columns,
-                                   place_.rows, cells_);
             pc::appendHalfBlocks(out, place_, cells_, shown_, resized);
         }
         if (paletteShown_) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 namespace pc {
 
@@ -57,24 +58,49 @@ void appendColour(std::string& out, const char* layer, std::uint32_t colour) {
 // PC_SCREEN_WIDTH x PC_SCREEN_HEIGHT, so the weights are whole numbers and every half cell's
 // sum 64,000 of them; the mean is rounded to the nearest. Each row of half cells first sums
 // the screen's pixel columns down its height, then those sums across each cell's width.
+// Given the previous frame, only the half cells over pieces of 8 pixels that changed are
+// made again.
 void screenAsHalfBlocks(const std::uint8_t* frame, const RgbPalette& palette, int columns, int rows,
-                        std::vector<HalfBlockCell>& cells) {
-    cells.clear();
+                        std::vector<HalfBlockCell>& cells, const std::uint8_t* previous) {
     if (columns <= 0 || rows <= 0) {
+        cells.clear();
         return;
     }
     columns = std::min(columns, PC_SCREEN_WIDTH);
     rows = std::min(rows, PC_SCREEN_HEIGHT);
     const int halves = 2 * rows;
     const auto width = static_cast<std::uint32_t>(columns);
+    if (cells.size() != static_cast<std::size_t>(columns) * rows) {
+        previous = nullptr;
+        cells.assign(static_cast<std::size_t>(columns) * rows, {});
+    }
+    // The pieces of 8 pixels of each row that differ from the previous frame, a bit each.
+    constexpr int PIECE = 8;
+    std::array<std::uint64_t, PC_SCREEN_HEIGHT> changed;
+    changed.fill(~std::uint64_t{0});
+    if (previous != nullptr) {
+        for (int y = 0; y < PC_SCREEN_HEIGHT; ++y) {
+            std::uint64_t bits = 0;
+            for (int piece = 0; piece < PC_SCREEN_WIDTH / PIECE; ++piece) {
+                std::uint64_t now, before;
+                std::memcpy(&now, frame + y * PC_SCREEN_WIDTH + piece * PIECE, PIECE);
+                std::memcpy(&before, previous + y * PC_SCREEN_WIDTH + piece * PIECE, PIECE);
+                bits |= std::uint64_t{now != before} << piece;
+            }
+            changed[y] = bits;
+        }
+    }
     std::array<std::uint64_t, 256> lanes;
     for (int i = 0; i < 256; ++i) {
         lanes[i] = std::uint64_t{palette[i * 3]} | std::uint64_t{palette[i * 3 + 1]} << LANE_BITS |
                    std::uint64_t{palette[i * 3 + 2]} << 2 * LANE_BITS;
     }
     std::vector<Span> across(width);
+    std::vector<std::uint64_t> pieces(width); // the pieces each cell column lies over
     for (std::uint32_t x = 0; x < width; ++x) {
         across[x] = spanOf(static_cast<int>(x), PC_SCREEN_WIDTH, width);
+        const int firstPiece = across[x].first / PIECE, lastPiece = across[x].last / PIECE;
+        pieces[x] = ((std::uint64_t{2} << (lastPiece - firstPiece)) - 1) << firstPiece;
     }
     constexpr std::uint32_t AREA = PC_SCREEN_WIDTH * PC_SCREEN_HEIGHT;
     constexpr std::uint64_t LOW = 0xFFFFFFFF;
@@ -84,12 +110,29 @@ void screenAsHalfBlocks(const std::uint8_t* frame, const RgbPalette& palette, in
     // Each pixel column's sum down a row of half cells: red and blue in the halves of one word,
     // green in another (the sums across a cell need more than a lane).
     std::array<std::uint64_t, PC_SCREEN_WIDTH> redBlue, green;
-    cells.resize(static_cast<std::size_t>(columns) * rows);
     for (int half = 0; half < halves; ++half) {
         const Span down = spanOf(half, PC_SCREEN_HEIGHT, static_cast<std::uint32_t>(halves));
+        std::uint64_t changedHere = 0;
+        for (int y = down.first; y <= down.last; ++y) {
+            changedHere |= changed[y];
+        }
+        // The pieces whose column sums the changed cells need.
+        std::uint64_t needed = 0;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            if ((pieces[x] & changedHere) != 0) {
+                needed |= pieces[x];
+            }
+        }
+        if (needed == 0) {
+            continue;
+        }
         const std::uint8_t* first = frame + down.first * PC_SCREEN_WIDTH;
         const std::uint8_t* last = frame + down.last * PC_SCREEN_WIDTH;
         for (int x = 0; x < PC_SCREEN_WIDTH; ++x) {
+            if ((needed >> (x / PIECE) & 1) == 0) {
+                x += PIECE - 1;
+                continue;
+            }
             std::uint64_t whole = 0;
             for (const std::uint8_t* pixel = first + PC_SCREEN_WIDTH + x; pixel < last;
                  pixel += PC_SCREEN_WIDTH) {
@@ -103,6 +146,9 @@ void screenAsHalfBlocks(const std::uint8_t* frame, const RgbPalette& palette, in
         }
         HalfBlockCell* row = &cells[static_cast<std::size_t>(half / 2) * width];
         for (std::uint32_t x = 0; x < width; ++x) {
+            if ((pieces[x] & changedHere) == 0) {
+                continue;
+            }
             const Span span = across[x];
             std::uint64_t wholeRedBlue = 0, wholeGreen = 0;
             for (int i = span.first + 1; i < span.last; ++i) {

@@ -20,9 +20,11 @@ struct HalfBlockCell {
 
 // The screen (frame memory, PC_FRAME_BYTES indices, through palette) as columns x rows cells,
 // row by row, top row first; columns at most PC_SCREEN_WIDTH and rows at most PC_SCREEN_HEIGHT.
-// cells gets columns * rows entries; nothing for an empty grid.
+// cells gets columns * rows entries; nothing for an empty grid. previous, when given, is the
+// frame that cells were made from with the same palette and grid: only what changed is made
+// again (cells of another size are made whole).
 void screenAsHalfBlocks(const std::uint8_t* frame, const RgbPalette& palette, int columns, int rows,
-                        std::vector<HalfBlockCell>& cells);
+                        std::vector<HalfBlockCell>& cells, const std::uint8_t* previous = nullptr);
 
 // The cells a terminal shows, as last drawn by appendHalfBlocks.
 struct ShownCells {

@@ -135,6 +135,36 @@ TEST(HalfBlocks, PixelsPartlyInsideAHalfCellCountByTheirAreaInside) {
     EXPECT_EQ(wrong, 0);
 }
 
+// Made again from the previous frame, the cells are those made from scratch: changes at the
+// edges of pieces, of cells and of half cells, and in rows a half cell covers only in part.
+TEST(HalfBlocks, CellsMadeAgainFromThePreviousFrameAreThoseMadeWhole) {
+    std::vector<std::uint8_t> before(PC_FRAME_BYTES);
+    std::uint32_t seed = 12345;
+    for (std::uint8_t& pixel : before) {
+        seed = seed * 1103515245 + 12345;
+        pixel = static_cast<std::uint8_t>(seed >> 24 & 3);
+    }
+    const pc::RgbPalette palette = paletteOf({0x000000, 0xF00000, 0x00F000, 0x0000F0, 0xFFFFFF});
+    const std::pair<int, int> changes[] = {{7, 0},    {8, 0},    {0, 199},   {319, 199},
+                                           {106, 66}, {107, 67}, {213, 133}, {160, 100},
+                                           {41, 13},  {300, 150}};
+    const std::pair<int, int> grids[] = {{240, 150}, {133, 50}, {3, 3}, {320, 200}, {1, 1}};
+    for (auto [columns, rows] : grids) {
+        SCOPED_TRACE(testing::Message() << columns << "x" << rows);
+        std::vector<HalfBlockCell> cells, whole;
+        pc::screenAsHalfBlocks(before.data(), palette, columns, rows, cells);
+        const std::vector<HalfBlockCell> made = cells;
+        std::vector<std::uint8_t> after = before;
+        for (auto [x, y] : changes) {
+            after[y * PC_SCREEN_WIDTH + x] = 4;
+        }
+        pc::screenAsHalfBlocks(after.data(), palette, columns, rows, cells, before.data());
+        pc::screenAsHalfBlocks(after.data(), palette, columns, rows, whole);
+        EXPECT_EQ(cells, whole);
+        EXPECT_NE(whole, made); // the changes show
+    }
+}
+
 TEST(HalfBlocks, OnlyTheCellsThatChangedAreDrawnAgain) {
     const pc::PictureCells place{3, 2, 32, 16};
     const pc::RgbPalette palette = paletteOf({0x204060, 0xE0C0A0});
