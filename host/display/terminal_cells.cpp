@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 
 namespace pc {
 
@@ -41,13 +42,36 @@ void appendNumber(std::string& out, unsigned value) {
     out.append(digits, end);
 }
 
-void appendColour(std::string& out, const char* layer, std::uint32_t colour) {
+// The components 0 to 255 in decimal, each followed by ';': most of what is written is colours.
+struct Decimal {
+    char text[4];
+    std::uint8_t length;
+};
+constexpr std::array<Decimal, 256> DECIMALS = [] {
+    std::array<Decimal, 256> table{};
+    for (int value = 0; value < 256; ++value) {
+        Decimal& decimal = table[value];
+        if (value >= 100) {
+            decimal.text[decimal.length++] = static_cast<char>('0' + value / 100);
+        }
+        if (value >= 10) {
+            decimal.text[decimal.length++] = static_cast<char>('0' + value / 10 % 10);
+        }
+        decimal.text[decimal.length++] = static_cast<char>('0' + value % 10);
+        decimal.text[decimal.length++] = ';';
+    }
+    return table;
+}();
+
+// layer (such as "38;2;"), then the colour's red;green;blue.
+void appendColour(std::string& out, std::string_view layer, std::uint32_t colour) {
+    const Decimal& red = DECIMALS[colour >> 16 & 0xFF];
+    const Decimal& green = DECIMALS[colour >> 8 & 0xFF];
+    const Decimal& blue = DECIMALS[colour & 0xFF];
     out += layer;
-    appendNumber(out, (colour >> 16) & 0xFF);
-    out += ';';
-    appendNumber(out, (colour >> 8) & 0xFF);
-    out += ';';
-    appendNumber(out, colour & 0xFF);
+    out.append(red.text, red.length);
+    out.append(green.text, green.length);
+    out.append(blue.text, blue.length - 1);
 }
 
 } // namespace
