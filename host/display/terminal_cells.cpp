@@ -25,7 +25,7 @@ struct Span {
     std::uint64_t weightFirst = 0, weightLast = 0;
 };
 
-// pixels pixels of pixel units each, cut into parts of part units each.
+// Part number part of a line cut into parts of partUnits units, on pixels of pixelUnits units.
 Span spanOf(int part, std::uint32_t partUnits, std::uint32_t pixelUnits) {
     const std::uint32_t start = part * partUnits, end = start + partUnits;
     Span span;
