@@ -386,7 +386,8 @@ class TerminalDisplay : public pc::Display {
         drawnWrites_ = writes;
         lastDraw_ = now;
         drawnOnce_ = true;
-        std::string out;
+        std::string& out = out_;
+        out.clear();
         if (resized) {
             out += "\x1b[0m";
             out += raw.clearPicturesLength > 0
@@ -424,6 +425,7 @@ class TerminalDisplay : public pc::Display {
     bool paletteShown_ = false;
     std::vector<pc::HalfBlockCell> cells_;
     pc::ShownCells shown_; // the half blocks on the terminal, to draw only what changes
+    std::string out_;      // what a draw writes, its room kept from one to the next
 };
 
 } // namespace

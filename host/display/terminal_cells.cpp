@@ -36,12 +36,6 @@ Span spanOf(int part, std::uint32_t partUnits, std::uint32_t pixelUnits) {
     return span;
 }
 
-void appendNumber(std::string& out, unsigned value) {
-    char digits[12];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-}
-
 // The components 0 to 255 in decimal, each followed by ';': most of what is written is colours.
 struct Decimal {
     char text[4];
@@ -63,16 +57,40 @@ constexpr std::array<Decimal, 256> DECIMALS = [] {
     return table;
 }();
 
-// layer (such as "38;2;"), then the colour's red;green;blue.
-void appendColour(std::string& out, std::string_view layer, std::uint32_t colour) {
-    const Decimal& red = DECIMALS[colour >> 16 & 0xFF];
-    const Decimal& green = DECIMALS[colour >> 8 & 0xFF];
-    const Decimal& blue = DECIMALS[colour & 0xFF];
-    out += layer;
-    out.append(red.text, red.length);
-    out.append(green.text, green.length);
-    out.append(blue.text, blue.length - 1);
-}
+// A cell's cursor move, colours and symbol, built in place and appended at once.
+class CellText {
+  public:
+    void move(int row, int column) {
+        put("\x1b[");
+        at_ = std::to_chars(at_, end(), row).ptr;
+        put(";");
+        at_ = std::to_chars(at_, end(), column).ptr;
+        put("H");
+    }
+    // layer (such as "38;2;"), then the colour's red;green;blue.
+    void colour(std::string_view layer, std::uint32_t colour) {
+        put(layer);
+        for (int shift = 16; shift >= 0; shift -= 8) {
+            const Decimal& decimal = DECIMALS[colour >> shift & 0xFF];
+            std::memcpy(at_, decimal.text, sizeof decimal.text);
+            at_ += decimal.length;
+        }
+        --at_; // the last ';'
+    }
+    void put(std::string_view text) {
+        std::memcpy(at_, text.data(), text.size());
+        at_ += text.size();
+    }
+    void appendTo(std::string& out) {
+        out.append(text_, at_);
+        at_ = text_;
+    }
+
+  private:
+    char* end() { return text_ + sizeof text_; }
+    char text_[96]; // a move of two 10-digit numbers, both colours and the symbol fit
+    char* at_ = text_;
+};
 
 } // namespace
 
@@ -195,6 +213,7 @@ void appendHalfBlocks(std::string& out, const PictureCells& place,
     int nextX = -1, nextY = -1; // where the cursor is after the last cell drawn
     bool coloured = false;      // the colours of the last cell drawn are set
     HalfBlockCell last;
+    CellText text;
     for (int y = 0; y < place.rows; ++y) {
         for (int x = 0; x < place.columns; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * place.columns + x;
@@ -203,25 +222,22 @@ void appendHalfBlocks(std::string& out, const PictureCells& place,
                 continue;
             }
             if (x != nextX || y != nextY) {
-                out += "\x1b[";
-                appendNumber(out, static_cast<unsigned>(place.top + y + 1));
-                out += ';';
-                appendNumber(out, static_cast<unsigned>(place.left + x + 1));
-                out += 'H';
+                text.move(place.top + y + 1, place.left + x + 1);
             }
             const bool newTop = !coloured || cell.top != last.top;
             const bool newBottom = !coloured || cell.bottom != last.bottom;
             if (newTop || newBottom) {
-                out += "\x1b[";
+                text.put("\x1b[");
                 if (newTop) {
-                    appendColour(out, "38;2;", cell.top);
+                    text.colour("38;2;", cell.top);
                 }
                 if (newBottom) {
-                    appendColour(out, newTop ? ";48;2;" : "48;2;", cell.bottom);
+                    text.colour(newTop ? ";48;2;" : "48;2;", cell.bottom);
                 }
-                out += 'm';
+                text.put("m");
             }
-            out += UPPER_HALF_BLOCK;
+            text.put(UPPER_HALF_BLOCK);
+            text.appendTo(out);
             last = cell;
             coloured = true;
             nextX = x + 1;
