@@ -6,10 +6,9 @@
 #include "screen_colours.h"
 #include "screenshot.h"
 #include "signals.h"
+#include "terminal_cells.h"
 #include "terminal_detect.h"
 #include "terminal_graphics.h"
-
-#include <chafa.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -211,21 +210,9 @@ class TerminalDisplay : public pc::Display {
             raw.clearPicturesLength = std::min(clear.size(), sizeof raw.clearPictures);
             std::memcpy(raw.clearPictures, clear.data(), raw.clearPicturesLength);
         }
-        // A canvas of at most 320x200 cells is drawn in well under a millisecond on one thread;
-        // libchafa's default pool of one thread per core costs a whole core in wake-ups.
-        chafa_set_n_threads(1);
-        symbols_ = chafa_symbol_map_new();
-        chafa_symbol_map_add_by_tags(
-            symbols_, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_HALF));
     }
 
-    ~TerminalDisplay() override {
-        leave();
-        if (canvas_ != nullptr) {
-            chafa_canvas_unref(canvas_);
-        }
-        chafa_symbol_map_unref(symbols_);
-    }
+    ~TerminalDisplay() override { leave(); }
 
     void videoModeChanged(int mode) override {
         if (mode == PC_MODE_13H) {
@@ -381,20 +368,26 @@ class TerminalDisplay : public pc::Display {
         const std::uint8_t* frame = pcFrameMemory();
         const bool retaken = raw.redraw != 0;
         raw.redraw = 0;
-        bool resized = retaken || place.columns != place_.columns || place.rows != place_.rows ||
-                       place.left != place_.left || place.top != place_.top ||
-                       !(picture == picture_);
+        const bool resized = !drawnOnce_ || retaken || !(place == place_) || !(picture == picture_);
         const std::uint64_t writes = pc::dacActivity().entryWrites;
         if (drawnOnce_ && !resized && dac == drawnDac_ && writes == drawnWrites_ &&
             std::memcmp(frame, drawn_, PC_FRAME_BYTES) == 0) {
             return;
+        }
+        if (picture.scale == 0) {
+            // The cells of the last pass are those of the frame drawn then: only the changes
+            // are worked out again while the grid and the colours stay.
+            const bool sameCells = !resized && dac == drawnDac_;
+            pc::screenAsHalfBlocks(frame, pc::expandPalette(dac), place.columns, place.rows, cells_,
+                                   sameCells ? drawn_ : nullptr);
         }
         std::memcpy(drawn_, frame, PC_FRAME_BYTES);
         drawnDac_ = dac;
         drawnWrites_ = writes;
         lastDraw_ = now;
         drawnOnce_ = true;
-        std::string out;
+        std::string& out = out_;
+        out.clear();
         if (resized) {
             out += "\x1b[0m";
             out += raw.clearPicturesLength > 0
@@ -402,15 +395,11 @@ class TerminalDisplay : public pc::Display {
                        : "\x1b[2J";
             place_ = place;
             picture_ = picture;
-            if (canvas_ != nullptr) {
-                chafa_canvas_unref(canvas_);
-                canvas_ = nullptr;
-            }
         }
         if (picture.scale > 0) {
             pc::appendPicture(out, picture_, drawn_, drawnDac_, graphics_);
-        } else if (place.columns > 0 && place.rows > 0) {
-            render(out);
+        } else {
+            pc::appendHalfBlocks(out, place_, cells_, shown_, resized);
         }
         if (paletteShown_) {
             const int top = std::max(0, (size.ws_row - pc::TERMINAL_VIEW_ROWS) / 2);
@@ -421,55 +410,8 @@ class TerminalDisplay : public pc::Display {
         writeAll(raw.terminalFd, out.data(), out.size());
     }
 
-    void render(std::string& out) {
-        if (canvas_ == nullptr) {
-            ChafaCanvasConfig* config = chafa_canvas_config_new();
-            chafa_canvas_config_set_geometry(config, place_.columns, place_.rows);
-            chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-            chafa_canvas_config_set_symbol_map(config, symbols_);
-            // The least symbol search: a whole pass of the canvas otherwise costs most of the
-            // terminal display's CPU at 30 passes a second.
-            chafa_canvas_config_set_work_factor(config, 0.0f);
-            canvas_ = chafa_canvas_new(config);
-            chafa_canvas_config_unref(config);
-        }
-        pc::screenAsRgb(drawn_, pc::expandPalette(drawnDac_), rgb_);
-        chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGB8, rgb_.data(), PC_SCREEN_WIDTH,
-                                     PC_SCREEN_HEIGHT, PC_SCREEN_WIDTH * 3);
-        char sequence[64];
-        for (int y = 0; y < place_.rows; ++y) {
-            std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", place_.top + y + 1,
-                          place_.left + 1);
-            out += sequence;
-            int lastForeground = -1, lastBackground = -1;
-            for (int x = 0; x < place_.columns; ++x) {
-                gint foreground = 0, background = 0;
-                chafa_canvas_get_colors_at(canvas_, x, y, &foreground, &background);
-                if (foreground != lastForeground || background != lastBackground) {
-                    std::snprintf(sequence, sizeof sequence, "\x1b[38;2;%d;%d;%d;48;2;%d;%d;%dm",
-                                  (foreground >> 16) & 255, (foreground >> 8) & 255,
-                                  foreground & 255, (background >> 16) & 255,
-                                  (background >> 8) & 255, background & 255);
-                    out += sequence;
-                    lastForeground = foreground;
-                    lastBackground = background;
-                }
-                appendUtf8(out, chafa_canvas_get_char_at(canvas_, x, y));
-            }
-        }
-        out += "\x1b[0m";
-    }
-
-    static void appendUtf8(std::string& out, gunichar c) {
-        char bytes[8];
-        int length = g_unichar_to_utf8(c, bytes);
-        out.append(bytes, static_cast<std::size_t>(length));
-    }
-
     pc::TerminalGraphics graphics_;
     bool squarePixels_ = false;
-    ChafaSymbolMap* symbols_ = nullptr;
-    ChafaCanvas* canvas_ = nullptr;
     pc::PictureCells place_;
     pc::PixelPicture picture_;
     std::string typedAhead_; // keys typed while the terminal was asked about its graphics
@@ -481,7 +423,9 @@ class TerminalDisplay : public pc::Display {
     pc::DacTable drawnDac_{};
     std::uint64_t drawnWrites_ = 0;
     bool paletteShown_ = false;
-    pc::RgbScreen rgb_{};
+    std::vector<pc::HalfBlockCell> cells_;
+    pc::ShownCells shown_; // the half blocks on the terminal, to draw only what changes
+    std::string out_;      // what a draw writes, its room kept from one to the next
 };
 
 } // namespace

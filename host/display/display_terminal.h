@@ -1,4 +1,4 @@
-// The emulated screen in the text terminal that runs the program, drawn with libchafa.
+// The emulated screen in the text terminal that runs the program.
 #pragma once
 
 #include "display.h"
@@ -19,9 +19,9 @@ bool terminalDisplayReachable();
 // program's output (standard output and error, where they are the terminal) is held back; it
 // is printed when text mode returns. Stopped by SIGTSTP, SIGTTIN or SIGTTOU it gives the
 // terminal back (the output stays held); at SIGCONT it takes it again and draws it all.
-// The picture is drawn in block symbols or, where the terminal shows pixels (protocol unset:
-// the best it supports, see terminal_detect.h), in a graphics protocol at 4:3 or, with
-// squarePixels, 320x200.
+// The picture is drawn in half blocks of two colours a cell (terminal_cells.h) or, where the
+// terminal shows pixels (protocol unset: the best it supports, see terminal_detect.h), in a
+// graphics protocol at 4:3 or, with squarePixels, 320x200.
 struct TerminalOptions {
     std::optional<TerminalProtocol> protocol;
     bool squarePixels = false;
@@ -33,6 +33,7 @@ std::unique_ptr<Display> makeTerminalDisplay(const TerminalOptions& options, std
 // of the screen (320 columns and 200 rows).
 struct PictureCells {
     int left = 0, top = 0, columns = 0, rows = 0;
+    bool operator==(const PictureCells&) const = default;
 };
 PictureCells placeTerminalPicture(int columns, int rows, double cellAspect);
 
