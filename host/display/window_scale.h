@@ -38,7 +38,14 @@ class WindowScaler {
     PictureRect place_{};
     int outWidth_ = 0;
     int outHeight_ = 0;
-    std::vector<ScaleStep> columns_;
+    struct Run {
+        int source, count;
+    };
+    std::vector<Run> runs_; // output columns from one source pixel (the row's width: black)
+    struct Blended {
+        int x, second, weight;
+    };
+    std::vector<Blended> blended_; // the columns that lie between two source pixels
     std::vector<ScaleStep> rows_;
     std::vector<std::uint32_t> upper_; // the two source rows of the output row, scaled across
     std::vector<std::uint32_t> lower_;
