@@ -316,8 +316,11 @@ class WindowDisplay : public pc::Display {
         }
         lastPresent_ = now;
         snapshot();
-        if (paintSurface()) {
-            if (SDL_UpdateWindowSurface(window_) != 0) {
+        pc::OutputRect painted;
+        if (paintSurface(painted)) {
+            const SDL_Rect update = {painted.x, painted.y, painted.width, painted.height};
+            if (update.w > 0 && update.h > 0 &&
+                SDL_UpdateWindowSurfaceRects(window_, &update, 1) != 0) {
                 dirty_ = true; // resized in between: drawn again at the new size
             }
             return;
@@ -331,6 +334,7 @@ class WindowDisplay : public pc::Display {
         std::memcpy(shown_, pcFrameMemory(), PC_FRAME_BYTES);
         shownDac_ = pc::dacTable();
         shownWrites_ = pc::dacActivity().entryWrites;
+        repaint_ = repaint_ || dirty_;
         dirty_ = false;
     }
 
@@ -340,7 +344,7 @@ class WindowDisplay : public pc::Display {
 
     // The whole output painted into the window's framebuffer; false when the window draws
     // through the renderer, which it does from the first time the framebuffer cannot be had.
-    bool paintSurface() {
+    bool paintSurface(pc::OutputRect& painted) {
         if (!direct_) {
             return false;
         }
@@ -350,9 +354,18 @@ class WindowDisplay : public pc::Display {
             openRenderer();
             return false;
         }
-        painter_.paint(
+        // Only what changed is painted again while the framebuffer holds the last paint: the
+        // same one, and nothing since (exposed, resized, toggled) made the window dirty.
+        const bool keep = surface == painted_ && surface->w == paintedWidth_ &&
+                          surface->h == paintedHeight_ && !repaint_;
+        painted = painter_.paint(
             shown_, shownDac_, pc::dacActivity(), paletteShown_,
-            {static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch});
+            {static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch},
+            keep);
+        painted_ = surface;
+        paintedWidth_ = surface->w;
+        paintedHeight_ = surface->h;
+        repaint_ = false;
         if (SDL_MUSTLOCK(surface)) {
             SDL_UnlockSurface(surface);
         }
@@ -469,7 +482,8 @@ class WindowDisplay : public pc::Display {
         std::vector<std::uint8_t> rgb;
         bool read = false;
         snapshot();
-        if (paintSurface()) {
+        pc::OutputRect painted;
+        if (paintSurface(painted)) {
             SDL_Surface* surface = SDL_GetWindowSurface(window_);
             width = surface->w;
             height = surface->h;
@@ -565,7 +579,11 @@ class WindowDisplay : public pc::Display {
     int wholeWidth_ = 0;
     int wholeHeight_ = 0;
     pc::WindowPainter painter_{options_};
-    bool direct_ = false; // painted into the window's framebuffer, no renderer
+    bool direct_ = false;            // painted into the window's framebuffer, no renderer
+    SDL_Surface* painted_ = nullptr; // the framebuffer last painted, and its size
+    int paintedWidth_ = 0;
+    int paintedHeight_ = 0;
+    bool repaint_ = true; // the window must be painted whole
     Clock::duration refreshInterval_{};
     Clock::time_point lastPresent_{};
     bool dirty_ = true;

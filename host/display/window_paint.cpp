@@ -15,9 +15,11 @@ void windowColours(const DacTable& dac, std::uint32_t colours[256]) {
     }
 }
 
-void WindowPainter::paint(const std::uint8_t frame[], const DacTable& dac,
-                          const DacActivity& activity, bool paletteShown,
-                          const PixelTarget& target) {
+OutputRect WindowPainter::paint(const std::uint8_t frame[], const DacTable& dac,
+                                const DacActivity& activity, bool paletteShown,
+                                const PixelTarget& target, bool keep) {
+    keep = keep && paletteShown == viewPainted_;
+    viewPainted_ = paletteShown;
     std::uint32_t colours[256];
     windowColours(dac, colours);
     int screenWidth = target.width;
@@ -26,12 +28,13 @@ void WindowPainter::paint(const std::uint8_t frame[], const DacTable& dac,
         view = placePaletteView(target.width, target.height);
         screenWidth = std::max(0, view.x);
     }
+    OutputRect painted;
     if (screenWidth > 0 && target.height > 0) {
-        scaler_.draw(frame, colours, placePicture(screenWidth, target.height, options_),
-                     screenWidth, target.height, target.pixels, target.pitch);
+        painted = scaler_.draw(frame, colours, placePicture(screenWidth, target.height, options_),
+                               screenWidth, target.height, target.pixels, target.pitch, keep);
     }
     if (!paletteShown) {
-        return;
+        return painted;
     }
     view_.resize(static_cast<std::size_t>(PALETTE_VIEW_WIDTH) * PALETTE_VIEW_HEIGHT);
     drawPaletteView(view_.data(), PALETTE_VIEW_WIDTH, dac, frame, activity);
@@ -53,6 +56,7 @@ void WindowPainter::paint(const std::uint8_t frame[], const DacTable& dac,
             row[x] = source[(x - view.x) / view.scale];
         }
     }
+    return {0, 0, target.width, target.height};
 }
 
 } // namespace pc

@@ -26,13 +26,16 @@ class WindowPainter {
   public:
     explicit WindowPainter(const WindowOptions& options)
         : options_(options), scaler_(options.integerScale) {}
-    void paint(const std::uint8_t frame[], const DacTable& dac, const DacActivity& activity,
-               bool paletteShown, const PixelTarget& target);
+    // Gives the part of the target painted. With keep, the target still holds this painter's
+    // last paint, and only what changed since is painted again.
+    OutputRect paint(const std::uint8_t frame[], const DacTable& dac, const DacActivity& activity,
+                     bool paletteShown, const PixelTarget& target, bool keep = false);
 
   private:
     WindowOptions options_;
     WindowScaler scaler_;
     std::vector<std::uint32_t> view_; // the palette view in its own pixels
+    bool viewPainted_ = false;        // whether the last paint had the view
 };
 
 } // namespace pc

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -91,6 +92,35 @@ void blendRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* ou
     }
 }
 
+// The first and the last pixel where two rows differ; PC_SCREEN_WIDTH and -1 when none does.
+// Sixteen at a time: the screen's width is a multiple of sixteen.
+static_assert(PC_SCREEN_WIDTH % 16 == 0);
+
+int firstDifference(const std::uint8_t* a, const std::uint8_t* b) {
+    for (int x = 0; x < PC_SCREEN_WIDTH; x += 16) {
+        if (std::memcmp(a + x, b + x, 16) != 0) {
+            while (a[x] == b[x]) {
+                ++x;
+            }
+            return x;
+        }
+    }
+    return PC_SCREEN_WIDTH;
+}
+
+int lastDifference(const std::uint8_t* a, const std::uint8_t* b) {
+    for (int x = PC_SCREEN_WIDTH - 16; x >= 0; x -= 16) {
+        if (std::memcmp(a + x, b + x, 16) != 0) {
+            x += 15;
+            while (a[x] == b[x]) {
+                --x;
+            }
+            return x;
+        }
+    }
+    return -1;
+}
+
 // Output rows are scaled into buffers with this many pixels to spare after the row.
 constexpr int RUN_SLACK = 4;
 
@@ -104,92 +134,188 @@ void fillFour(std::uint32_t* at, std::uint32_t colour) {
 
 } // namespace
 
-void WindowScaler::draw(const std::uint8_t frame[], const std::uint32_t colours[256],
-                        const PictureRect& place, int outWidth, int outHeight, std::uint32_t* out,
-                        int pitch) {
+void WindowScaler::measure(const PictureRect& place, int outWidth, int outHeight) {
+    const bool smooth = !integerScale_ && place.preScale > 1;
+    const std::vector<ScaleStep> columns =
+        scaleSteps(outWidth, place.x, place.width, PC_SCREEN_WIDTH, place.preScale, smooth);
+    rows_ = scaleSteps(outHeight, place.y, place.height, PC_SCREEN_HEIGHT, place.preScale, smooth);
+    // Runs of output columns that start from the same source pixel; outside the picture they
+    // read the black after the row's own pixels.
+    runs_.clear();
+    runAt_.assign(columns.size(), 0);
+    blended_.clear();
+    readers_.assign(PC_SCREEN_WIDTH, Readers{-1, -1});
+    for (std::size_t x = 0; x < columns.size(); ++x) {
+        const ScaleStep& column = columns[x];
+        const int first = column.first >= 0 ? column.first : PC_SCREEN_WIDTH;
+        if (runs_.empty() || runs_.back().source != first) {
+            runs_.push_back({first, static_cast<int>(x), 0});
+        }
+        ++runs_.back().count;
+        runAt_[x] = static_cast<int>(runs_.size()) - 1;
+        if (column.first < 0) {
+            continue;
+        }
+        if (column.weight != 0) {
+            blended_.push_back({static_cast<int>(x), column.second, column.weight});
+        }
+        for (int source : {column.first, column.weight != 0 ? column.second : column.first}) {
+            Readers& readers = readers_[static_cast<std::size_t>(source)];
+            readers.first = readers.first < 0 ? static_cast<int>(x) : readers.first;
+            readers.last = static_cast<int>(x);
+        }
+    }
+    place_ = place;
+    outWidth_ = outWidth;
+    outHeight_ = outHeight;
+    drawn_ = false;
+}
+
+bool WindowScaler::outputColumns(int from, int to, int& first, int& last) const {
+    while (from <= to && readers_[static_cast<std::size_t>(from)].first < 0) {
+        ++from;
+    }
+    while (to >= from && readers_[static_cast<std::size_t>(to)].first < 0) {
+        --to;
+    }
+    if (from > to) {
+        return false;
+    }
+    first = readers_[static_cast<std::size_t>(from)].first;
+    last = readers_[static_cast<std::size_t>(to)].last;
+    return true;
+}
+
+OutputRect WindowScaler::draw(const std::uint8_t frame[], const std::uint32_t colours[256],
+                              const PictureRect& place, int outWidth, int outHeight,
+                              std::uint32_t* out, int pitch, bool keep) {
     if (rows_.empty() || outWidth != outWidth_ || outHeight != outHeight_ || place.x != place_.x ||
         place.y != place_.y || place.width != place_.width || place.height != place_.height ||
         place.preScale != place_.preScale) {
-        const bool smooth = !integerScale_ && place.preScale > 1;
-        const std::vector<ScaleStep> columns =
-            scaleSteps(outWidth, place.x, place.width, PC_SCREEN_WIDTH, place.preScale, smooth);
-        rows_ =
-            scaleSteps(outHeight, place.y, place.height, PC_SCREEN_HEIGHT, place.preScale, smooth);
-        // Runs of output columns that start from the same source pixel; outside the picture
-        // they read the black after the row's own pixels.
-        runs_.clear();
-        blended_.clear();
-        for (std::size_t x = 0; x < columns.size(); ++x) {
-            const int first = columns[x].first >= 0 ? columns[x].first : PC_SCREEN_WIDTH;
-            if (runs_.empty() || runs_.back().source != first) {
-                runs_.push_back({first, 0});
-            }
-            ++runs_.back().count;
-            if (columns[x].weight != 0) {
-                blended_.push_back({static_cast<int>(x), columns[x].second, columns[x].weight});
-            }
-        }
-        place_ = place;
-        outWidth_ = outWidth;
-        outHeight_ = outHeight;
+        measure(place, outWidth, outHeight);
     }
+    const bool whole = !keep || !drawn_ || !std::equal(colours, colours + 256, drawnColours_);
+    // The source columns of each row that changed since the last draw (none: from > to).
+    int changedFrom[PC_SCREEN_HEIGHT], changedTo[PC_SCREEN_HEIGHT];
+    for (int y = 0; y < PC_SCREEN_HEIGHT; ++y) {
+        const std::uint8_t* now = frame + y * PC_SCREEN_WIDTH;
+        const std::uint8_t* before = drawnFrame_ + y * PC_SCREEN_WIDTH;
+        int from = 0, to = PC_SCREEN_WIDTH - 1;
+        if (!whole) {
+            from = firstDifference(now, before);
+            to = from < PC_SCREEN_WIDTH ? lastDifference(now, before) : -1;
+        }
+        changedFrom[y] = from;
+        changedTo[y] = to;
+    }
+    std::memcpy(drawnFrame_, frame, PC_FRAME_BYTES);
+    std::copy(colours, colours + 256, drawnColours_);
+    drawn_ = true;
+    // The output columns that read a change in the source rows first to last.
+    // Also the source columns those output columns read.
+    int sourceFrom = 0, sourceTo = PC_SCREEN_WIDTH - 1;
+    const auto changedColumns = [&](int first, int last, int& from, int& to) {
+        if (whole) {
+            from = 0;
+            to = outWidth - 1;
+            return outWidth > 0;
+        }
+        sourceFrom = PC_SCREEN_WIDTH;
+        sourceTo = -1;
+        for (int y = std::max(first, 0); y <= std::min(last, PC_SCREEN_HEIGHT - 1); ++y) {
+            sourceFrom = std::min(sourceFrom, changedFrom[y]);
+            sourceTo = std::max(sourceTo, changedTo[y]);
+        }
+        if (!outputColumns(sourceFrom, sourceTo, from, to)) {
+            return false;
+        }
+        // The first of those output columns may start from the source column before, the
+        // last blend with the one after.
+        sourceFrom = std::max(sourceFrom - 1, 0);
+        sourceTo = std::min(sourceTo + 1, PC_SCREEN_WIDTH - 1);
+        return true;
+    };
+
     upper_.resize(static_cast<std::size_t>(outWidth) + RUN_SLACK);
     lower_.resize(static_cast<std::size_t>(outWidth) + RUN_SLACK);
     std::uint32_t* upper = upper_.data();
     std::uint32_t* lower = lower_.data();
     int upperRow = -1;
     int lowerRow = -1;
-    // One source row scaled across the output: its colours once, then each output pixel's,
-    // blended where a column lies between two source pixels.
+    // One source row scaled across the output columns that any output row reading it will
+    // write (those reading a change in it or in a row beside it): its colours once, then each
+    // output pixel's, blended where a column lies between two source pixels.
     std::uint32_t source[PC_SCREEN_WIDTH + 1];
     source[PC_SCREEN_WIDTH] = BLACK;
     auto scaleRow = [&](int row, std::uint32_t* line) {
+        int from = 0, to = 0;
+        if (!changedColumns(row - 1, row + 1, from, to)) {
+            return;
+        }
         const std::uint8_t* pixels = frame + static_cast<std::ptrdiff_t>(row) * PC_SCREEN_WIDTH;
-        for (int x = 0; x < PC_SCREEN_WIDTH; ++x) {
+        for (int x = sourceFrom; x <= sourceTo; ++x) {
             source[x] = colours[pixels[x]];
         }
-        std::uint32_t* at = line;
-        for (const Run& run : runs_) {
+        for (int r = runAt_[static_cast<std::size_t>(from)];
+             r <= runAt_[static_cast<std::size_t>(to)]; ++r) {
+            const Run& run = runs_[static_cast<std::size_t>(r)];
             const std::uint32_t colour = source[run.source];
             if (run.count <= RUN_SLACK) {
                 // The usual short run as one store of four; the rest are overwritten next.
-                fillFour(at, colour);
+                fillFour(line + run.start, colour);
             } else {
-                std::fill_n(at, run.count, colour);
+                std::fill_n(line + run.start, run.count, colour);
             }
-            at += run.count;
         }
-        for (const Blended& column : blended_) {
-            line[column.x] = blend(line[column.x], source[column.second], column.weight);
+        auto column = std::lower_bound(blended_.begin(), blended_.end(), from,
+                                       [](const Blended& b, int x) { return b.x < x; });
+        for (; column != blended_.end() && column->x <= to; ++column) {
+            line[column->x] = blend(line[column->x], source[column->second], column->weight);
         }
     };
+    OutputRect written{outWidth, outHeight, 0, 0}; // as left, top, right, bottom until the end
     for (int y = 0; y < outHeight; ++y) {
         auto* target = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(out) +
                                                         static_cast<std::ptrdiff_t>(y) * pitch);
         const ScaleStep& row = rows_[static_cast<std::size_t>(y)];
+        int from = 0, to = outWidth - 1;
         if (row.first < 0) {
+            if (!whole) {
+                continue; // black, and black already
+            }
             std::fill(target, target + outWidth, BLACK);
-            continue;
-        }
-        if (upperRow != row.first) {
-            if (lowerRow == row.first) {
-                std::swap(upper, lower);
-                std::swap(upperRow, lowerRow);
+        } else {
+            if (!changedColumns(row.first, row.weight != 0 ? row.second : row.first, from, to)) {
+                continue;
+            }
+            if (upperRow != row.first) {
+                if (lowerRow == row.first) {
+                    std::swap(upper, lower);
+                    std::swap(upperRow, lowerRow);
+                } else {
+                    scaleRow(row.first, upper);
+                    upperRow = row.first;
+                }
+            }
+            if (row.weight == 0) {
+                std::copy(upper + from, upper + to + 1, target + from);
             } else {
-                scaleRow(row.first, upper);
-                upperRow = row.first;
+                if (lowerRow != row.second) {
+                    scaleRow(row.second, lower);
+                    lowerRow = row.second;
+                }
+                blendRows(upper + from, lower + from, target + from, to - from + 1, row.weight);
             }
         }
-        if (row.weight == 0) {
-            std::copy(upper, upper + outWidth, target);
-            continue;
-        }
-        if (lowerRow != row.second) {
-            scaleRow(row.second, lower);
-            lowerRow = row.second;
-        }
-        blendRows(upper, lower, target, outWidth, row.weight);
+        written.x = std::min(written.x, from);
+        written.y = std::min(written.y, y);
+        written.width = std::max(written.width, to + 1);
+        written.height = y + 1;
     }
+    if (written.width <= written.x) {
+        return {};
+    }
+    return {written.x, written.y, written.width - written.x, written.height - written.y};
 }
 
 } // namespace pc
