@@ -212,28 +212,18 @@ OutputRect WindowScaler::draw(const std::uint8_t frame[], const std::uint32_t co
     std::copy(colours, colours + 256, drawnColours_);
     drawn_ = true;
     // The output columns that read a change in the source rows first to last.
-    // Also the source columns those output columns read.
-    int sourceFrom = 0, sourceTo = PC_SCREEN_WIDTH - 1;
     const auto changedColumns = [&](int first, int last, int& from, int& to) {
         if (whole) {
             from = 0;
             to = outWidth - 1;
             return outWidth > 0;
         }
-        sourceFrom = PC_SCREEN_WIDTH;
-        sourceTo = -1;
+        int sourceFrom = PC_SCREEN_WIDTH, sourceTo = -1;
         for (int y = std::max(first, 0); y <= std::min(last, PC_SCREEN_HEIGHT - 1); ++y) {
             sourceFrom = std::min(sourceFrom, changedFrom[y]);
             sourceTo = std::max(sourceTo, changedTo[y]);
         }
-        if (!outputColumns(sourceFrom, sourceTo, from, to)) {
-            return false;
-        }
-        // The first of those output columns may start from the source column before, the
-        // last blend with the one after.
-        sourceFrom = std::max(sourceFrom - 1, 0);
-        sourceTo = std::min(sourceTo + 1, PC_SCREEN_WIDTH - 1);
-        return true;
+        return outputColumns(sourceFrom, sourceTo, from, to);
     };
 
     upper_.resize(static_cast<std::size_t>(outWidth) + RUN_SLACK);
@@ -243,23 +233,19 @@ OutputRect WindowScaler::draw(const std::uint8_t frame[], const std::uint32_t co
     int upperRow = -1;
     int lowerRow = -1;
     // One source row scaled across the output columns that any output row reading it will
-    // write (those reading a change in it or in a row beside it): its colours once, then each
-    // output pixel's, blended where a column lies between two source pixels.
-    std::uint32_t source[PC_SCREEN_WIDTH + 1];
-    source[PC_SCREEN_WIDTH] = BLACK;
+    // write (those reading a change in it or in a row beside it): each run of output columns
+    // in its source pixel's colour, blended where a column lies between two source pixels.
     auto scaleRow = [&](int row, std::uint32_t* line) {
         int from = 0, to = 0;
         if (!changedColumns(row - 1, row + 1, from, to)) {
             return;
         }
         const std::uint8_t* pixels = frame + static_cast<std::ptrdiff_t>(row) * PC_SCREEN_WIDTH;
-        for (int x = sourceFrom; x <= sourceTo; ++x) {
-            source[x] = colours[pixels[x]];
-        }
         for (int r = runAt_[static_cast<std::size_t>(from)];
              r <= runAt_[static_cast<std::size_t>(to)]; ++r) {
             const Run& run = runs_[static_cast<std::size_t>(r)];
-            const std::uint32_t colour = source[run.source];
+            const std::uint32_t colour =
+                run.source < PC_SCREEN_WIDTH ? colours[pixels[run.source]] : BLACK;
             if (run.count <= RUN_SLACK) {
                 // The usual short run as one store of four; the rest are overwritten next.
                 fillFour(line + run.start, colour);
@@ -270,7 +256,8 @@ OutputRect WindowScaler::draw(const std::uint8_t frame[], const std::uint32_t co
         auto column = std::lower_bound(blended_.begin(), blended_.end(), from,
                                        [](const Blended& b, int x) { return b.x < x; });
         for (; column != blended_.end() && column->x <= to; ++column) {
-            line[column->x] = blend(line[column->x], source[column->second], column->weight);
+            line[column->x] =
+                blend(line[column->x], colours[pixels[column->second]], column->weight);
         }
     };
     OutputRect written{outWidth, outHeight, 0, 0}; // as left, top, right, bottom until the end
