@@ -275,6 +275,15 @@ OutputRect WindowScaler::draw(const std::uint8_t frame[], const std::uint32_t co
             if (!changedColumns(row.first, row.weight != 0 ? row.second : row.first, from, to)) {
                 continue;
             }
+            if (y + 1 < outHeight) {
+                // The next output row's lines are asked for while this one is made: its
+                // changes lie about where this row's do, and the lines have long left the
+                // cache since the last paint.
+                const char* next = reinterpret_cast<const char*>(target + from) + pitch;
+                for (int offset = 0; offset < (to - from + 1) * 4; offset += 64) {
+                    __builtin_prefetch(next + offset, 1);
+                }
+            }
             if (upperRow != row.first) {
                 if (lowerRow == row.first) {
                     std::swap(upper, lower);
