@@ -11,6 +11,7 @@
 #include "signals.h"
 #include "terminal_text.h"
 #include "window_drivers.h"
+#include "window_paint.h"
 #include "window_scale.h"
 #include "x11_errors.h"
 
@@ -155,21 +156,12 @@ class WindowDisplay : public pc::Display {
         }
         SDL_SetWindowMinimumSize(window_, PC_SCREEN_WIDTH / 2, height / 2);
         xConnection = pc::x11ConnectionOf(window_);
-        // The software renderer, without vsync: presenting must never hold the program up, and
-        // the program's OpenGL is Mesa's off-screen library in this same process, whose
-        // dispatch an OpenGL renderer for the window would share and overturn.
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (renderer_ == nullptr) {
-            fail("cannot draw in the window");
-            return;
+        // Painted straight into the window's own framebuffer (shared memory on X11) where its
+        // pixels are 32-bit 0xRRGGBB: no renderer, no copy between. Otherwise SDL draws.
+        direct_ = paintable(SDL_GetWindowPixelFormat(window_));
+        if (!direct_) {
+            openRenderer();
         }
-        screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, PC_SCREEN_WIDTH, PC_SCREEN_HEIGHT);
-        if (screen_ == nullptr) {
-            fail("cannot draw in the window");
-            return;
-        }
-        SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
         SDL_DisplayMode mode;
         int refresh = 60;
         if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {
@@ -180,6 +172,23 @@ class WindowDisplay : public pc::Display {
         SDL_StartTextInput();
         dirty_ = true;
         present();
+    }
+
+    // The software renderer, without vsync: presenting must never hold the program up, and the
+    // program's OpenGL is Mesa's off-screen library in this same process, whose dispatch an
+    // OpenGL renderer for the window would share and overturn.
+    void openRenderer() {
+        direct_ = false;
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer_ == nullptr) {
+            fail("cannot draw in the window");
+        }
+        screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, PC_SCREEN_WIDTH, PC_SCREEN_HEIGHT);
+        if (screen_ == nullptr) {
+            fail("cannot draw in the window");
+        }
+        SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
     }
 
     // After a lost or shut display the handles are only forgotten: the process ends soon after.
@@ -294,30 +303,72 @@ class WindowDisplay : public pc::Display {
             return;
         }
         lastPresent_ = now;
+        snapshot();
+        pc::OutputRect painted;
+        if (paintSurface(painted)) {
+            const SDL_Rect update = {painted.x, painted.y, painted.width, painted.height};
+            if (update.w > 0 && update.h > 0 &&
+                SDL_UpdateWindowSurfaceRects(window_, &update, 1) != 0) {
+                dirty_ = true; // resized in between: drawn again at the new size
+            }
+            return;
+        }
         draw();
         SDL_RenderPresent(renderer_);
     }
 
+    // What is about to be shown: frame memory and the DAC as they are now.
+    void snapshot() {
+        std::memcpy(shown_, pcFrameMemory(), PC_FRAME_BYTES);
+        shownDac_ = pc::dacTable();
+        shownWrites_ = pc::dacActivity().entryWrites;
+        repaint_ = repaint_ || dirty_;
+        dirty_ = false;
+    }
+
+    static bool paintable(std::uint32_t format) {
+        return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+    }
+
+    // The whole output painted into the window's framebuffer; false when the window draws
+    // through the renderer, which it does from the first time the framebuffer cannot be had.
+    bool paintSurface(pc::OutputRect& painted) {
+        if (!direct_) {
+            return false;
+        }
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (surface == nullptr || !paintable(surface->format->format) ||
+            (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)) {
+            openRenderer();
+            return false;
+        }
+        // Only what changed is painted again while the framebuffer holds the last paint: the
+        // same one, and nothing since (exposed, resized, toggled) made the window dirty.
+        const bool keep = surface == painted_ && surface->w == paintedWidth_ &&
+                          surface->h == paintedHeight_ && !repaint_;
+        painted = painter_.paint(
+            shown_, shownDac_, pc::dacActivity(), paletteShown_,
+            {static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch},
+            keep);
+        painted_ = surface;
+        paintedWidth_ = surface->w;
+        paintedHeight_ = surface->h;
+        repaint_ = false;
+        if (SDL_MUSTLOCK(surface)) {
+            SDL_UnlockSurface(surface);
+        }
+        return true;
+    }
+
     // Draws the screen, and the palette view when shown, into the renderer's back buffer.
     void draw() {
-        const pc::DacTable& dac = pc::dacTable();
-        const std::uint8_t* frame = pcFrameMemory();
-        std::memcpy(shown_, frame, PC_FRAME_BYTES);
-        shownDac_ = dac;
-        shownWrites_ = pc::dacActivity().entryWrites;
-        dirty_ = false;
-
-        const pc::RgbPalette palette = pc::expandPalette(dac);
-        std::uint32_t colours[256];
-        for (int i = 0; i < 256; ++i) {
-            colours[i] = 0xFF000000u | std::uint32_t{palette[i * 3]} << 16 |
-                         std::uint32_t{palette[i * 3 + 1]} << 8 | palette[i * 3 + 2];
-        }
         int outWidth = 0, outHeight = 0;
         SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
-        if (drawWhole(colours, outWidth, outHeight)) {
+        if (drawWhole(outWidth, outHeight)) {
             return;
         }
+        std::uint32_t colours[256];
+        pc::windowColours(shownDac_, colours);
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(screen_, nullptr, &pixels, &pitch) != 0) {
@@ -416,12 +467,27 @@ class WindowDisplay : public pc::Display {
         }
         const std::string viewName = name.substr(0, name.size() - 4) + "-view.png";
         int width = 0, height = 0;
-        SDL_GetRendererOutputSize(renderer_, &width, &height);
-        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-        draw();
-        const bool read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24,
-                                               rgb.data(), width * 3) == 0;
-        SDL_RenderPresent(renderer_);
+        std::vector<std::uint8_t> rgb;
+        bool read = false;
+        snapshot();
+        pc::OutputRect painted;
+        if (paintSurface(painted)) {
+            SDL_Surface* surface = SDL_GetWindowSurface(window_);
+            width = surface->w;
+            height = surface->h;
+            rgb.resize(static_cast<std::size_t>(width) * height * 3);
+            read = SDL_ConvertPixels(width, height, surface->format->format, surface->pixels,
+                                     surface->pitch, SDL_PIXELFORMAT_RGB24, rgb.data(),
+                                     width * 3) == 0;
+            SDL_UpdateWindowSurface(window_);
+        } else {
+            SDL_GetRendererOutputSize(renderer_, &width, &height);
+            rgb.resize(static_cast<std::size_t>(width) * height * 3);
+            draw();
+            read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(),
+                                        width * 3) == 0;
+            SDL_RenderPresent(renderer_);
+        }
         if (!read) {
             reason = SDL_GetError();
         }
@@ -434,22 +500,14 @@ class WindowDisplay : public pc::Display {
         }
     }
 
-    // The screen's part of the output (all of it, or the left of the palette view) drawn by the
-    // program's own scaler into a streaming texture of that size, which the renderer then only
-    // copies: one pass over the window's pixels instead of the renderer's two scalings. False,
-    // with nothing drawn, when no such texture can be had; the renderer's own scaling draws then.
-    bool drawWhole(const std::uint32_t colours[256], int outWidth, int outHeight) {
-        SDL_Rect view{};
-        if (paletteShown_) {
-            const pc::ViewPlace viewPlace = pc::placePaletteView(outWidth, outHeight);
-            view = {viewPlace.x, viewPlace.y, pc::PALETTE_VIEW_WIDTH * viewPlace.scale,
-                    pc::PALETTE_VIEW_HEIGHT * viewPlace.scale};
-            outWidth = view.x;
-        }
+    // The whole output painted into a streaming texture of its size, which the renderer then
+    // only copies: one pass over the window's pixels instead of the renderer's two scalings.
+    // False, with nothing drawn, when no such texture can be had; the renderer's own scaling
+    // draws then.
+    bool drawWhole(int outWidth, int outHeight) {
         if (outWidth <= 0 || outHeight <= 0) {
             return false;
         }
-        const pc::PictureRect place = pc::placePicture(outWidth, outHeight, options_);
         if (whole_ == nullptr || wholeWidth_ != outWidth || wholeHeight_ != outHeight) {
             if (whole_ != nullptr) {
                 SDL_DestroyTexture(whole_);
@@ -467,18 +525,10 @@ class WindowDisplay : public pc::Display {
         if (SDL_LockTexture(whole_, nullptr, &pixels, &pitch) != 0) {
             return false;
         }
-        scaler_.draw(shown_, colours, place, outWidth, outHeight,
-                     static_cast<std::uint32_t*>(pixels), pitch);
+        painter_.paint(shown_, shownDac_, pc::dacActivity(), paletteShown_,
+                       {static_cast<std::uint32_t*>(pixels), outWidth, outHeight, pitch});
         SDL_UnlockTexture(whole_);
-        if (paletteShown_) {
-            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-            SDL_RenderClear(renderer_);
-        }
-        const SDL_Rect screen = {0, 0, outWidth, outHeight};
-        SDL_RenderCopy(renderer_, whole_, nullptr, &screen);
-        if (paletteShown_) {
-            drawPaletteView(view);
-        }
+        SDL_RenderCopy(renderer_, whole_, nullptr, nullptr);
         return true;
     }
 
@@ -516,7 +566,12 @@ class WindowDisplay : public pc::Display {
     SDL_Texture* whole_ = nullptr; // the screen's part of the output, for drawWhole
     int wholeWidth_ = 0;
     int wholeHeight_ = 0;
-    pc::WindowScaler scaler_{options_.integerScale};
+    pc::WindowPainter painter_{options_};
+    bool direct_ = false;            // painted into the window's framebuffer, no renderer
+    SDL_Surface* painted_ = nullptr; // the framebuffer last painted, and its size
+    int paintedWidth_ = 0;
+    int paintedHeight_ = 0;
+    bool repaint_ = true; // the window must be painted whole
     Clock::duration refreshInterval_{};
     Clock::time_point lastPresent_{};
     bool dirty_ = true;

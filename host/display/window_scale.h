@@ -6,6 +6,7 @@
 #pragma once
 
 #include "display_window.h"
+#include "pc.h"
 
 #include <cstdint>
 #include <vector>
@@ -24,24 +25,51 @@ struct ScaleStep {
 std::vector<ScaleStep> scaleSteps(int outSize, int place, int placeSize, int sourceSize,
                                   int preScale, bool smooth);
 
+// A part of the output, in its pixels; empty when width or height is 0.
+struct OutputRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 class WindowScaler {
   public:
     // Whole multiples only (WindowOptions::integerScale): sharp pixels, no fit.
     explicit WindowScaler(bool integerScale = false) : integerScale_(integerScale) {}
     // Fills out (outWidth x outHeight pixels, pitch bytes a row) from frame memory through the
-    // 256 ARGB colours.
-    void draw(const std::uint8_t frame[], const std::uint32_t colours[256],
-              const PictureRect& place, int outWidth, int outHeight, std::uint32_t* out, int pitch);
+    // 256 ARGB colours, and gives the part it wrote. With keep, out still holds this scaler's
+    // last draw: only the pixels whose source pixels changed are written, or all of them when
+    // the colours or the output's geometry did.
+    OutputRect draw(const std::uint8_t frame[], const std::uint32_t colours[256],
+                    const PictureRect& place, int outWidth, int outHeight, std::uint32_t* out,
+                    int pitch, bool keep = false);
 
   private:
+    void measure(const PictureRect& place, int outWidth, int outHeight);
+    // The output columns that read the source columns from to to; false when none does.
+    bool outputColumns(int from, int to, int& first, int& last) const;
+
     bool integerScale_;
     PictureRect place_{};
     int outWidth_ = 0;
     int outHeight_ = 0;
-    std::vector<ScaleStep> columns_;
+    struct Run {
+        int source, start, count;
+    };
+    std::vector<Run> runs_;  // output columns from one source pixel (the row's width: black)
+    std::vector<int> runAt_; // each output column's run
+    struct Blended {
+        int x, second, weight;
+    };
+    std::vector<Blended> blended_; // the columns that lie between two source pixels
+    struct Readers {
+        int first, last; // -1 when no output column reads the source column
+    };
+    std::vector<Readers> readers_; // the output columns that read each source column
     std::vector<ScaleStep> rows_;
     std::vector<std::uint32_t> upper_; // the two source rows of the output row, scaled across
     std::vector<std::uint32_t> lower_;
+    bool drawn_ = false; // the last draw's frame and colours, for keep
+    std::uint8_t drawnFrame_[PC_FRAME_BYTES] = {};
+    std::uint32_t drawnColours_[256] = {};
 };
 
 } // namespace pc

@@ -1,11 +1,14 @@
 #include "display_terminal.h"
 #include "display_window.h"
+#include "palette_view.h"
 #include "pc.h"
+#include "window_paint.h"
 #include "window_scale.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -125,6 +128,129 @@ TEST(WindowPicture, TheScalerKeepsEveryPixelAndBlendsOnlyBetweenNeighbours) {
         if (c.place.y > 0) {
             EXPECT_EQ(at(c.width / 2, c.place.y - 1), colours[0]);
         }
+    }
+}
+
+// Kept between draws, the scaler writes only what changed: after each change below, the output
+// is what a whole draw of the same frame gives, and nothing changed outside the part reported.
+TEST(WindowPicture, RepaintingWhatChangedGivesTheWholePicture) {
+    struct Change {
+        const char* what;
+        int x, y, count; // count pixels from (x, y) on, along the frame memory
+        bool recolour;   // the colours change instead
+    };
+    const Change changes[] = {
+        {"nothing", 0, 0, 0, false},
+        {"top left", 0, 0, 1, false},
+        {"bottom right", 319, 199, 1, false},
+        {"left edge", 0, 100, 1, false},
+        {"right edge", 319, 57, 1, false},
+        {"inside", 161, 99, 1, false},
+        {"a row and a half", 100, 120, 480, false},
+        {"colours", 0, 0, 0, true},
+        {"everything", 0, 0, PC_FRAME_BYTES, false},
+    };
+    struct Geometry {
+        int width, height;
+        bool integer;
+    };
+    const Geometry geometries[] = {
+        {960, 720, false}, {777, 555, false}, {1000, 800, true},
+        {320, 240, false}, {130, 61, false},
+    };
+    for (const Geometry& g : geometries) {
+        pc::WindowOptions options;
+        options.integerScale = g.integer;
+        const pc::PictureRect place = pc::placePicture(g.width, g.height, options);
+        std::vector<std::uint8_t> frame(PC_FRAME_BYTES);
+        for (std::size_t i = 0; i < frame.size(); ++i) {
+            frame[i] = static_cast<std::uint8_t>((i % 320 / 7 + i / 320 / 5) % 3);
+        }
+        std::uint32_t colours[256] = {0xFF102030u, 0xFFF0E0D0u, 0xFF00FF00u, 0xFF804020u};
+        pc::WindowScaler kept(g.integer);
+        std::vector<std::uint32_t> shown(static_cast<std::size_t>(g.width * g.height));
+        kept.draw(frame.data(), colours, place, g.width, g.height, shown.data(), g.width * 4);
+        for (const Change& change : changes) {
+            SCOPED_TRACE(testing::Message() << g.width << "x" << g.height << ", " << change.what);
+            if (change.recolour) {
+                colours[1] = 0xFF0000FFu;
+            }
+            for (int i = 0; i < change.count; ++i) {
+                std::uint8_t& pixel =
+                    frame[static_cast<std::size_t>(change.y * 320 + change.x + i)];
+                pixel = static_cast<std::uint8_t>(3 - pixel);
+            }
+            const std::vector<std::uint32_t> before = shown;
+            const pc::OutputRect part = kept.draw(frame.data(), colours, place, g.width, g.height,
+                                                  shown.data(), g.width * 4, true);
+            std::vector<std::uint32_t> whole(shown.size());
+            pc::WindowScaler(g.integer).draw(frame.data(), colours, place, g.width, g.height,
+                                             whole.data(), g.width * 4);
+            EXPECT_TRUE(shown == whole);
+            int outside = 0;
+            for (int y = 0; y < g.height; ++y) {
+                for (int x = 0; x < g.width; ++x) {
+                    const std::size_t i = static_cast<std::size_t>(y * g.width + x);
+                    outside += before[i] != shown[i] && (x < part.x || x >= part.x + part.width ||
+                                                         y < part.y || y >= part.y + part.height);
+                }
+            }
+            EXPECT_EQ(outside, 0);
+            if (change.count == 0 && !change.recolour) {
+                EXPECT_EQ(part.width * part.height, 0);
+            }
+        }
+    }
+}
+
+// The palette view painted beside the screen stays inside the output however small it is, and
+// shows the view's own pixels enlarged.
+TEST(WindowPicture, PaintedPaletteViewStaysInsideTheOutput) {
+    std::vector<std::uint8_t> frame(PC_FRAME_BYTES, 3);
+    pc::DacTable dac{};
+    for (std::size_t i = 0; i < dac.size(); ++i) {
+        dac[i] = static_cast<std::uint8_t>(i * 7 % 64);
+    }
+    const pc::DacActivity activity{};
+    std::vector<std::uint32_t> view(pc::PALETTE_VIEW_WIDTH * pc::PALETTE_VIEW_HEIGHT);
+    pc::drawPaletteView(view.data(), pc::PALETTE_VIEW_WIDTH, dac, frame.data(), activity);
+    const int sizes[][2] = {{1488, 720}, {1920, 1080}, {400, 300}, {200, 100}, {1, 1}};
+    for (const auto& size : sizes) {
+        const int width = size[0], height = size[1];
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        constexpr int GUARD = 8; // pixels after each row and rows after the output
+        constexpr std::uint32_t UNTOUCHED = 0x12345678u;
+        const int pitch = width + GUARD;
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch * (height + GUARD)),
+                                       UNTOUCHED);
+        pc::WindowPainter painter{pc::WindowOptions{}};
+        painter.paint(frame.data(), dac, activity, true, {out.data(), width, height, pitch * 4});
+        int unwritten = 0, overwritten = 0;
+        for (int y = 0; y < height + GUARD; ++y) {
+            for (int x = 0; x < pitch; ++x) {
+                const bool written = out[static_cast<std::size_t>(y * pitch + x)] != UNTOUCHED;
+                if (x < width && y < height) {
+                    unwritten += !written;
+                } else {
+                    overwritten += written;
+                }
+            }
+        }
+        EXPECT_EQ(unwritten, 0);
+        EXPECT_EQ(overwritten, 0);
+        const pc::ViewPlace place = pc::placePaletteView(width, height);
+        int wrong = 0;
+        for (int y = std::max(place.y, 0);
+             y < std::min(height, place.y + pc::PALETTE_VIEW_HEIGHT * place.scale); ++y) {
+            for (int x = std::max(place.x, 0);
+                 x < std::min(width, place.x + pc::PALETTE_VIEW_WIDTH * place.scale); ++x) {
+                wrong += out[static_cast<std::size_t>(y * pitch + x)] !=
+                         view[static_cast<std::size_t>((y - place.y) / place.scale *
+                                                           pc::PALETTE_VIEW_WIDTH +
+                                                       (x - place.x) / place.scale)];
+            }
+        }
+        EXPECT_EQ(wrong, 0);
     }
 }
 
