@@ -64,10 +64,11 @@ def median(values):
 
 def cold_start(p, repetitions):
     """Exec to the first picture in frame memory and out: two passes."""
-    samples = {"program": []} | {f"baseline/{t}": [] for t in THREAD_SETTINGS}
+    samples = {f"program/{t}": [] for t in THREAD_SETTINGS} | \
+        {f"baseline/{t}": [] for t in THREAD_SETTINGS}
     for _ in range(repetitions):
-        samples["program"].append(p.program(2))
         for t in THREAD_SETTINGS:
+            samples[f"program/{t}"].append(p.program(2, threads=t))
             samples[f"baseline/{t}"].append(p.baseline(2, threads=t))
     return {name: {"wall": median(s[0] for s in runs), "cpu": median(s[1] for s in runs),
                    "peak_kib": median(s[2] for s in runs)} for name, runs in samples.items()}

@@ -258,7 +258,8 @@ def main():
     add("## Start-up")
     add("")
     base_name = min((n for n in cold if n.startswith("baseline/")), key=lambda n: cold[n]["wall"])
-    prog, base = cold["program"], cold[base_name]
+    fastest_name = min((n for n in cold if n.startswith("program/")), key=lambda n: cold[n]["wall"])
+    prog, base, fastest = cold["program/default"], cold[base_name], cold[fastest_name]
     s = find(driver, "startUp")["us"]
     c = find(baseline, "bareContext")["us"]
     add("**Cold**, as a user meets it: from fork and exec of `ripplex` (headless, "
@@ -266,16 +267,32 @@ def main():
         "colour clear, then Esc ends the program) to its reaped exit, against a cold process that "
         "does the same set-up and renders the same two frames with OSMesa alone into an 8-bit "
         "store (`ripplex_osmesa_alone 10 10 2 0 bytes`, its fastest thread setting); both pay "
-        "llvmpipe's first shader compiles. Medians of interleaved runs.")
+        "llvmpipe's first shader compiles. Medians of interleaved runs. The program runs as a "
+        "user starts it (its own default of no rasteriser threads) and, as a second figure, in "
+        "its fastest thread setting.")
     add("")
-    add("| program, cold | OSMesa alone, cold | ratio | target | program CPU | baseline CPU | "
-        "**warm** start-up to first clear | **warm** bare context | warm ratio |")
-    add("|---|---|---|---|---|---|---|---|---|")
+    add("| program, cold | OSMesa alone, cold | ratio | target | program in its fastest setting | "
+        "ratio | program CPU | baseline CPU | **warm** start-up to first clear | "
+        "**warm** bare context | warm ratio |")
+    add("|---|---|---|---|---|---|---|---|---|---|---|")
     ratio = prog["wall"] / base["wall"]
+    fastest_ratio = fastest["wall"] / base["wall"]
     add(f"| {fmt_us(prog['wall'] * 1e6)} | {fmt_us(base['wall'] * 1e6)} "
         f"({base_name.split('/')[1]}) | {ratio:.2f} | ≤ 1.10: {verdict(ratio <= 1.10)} | "
+        f"{fmt_us(fastest['wall'] * 1e6)} ({fastest_name.split('/')[1]}) | "
+        f"{fastest_ratio:.2f} | "
         f"{fmt_us(prog['cpu'] * 1e6)} | {fmt_us(base['cpu'] * 1e6)} | {fmt_us(s)} | "
         f"{fmt_us(c)} | {s / c:.2f} |")
+    add("")
+    add("Cold start in every thread setting (wall):")
+    add("")
+    add("| side | " + " | ".join(t if t != "default" else "unset" for t in
+                                 ("default", "0", "1", "2", "4")) + " |")
+    add("|---|---|---|---|---|---|")
+    for side in ("program", "baseline"):
+        cells = [fmt_us(cold[f"{side}/{t}"]["wall"] * 1e6) for t in ("default", "0", "1", "2", "4")]
+        add(f"| {'program' if side == 'program' else 'OSMesa alone, 8-bit'} | " +
+            " | ".join(cells) + " |")
     add("")
     add("Warm: the program's start-up (command line, display opening with the driver context, "
         "scene set-up with the default mesh, first reshape, first colour clear) repeated inside "
