@@ -286,11 +286,10 @@ def main():
     add("")
     add("Cold start in every thread setting (wall):")
     add("")
-    add("| side | " + " | ".join(t if t != "default" else "unset" for t in
-                                 ("default", "0", "1", "2", "4")) + " |")
-    add("|---|---|---|---|---|---|")
+    add("| side | " + " | ".join(THREADS_SHOWN) + " |")
+    add("|---|" + "---|" * len(THREADS_SHOWN))
     for side in ("program", "baseline"):
-        cells = [fmt_us(cold[f"{side}/{t}"]["wall"] * 1e6) for t in ("default", "0", "1", "2", "4")]
+        cells = [fmt_us(cold[f"{side}/{t}"]["wall"] * 1e6) for t in THREAD_NAMES]
         add(f"| {'program' if side == 'program' else 'OSMesa alone, 8-bit'} | " +
             " | ".join(cells) + " |")
     add("")

@@ -161,8 +161,8 @@ bool userTunesMalloc() {
 // For a fine grid llvmpipe takes and frees blocks of about half a MiB several times a frame; with
 // glibc's defaults each goes back to the system and is faulted in again, which at 160 cells a side
 // doubles the frame. Blocks below HEAP_BLOCK_BYTES come from the heap, and up to KEPT_HEAP_BYTES
-// of freed memory at its top stay for reuse. Peak memory is unchanged: only what was in use at
-// once is kept.
+// of freed memory at its top stay for reuse. The peak is unchanged (only what was in use at once
+// is kept), but up to 64 MiB can stay resident after it.
 constexpr int HEAP_BLOCK_BYTES = 4 << 20;
 constexpr int KEPT_HEAP_BYTES = 64 << 20;
 

@@ -368,7 +368,7 @@ class WindowDisplay : public pc::Display {
             return;
         }
         std::uint32_t colours[256];
-        pc::windowColours(shownDac_, colours);
+        pc::entryColours(shownDac_, colours);
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(screen_, nullptr, &pixels, &pitch) != 0) {

@@ -103,11 +103,6 @@ std::bitset<256> entriesInUse(const std::uint8_t* frame) {
     return used;
 }
 
-std::uint32_t entryColour(const DacTable& dac, int index) {
-    return 0xFF000000u | std::uint32_t{expandLevel(dac[index * 3])} << 16 |
-           std::uint32_t{expandLevel(dac[index * 3 + 1])} << 8 | expandLevel(dac[index * 3 + 2]);
-}
-
 void drawPaletteView(std::uint32_t* pixels, int pitch, const DacTable& dac,
                      const std::uint8_t* frame, const DacActivity& activity) {
     Canvas canvas{pixels, pitch};

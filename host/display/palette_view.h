@@ -40,9 +40,6 @@ constexpr std::uint32_t PALETTE_BACKGROUND = 0xFF000000;
 // The entries the frame memory shows.
 std::bitset<256> entriesInUse(const std::uint8_t* frame);
 
-// An entry as the displays show it: 0xFFRRGGBB, each 6-bit level expanded.
-std::uint32_t entryColour(const DacTable& dac, int index);
-
 // The colour an index is written in on its swatch: black on light swatches, white on dark.
 std::uint32_t indexInk(std::uint32_t swatch);
 

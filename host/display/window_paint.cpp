@@ -7,21 +7,13 @@
 
 namespace pc {
 
-void windowColours(const DacTable& dac, std::uint32_t colours[256]) {
-    const RgbPalette palette = expandPalette(dac);
-    for (int i = 0; i < 256; ++i) {
-        colours[i] = 0xFF000000u | std::uint32_t{palette[i * 3]} << 16 |
-                     std::uint32_t{palette[i * 3 + 1]} << 8 | palette[i * 3 + 2];
-    }
-}
-
 OutputRect WindowPainter::paint(const std::uint8_t frame[], const DacTable& dac,
                                 const DacActivity& activity, bool paletteShown,
                                 const PixelTarget& target, bool keep) {
     keep = keep && paletteShown == viewPainted_;
     viewPainted_ = paletteShown;
     std::uint32_t colours[256];
-    windowColours(dac, colours);
+    entryColours(dac, colours);
     int screenWidth = target.width;
     ViewPlace view;
     if (paletteShown) {

@@ -19,9 +19,6 @@ struct PixelTarget {
     int width = 0, height = 0, pitch = 0;
 };
 
-// The DAC's 256 entries as opaque 0xFFRRGGBB colours.
-void windowColours(const DacTable& dac, std::uint32_t colours[256]);
-
 class WindowPainter {
   public:
     explicit WindowPainter(const WindowOptions& options)

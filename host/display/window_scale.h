@@ -1,8 +1,8 @@
 // The window's whole picture in one pass: frame memory through the palette, enlarged to the
 // picture's place in the output with sharp pixels (as a whole-number nearest enlargement by the
 // place's preScale would give) and fitted smoothly (linear, as between the enlarged pixels),
-// black around it. Written straight into a streaming texture of the window's size, so the
-// renderer only copies it out.
+// black around it. Written straight into the pixels it is shown from (the window's framebuffer,
+// or a streaming texture of the window's size where the renderer draws).
 #pragma once
 
 #include "display_window.h"

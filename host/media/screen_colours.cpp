@@ -12,6 +12,17 @@ RgbPalette expandPalette(const DacTable& dac) {
     return palette;
 }
 
+std::uint32_t entryColour(const DacTable& dac, int index) {
+    return 0xFF000000u | std::uint32_t{expandLevel(dac[index * 3])} << 16 |
+           std::uint32_t{expandLevel(dac[index * 3 + 1])} << 8 | expandLevel(dac[index * 3 + 2]);
+}
+
+void entryColours(const DacTable& dac, std::uint32_t colours[256]) {
+    for (int i = 0; i < 256; ++i) {
+        colours[i] = entryColour(dac, i);
+    }
+}
+
 void screenAsRgb(const std::uint8_t* pixels, const RgbPalette& palette, RgbScreen& picture) {
     for (std::size_t i = 0; i < PC_FRAME_BYTES; ++i) {
         std::memcpy(&picture[i * 3], &palette[pixels[i] * 3], 3);

@@ -28,6 +28,11 @@ constexpr std::uint8_t expandLevel(std::uint8_t level) {
 using RgbPalette = std::array<std::uint8_t, 768>;
 RgbPalette expandPalette(const DacTable& dac);
 
+// An entry as the window and the palette views show it: opaque 0xFFRRGGBB, each 6-bit level
+// expanded; entryColours gives all 256.
+std::uint32_t entryColour(const DacTable& dac, int index);
+void entryColours(const DacTable& dac, std::uint32_t colours[256]);
+
 // The screen as a picture: 8-bit red, green, blue a pixel, 320 a row, top row first.
 using RgbScreen = std::array<std::uint8_t, PC_FRAME_BYTES * 3>;
 // The frame memory copy pixels (PC_FRAME_BYTES indices) through palette.
