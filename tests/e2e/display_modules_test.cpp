@@ -2,6 +2,7 @@
 // chosen, from one folder found from the program's own file. Each run here uses a copy of the
 // program in a folder of its own, with such modules beside it as the case needs.
 #include "child_process.h"
+#include "display_reach.h"
 #include "scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -64,14 +65,6 @@ struct ProgramCopy {
         std::ofstream(modules / as, std::ios::binary) << bytes;
     }
 };
-
-// Whether a graphical display may be in reach of the window display besides DISPLAY, which
-// the runs here never pass on.
-bool displayInReach() {
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (wayland != nullptr && *wayland != '\0') || std::getenv("SDL_VIDEODRIVER") != nullptr ||
-           access("/dev/dri", F_OK) == 0;
-}
 
 TEST(DisplayModules, TheProgramLinksNoDisplayLibrary) {
     FILE* pipe = popen("readelf -d '" RIPPLEX_BINARY "' 2>&1", "r");
@@ -186,7 +179,7 @@ TEST(DisplayModules, AModuleIsLoadedFromBesideTheRealProgramOnlyWhenChosen) {
 
         // Headless, asked for or chosen where no display is in reach: no module.
         for (const char* display : {"none", "auto"}) {
-            if (std::string(display) == "auto" && displayInReach()) {
+            if (std::string(display) == "auto" && ripplex::displayInReachWithoutX11()) {
                 continue;
             }
             const ProgramRun headless = runCopy(

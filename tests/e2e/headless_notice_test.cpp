@@ -2,6 +2,7 @@
 // when nothing but a signal could end the run, and no word when a key script, a capture or a
 // recording drives it or RIPPLEX_DISPLAY=none asked for it.
 #include "child_process.h"
+#include "display_reach.h"
 
 #include <gtest/gtest.h>
 
@@ -75,14 +76,8 @@ HeadlessRun runHeadless(const fs::path& folder, const std::vector<std::string>& 
     return run;
 }
 
-bool displayInReach() {
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (wayland != nullptr && *wayland != '\0') || std::getenv("SDL_VIDEODRIVER") != nullptr ||
-           access("/dev/dri", F_OK) == 0;
-}
-
 TEST(HeadlessNotice, OneLineWhenNothingCanEndTheRun) {
-    if (displayInReach()) {
+    if (ripplex::displayInReachWithoutX11()) {
         GTEST_SKIP() << "a display is in reach here (Wayland, SDL_VIDEODRIVER or /dev/dri)";
     }
     for (const char* display : {"", "RIPPLEX_DISPLAY=auto"}) {
@@ -102,7 +97,7 @@ TEST(HeadlessNotice, OneLineWhenNothingCanEndTheRun) {
 }
 
 TEST(HeadlessNotice, NoWordWhenDrivenOrAskedFor) {
-    if (displayInReach()) {
+    if (ripplex::displayInReachWithoutX11()) {
         GTEST_SKIP() << "a display is in reach here (Wayland, SDL_VIDEODRIVER or /dev/dri)";
     }
     struct Case {
