@@ -6,9 +6,13 @@
 #include "display_module.h"
 #include "displays.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +70,42 @@ std::string untrusted(const std::string& path) {
     return {};
 }
 
+// Why the library at path would fault as it is mapped: a part the loader maps lies beyond the
+// file's end (a copy cut short), which the loader does not check. Empty when every part is
+// within the file, or when the file is no library of this machine's kind (dlopen says why).
+std::string cutShort(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return {};
+    }
+    struct stat status;
+    ElfW(Ehdr) header;
+    std::string reason;
+    if (fstat(fd, &status) == 0 && pread(fd, &header, sizeof header, 0) == sizeof header &&
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
+        header.e_ident[EI_CLASS] == (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) &&
+        header.e_phentsize == sizeof(ElfW(Phdr))) {
+        const auto size = static_cast<std::uint64_t>(status.st_size);
+        std::uint64_t needed = 0;
+        for (unsigned i = 0; i < header.e_phnum; ++i) {
+            ElfW(Phdr) part;
+            if (pread(fd, &part, sizeof part,
+                      static_cast<off_t>(header.e_phoff + i * sizeof part)) != sizeof part) {
+                break; // the loader reads the headers itself and says so
+            }
+            if (part.p_type == PT_LOAD) {
+                needed = std::max<std::uint64_t>(needed, part.p_offset + part.p_filesz);
+            }
+        }
+        if (needed > size) {
+            reason = path + ": cut short (" + std::to_string(size) +
+                     " bytes, its loaded parts need " + std::to_string(needed) + ")";
+        }
+    }
+    close(fd);
+    return reason;
+}
+
 // The module's entry point, its module loaded now with every symbol bound; null with the
 // reason (dlerror's, or why the file is no module this program may load).
 void* loadEntry(const std::string& path, const char* entry, std::string& error) {
@@ -78,6 +118,9 @@ void* loadEntry(const std::string& path, const char* entry, std::string& error) 
     error = untrusted(path.substr(0, path.rfind('/')));
     if (error.empty()) {
         error = untrusted(path);
+    }
+    if (error.empty()) {
+        error = cutShort(path);
     }
     if (!error.empty()) {
         return nullptr;

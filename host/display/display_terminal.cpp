@@ -30,6 +30,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto ESCAPE_TIMEOUT = std::chrono::milliseconds(50); // a lone Esc, not a sequence
 constexpr auto MIN_REDRAW_INTERVAL = std::chrono::milliseconds(16);
+// How long a write waits for a terminal that takes nothing before it gives up.
+constexpr int STALLED_TERMINAL_MS = 1000;
 constexpr double DEFAULT_CELL_ASPECT = 0.5;
 
 constexpr char ENTER_SCREEN[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
@@ -58,19 +60,31 @@ struct RawState {
     // Erases what a graphics protocol drew, sent before the screen is left.
     char clearPictures[64] = {};
     std::size_t clearPicturesLength = 0;
+    // The terminal took nothing for STALLED_TERMINAL_MS: later writes wait no more for it.
+    volatile std::sig_atomic_t stalled = 0;
 };
 
 RawState raw;
 
+// Writes all of it, waiting for a terminal that does not block the program's writes (see
+// openTerminalForDrawing) at most STALLED_TERMINAL_MS; gives up on an error. Async-signal-safe.
 void writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         ssize_t n = write(fd, data, size);
         if (n < 0 && errno == EINTR) {
             continue;
         }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !raw.stalled) {
+            pollfd output{fd, POLLOUT, 0};
+            if (::poll(&output, 1, STALLED_TERMINAL_MS) == 0) {
+                raw.stalled = 1;
+            }
+            continue;
+        }
         if (n <= 0) {
             return;
         }
+        raw.stalled = 0;
         data += n;
         size -= static_cast<std::size_t>(n);
     }
@@ -198,6 +212,24 @@ bool isOurTerminal(int fd) {
            mine.st_rdev == theirs.st_rdev;
 }
 
+// The terminal as standard output has it, opened afresh so that its writes do not block (the
+// shell's open file keeps its own flags): a terminal that stops reading must not stop the
+// program. A blocking duplicate of standard output where the terminal cannot be opened again.
+// Never one of the standard descriptors, which the display redirects.
+int openTerminalForDrawing() {
+    int fd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0 && !isOurTerminal(fd)) {
+        close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
+        return fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    }
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    return moved;
+}
+
 class TerminalDisplay : public pc::Display {
   public:
     TerminalDisplay(int terminalFd, const termios& saved, const pc::TerminalGraphics& graphics,
@@ -227,7 +259,9 @@ class TerminalDisplay : public pc::Display {
             return;
         }
         readKeys();
-        draw();
+        if (sendUnsent()) {
+            draw();
+        }
     }
 
     void shutdown() override { leave(); }
@@ -292,6 +326,9 @@ class TerminalDisplay : public pc::Display {
         if (!raw.active) {
             return;
         }
+        // The rest of the last draw first: the screen is left after whole sequences.
+        writeAll(raw.terminalFd, out_.data() + sent_, out_.size() - sent_);
+        sent_ = out_.size();
         std::fflush(nullptr);
         restoreTerminal();
         for (std::size_t i = 0; i < std::size(CRASH_SIGNALS); ++i) {
@@ -407,7 +444,27 @@ class TerminalDisplay : public pc::Display {
                                           top, size.ws_row - top, drawnDac_, drawn_,
                                           pc::dacActivity());
         }
-        writeAll(raw.terminalFd, out.data(), out.size());
+        sent_ = 0;
+        sendUnsent();
+    }
+
+    // Sends what the terminal takes now of the last draw's text; true when all of it is sent.
+    // The rest waits for the next pass, so that a terminal that stops reading holds back the
+    // drawing, never the keys.
+    bool sendUnsent() {
+        while (sent_ < out_.size()) {
+            const ssize_t n = write(raw.terminalFd, out_.data() + sent_, out_.size() - sent_);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                return false;
+            }
+            // Written, or refused for good (the text is dropped, as a blocking write would).
+            sent_ = n > 0 ? sent_ + static_cast<std::size_t>(n) : out_.size();
+            raw.stalled = 0;
+        }
+        return true;
     }
 
     pc::TerminalGraphics graphics_;
@@ -426,6 +483,7 @@ class TerminalDisplay : public pc::Display {
     std::vector<pc::HalfBlockCell> cells_;
     pc::ShownCells shown_; // the half blocks on the terminal, to draw only what changes
     std::string out_;      // what a draw writes, its room kept from one to the next
+    std::size_t sent_ = 0; // how much of out_ the terminal has taken
 };
 
 } // namespace
@@ -445,7 +503,7 @@ std::unique_ptr<Display> makeTerminalDisplay(const TerminalOptions& options, std
                   std::strerror(errno);
         return nullptr;
     }
-    int terminalFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    int terminalFd = openTerminalForDrawing();
     if (terminalFd < 0) {
         message = std::string("ripplex: RIPPLEX_DISPLAY=\"terminal\": ") + std::strerror(errno);
         return nullptr;

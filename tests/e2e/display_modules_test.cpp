@@ -101,6 +101,14 @@ TEST(DisplayModules, AModuleThatCannotBeLoadedIsNamedWithTheReason) {
          "ripplex-modules/window.so", "invalid ELF header"},
         {"an empty file", "window", [](ProgramCopy& copy) { copy.writeModule("window.so", ""); },
          "ripplex-modules/window.so", "file too short"},
+        {"a module cut short", "window",
+         [](ProgramCopy& copy) {
+             std::ifstream in(RIPPLEX_WINDOW_MODULE, std::ios::binary);
+             std::string start(2048, '\0');
+             in.read(start.data(), static_cast<std::streamsize>(start.size()));
+             copy.writeModule("window.so", start);
+         },
+         "ripplex-modules/window.so", "cut short (2048 bytes, its loaded parts need "},
         {"a device", "window",
          [](ProgramCopy& copy) { fs::create_symlink("/dev/zero", copy.modules / "window.so"); },
          "ripplex-modules/window.so", "not a regular file"},

@@ -1,6 +1,6 @@
 // The terminal display in a real terminal (a tmux pane): the picture it shows, keys typed on
 // the terminal, output held while the picture is up, and the terminal's settings restored on
-// every way out.
+// every way out; and a terminal that stops reading.
 #include "ci_environment.h"
 #include "png_read.h"
 #include "ripplex_run.h"
@@ -11,6 +11,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <thread>
 
 namespace {
 
@@ -482,6 +485,45 @@ TEST_F(TerminalDisplay, F11ShowsThePaletteViewAndHidesIt) {
     EXPECT_EQ(hidden.colouredOutside, 0);
     EXPECT_EQ(tmux->capture().find("programmed"), std::string::npos);
     expectEscapeEnds();
+}
+
+} // namespace
+
+namespace {
+
+// A terminal that stops reading (its pseudo-terminal's other side never read) holds back the
+// drawing, never the keys: Esc still ends the program, which gives up on the screen it cannot
+// leave; the terminal's own open file is left blocking, as the shell had it.
+TEST(TerminalDisplayStalled, EscEndsTheProgramWhenTheTerminalStopsReading) {
+    int master = -1, slave = -1;
+    winsize size{24, 80, 0, 0};
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(slave, 2);
+        close_range(3, ~0u, 0);
+        char* const env[] = {const_cast<char*>("RIPPLEX_DISPLAY=terminal"),
+                             const_cast<char*>("RIPPLEX_TERMINAL=symbols"),
+                             const_cast<char*>("TERM=xterm-256color"), nullptr};
+        execle(RIPPLEX_BINARY, RIPPLEX_BINARY, nullptr, env);
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // Long enough for the first picture to fill what the terminal holds.
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_EQ(write(master, "\x1b", 1), 1);
+    const std::optional<int> status = ripplex::waitFor(pid, 5s);
+    if (!status) {
+        ripplex::killAndReap(pid);
+    }
+    EXPECT_EQ(status, std::optional<int>(1)) << "Esc did not end the program within 5 s";
+    EXPECT_EQ(fcntl(slave, F_GETFL) & O_NONBLOCK, 0);
+    close(master);
+    close(slave);
 }
 
 } // namespace
