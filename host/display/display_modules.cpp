@@ -50,13 +50,14 @@ std::string modulePath(const char* file, std::string& error) {
     return (isFolder(built) ? built : folder + RIPPLEX_INSTALLED_MODULE_FOLDER) + "/" + file;
 }
 
-// Why the file or folder at path may not give code to this process: someone other than root,
-// its user or the owner of the program's own file could have put it there. Empty when it may
-// (or is not there: dlopen says so).
-std::string untrusted(const std::string& path) {
+// Why the file or folder opened as fd (named path in messages) may not give code to this
+// process: someone other than root, its user or the owner of the program's own file could have
+// put it there, or could change it (writable by anyone, or by a group that is neither root's nor
+// the process's own). Empty when it may.
+std::string untrusted(int fd, const std::string& path) {
     struct stat status;
-    if (stat(path.c_str(), &status) != 0) {
-        return {};
+    if (fstat(fd, &status) != 0) {
+        return path + ": " + std::strerror(errno);
     }
     struct stat program;
     const bool programsOwner =
@@ -67,83 +68,121 @@ std::string untrusted(const std::string& path) {
     if ((status.st_mode & S_IWOTH) != 0) {
         return path + ": writable by anyone";
     }
+    if ((status.st_mode & S_IWGRP) != 0 && status.st_gid != 0 && status.st_gid != getegid()) {
+        return path + ": writable by the group " + std::to_string(status.st_gid);
+    }
     return {};
 }
 
-// Why the library at path would fault as it is mapped: a part the loader maps lies beyond the
-// file's end (a copy cut short), which the loader does not check. Empty when every part is
+// Why the library open as fd would fault as it is mapped: a part the loader maps lies beyond
+// the file's end (a copy cut short), which the loader does not check. Empty when every part is
 // within the file, or when the file is no library of this machine's kind (dlopen says why).
-std::string cutShort(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return {};
-    }
+std::string cutShort(int fd, const std::string& path) {
     struct stat status;
     ElfW(Ehdr) header;
-    std::string reason;
-    if (fstat(fd, &status) == 0 && pread(fd, &header, sizeof header, 0) == sizeof header &&
-        std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
-        header.e_ident[EI_CLASS] == (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) &&
-        header.e_phentsize == sizeof(ElfW(Phdr))) {
-        const auto size = static_cast<std::uint64_t>(status.st_size);
-        std::uint64_t needed = 0;
-        for (unsigned i = 0; i < header.e_phnum; ++i) {
-            ElfW(Phdr) part;
-            if (pread(fd, &part, sizeof part,
-                      static_cast<off_t>(header.e_phoff + i * sizeof part)) != sizeof part) {
-                break; // the loader reads the headers itself and says so
-            }
-            if (part.p_type == PT_LOAD) {
-                needed = std::max<std::uint64_t>(needed, part.p_offset + part.p_filesz);
-            }
+    if (fstat(fd, &status) != 0 || pread(fd, &header, sizeof header, 0) != sizeof header ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+        header.e_ident[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) ||
+        header.e_phentsize != sizeof(ElfW(Phdr))) {
+        return {};
+    }
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    std::uint64_t needed = 0;
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+        ElfW(Phdr) part;
+        if (pread(fd, &part, sizeof part, static_cast<off_t>(header.e_phoff + i * sizeof part)) !=
+            sizeof part) {
+            break; // the loader reads the headers itself and says so
         }
-        if (needed > size) {
-            reason = path + ": cut short (" + std::to_string(size) +
-                     " bytes, its loaded parts need " + std::to_string(needed) + ")";
+        if (part.p_type == PT_LOAD) {
+            needed = std::max<std::uint64_t>(needed, part.p_offset + part.p_filesz);
         }
     }
-    close(fd);
-    return reason;
+    if (needed <= size) {
+        return {};
+    }
+    return path + ": cut short (" + std::to_string(size) + " bytes, its loaded parts need " +
+           std::to_string(needed) + ")";
 }
 
-// The module's entry point, its module loaded now with every symbol bound; null with the
-// reason (dlerror's, or why the file is no module this program may load).
-void* loadEntry(const std::string& path, const char* entry, std::string& error) {
-    // Only a regular file: opening a device or a pipe would read it for ever.
+// A descriptor that closes itself unless kept.
+struct OpenFile {
+    int fd;
+    explicit OpenFile(int descriptor) : fd(descriptor) {}
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile() {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+    void keep() { fd = -1; }
+};
+
+// The module loaded now with every symbol bound; null with the reason (dlerror's, or why the
+// file is no module this program may load). The folder and the file are each opened once and
+// every check is made on what was opened; the loader then maps that same open file, so nothing
+// can be put in its place between the checks and the load. The loader knows the module by the
+// name /proc/<pid>/fd/<n>, and the descriptor stays open for the process's life, so that a
+// debugger finds the module's file by that name too.
+void* loadLibrary(const std::string& path, std::string& error) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folderPath = path.substr(0, slash);
+    const OpenFile folder(open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd < 0) {
+        error = path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    error = untrusted(folder.fd, folderPath);
+    if (!error.empty()) {
+        return nullptr;
+    }
+    // Non-blocking, so that a FIFO in the module's place opens at once and is refused below.
+    OpenFile file(openat(folder.fd, path.c_str() + slash + 1, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.fd < 0) {
+        error = path + ": " + std::strerror(errno);
+        return nullptr;
+    }
     struct stat status;
-    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    if (fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         error = path + ": not a regular file";
         return nullptr;
     }
-    error = untrusted(path.substr(0, path.rfind('/')));
+    error = untrusted(file.fd, path);
     if (error.empty()) {
-        error = untrusted(path);
-    }
-    if (error.empty()) {
-        error = cutShort(path);
+        error = cutShort(file.fd, path);
     }
     if (!error.empty()) {
         return nullptr;
     }
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        error = dlerror();
-        return nullptr;
+    const std::string opened =
+        "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(file.fd);
+    void* module = dlopen(opened.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module != nullptr) {
+        file.keep();
+    } else {
+        // The loader names what it opened; the message names the module.
+        std::string reason = dlerror();
+        if (reason.rfind(opened, 0) == 0) {
+            reason.replace(0, opened.size(), path);
+        }
+        error = reason;
     }
-    void* found = dlsym(module, entry);
-    if (found == nullptr) {
-        error = dlerror();
-        dlclose(module);
-    }
-    return found;
+    return module;
 }
 
 // The entry's module record when it is of this build: interface and version match.
 template <typename Module>
 const Module* loadModule(const char* file, const char* entry, std::string& error) {
     const std::string path = modulePath(file, error);
-    void* found = path.empty() ? nullptr : loadEntry(path, entry, error);
+    void* library = path.empty() ? nullptr : loadLibrary(path, error);
+    if (library == nullptr) {
+        return nullptr;
+    }
+    void* found = dlsym(library, entry);
     if (found == nullptr) {
+        error = path + ": undefined symbol: " + entry;
+        dlclose(library);
         return nullptr;
     }
     const Module* module = reinterpret_cast<const Module* (*)()>(found)();
@@ -156,6 +195,7 @@ const Module* loadModule(const char* file, const char* entry, std::string& error
                                          std::to_string(module->interface);
         error += std::string("; this is version ") + RIPPLEX_VERSION + ", interface " +
                  std::to_string(DISPLAY_MODULE_INTERFACE) + ")";
+        dlclose(library);
         return nullptr;
     }
     return module;
@@ -163,15 +203,20 @@ const Module* loadModule(const char* file, const char* entry, std::string& error
 
 } // namespace
 
+// A module, once loaded, stays loaded and is not looked for again.
 WindowMaker windowDisplayMaker(std::string& error) {
-    const WindowModule* module =
-        loadModule<WindowModule>("window.so", "ripplexWindowModule", error);
+    static const WindowModule* module = nullptr;
+    if (module == nullptr) {
+        module = loadModule<WindowModule>("window.so", "ripplexWindowModule", error);
+    }
     return module != nullptr ? module->make : nullptr;
 }
 
 TerminalMaker terminalDisplayMaker(std::string& error) {
-    const TerminalModule* module =
-        loadModule<TerminalModule>("terminal.so", "ripplexTerminalModule", error);
+    static const TerminalModule* module = nullptr;
+    if (module == nullptr) {
+        module = loadModule<TerminalModule>("terminal.so", "ripplexTerminalModule", error);
+    }
     return module != nullptr ? module->make : nullptr;
 }
 

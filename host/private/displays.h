@@ -16,7 +16,7 @@ namespace pc {
 bool openDisplay(const Settings& settings, std::unique_ptr<Display>& display, std::string& message);
 
 // The makers of the window and terminal displays. The program loads each from its module
-// (display_modules.cpp) each time it is asked for: null, with the reason in error, when the
+// (display_modules.cpp) the first time it is asked for (again after a failure): null, with the reason in error, when the
 // module cannot be loaded. Builds that link the displays in (the tests) give them at once
 // (displays_linked.cpp).
 using WindowMaker = std::unique_ptr<Display> (*)(const WindowOptions&, std::string&);

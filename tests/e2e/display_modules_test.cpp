@@ -2,6 +2,7 @@
 // chosen, from one folder found from the program's own file. Each run here uses a copy of the
 // program in a folder of its own, with such modules beside it as the case needs.
 #include "child_process.h"
+#include "display_module.h"
 #include "display_reach.h"
 #include "scratch_dir.h"
 
@@ -83,13 +84,17 @@ TEST(DisplayModules, TheProgramLinksNoDisplayLibrary) {
 
 // Whatever keeps a module from loading gives one line naming it and the reason, and the answer
 // the program gives when that display cannot be opened: status 2 before the program runs.
+const std::string OTHER_INTERFACE_REASON =
+    ", interface " + std::to_string(pc::DISPLAY_MODULE_INTERFACE + 1) + "; this is version";
+
 TEST(DisplayModules, AModuleThatCannotBeLoadedIsNamedWithTheReason) {
     struct Case {
         const char* what;
         const char* display;
         void (*prepare)(ProgramCopy&);
-        const char* path;   // the module named, relative to the copy's folder
-        const char* reason; // in the line
+        const char* path;    // the module named, relative to the copy's folder
+        const char* reason;  // in the line
+        bool asRoot = false; // the case needs root (to give a file to another user)
     };
     const Case cases[] = {
         {"no module folder", "window", [](ProgramCopy& copy) { fs::remove(copy.modules); },
@@ -128,14 +133,35 @@ TEST(DisplayModules, AModuleThatCannotBeLoadedIsNamedWithTheReason) {
              fs::permissions(copy.modules, fs::perms::others_write, fs::perm_options::add);
          },
          "ripplex-modules", "writable by anyone"},
+        {"a module owned by another user", "window",
+         [](ProgramCopy& copy) {
+             copy.copyModule(RIPPLEX_WINDOW_MODULE, "window.so");
+             fs::path module = copy.modules / "window.so";
+             ASSERT_EQ(chown(module.c_str(), 65534, 65534), 0);
+         },
+         "ripplex-modules/window.so", "owned by another user", true},
+        {"a module another group may change", "window",
+         [](ProgramCopy& copy) {
+             copy.copyModule(RIPPLEX_WINDOW_MODULE, "window.so");
+             fs::path module = copy.modules / "window.so";
+             ASSERT_EQ(chown(module.c_str(), 0, 65534), 0);
+             fs::permissions(module, fs::perms::group_write, fs::perm_options::add);
+         },
+         "ripplex-modules/window.so", "writable by the group 65534", true},
         {"another module, no entry point", "window",
          [](ProgramCopy& copy) { copy.copyModule(RIPPLEX_TERMINAL_MODULE, "window.so"); },
          "ripplex-modules/window.so", "undefined symbol: ripplexWindowModule"},
-        {"another build's module", "window",
-         [](ProgramCopy& copy) { copy.copyModule(RIPPLEX_OTHER_BUILD_MODULE, "window.so"); },
+        {"another version's module", "window",
+         [](ProgramCopy& copy) { copy.copyModule(RIPPLEX_OTHER_VERSION_MODULE, "window.so"); },
          "ripplex-modules/window.so", "from another build of ripplex (version 0.0.0-other"},
+        {"another interface's module", "window",
+         [](ProgramCopy& copy) { copy.copyModule(RIPPLEX_OTHER_INTERFACE_MODULE, "window.so"); },
+         "ripplex-modules/window.so", OTHER_INTERFACE_REASON.c_str()},
     };
     for (const Case& c : cases) {
+        if (c.asRoot && geteuid() != 0) {
+            continue; // only root can give a file away
+        }
         ProgramCopy copy;
         c.prepare(copy);
         const ProgramRun run =
@@ -174,7 +200,10 @@ TEST(DisplayModules, AModuleIsLoadedFromBesideTheRealProgramOnlyWhenChosen) {
     ScratchDir elsewhere;
     const std::string link = elsewhere.file("ripplex");
     fs::create_symlink(copy.program, link);
-    const std::string loaded = "file=" + (copy.modules / "terminal.so").string() + " ";
+    // The module is opened beside the program's file and handed to the loader open, which then
+    // names it /proc/<pid>/fd/<n>; its own library shows that it was loaded. No other folder
+    // holds a terminal module.
+    const std::string loaded = "file=libchafa.so.0 [0];  needed by /proc/";
     for (const std::string& program : {copy.program, link}) {
         const ProgramRun terminal =
             runCopy(copy.dir, program, {"RIPPLEX_DISPLAY=terminal", "LD_DEBUG=files"});
@@ -194,8 +223,9 @@ TEST(DisplayModules, AModuleIsLoadedFromBesideTheRealProgramOnlyWhenChosen) {
                 copy.dir, program,
                 {std::string("RIPPLEX_DISPLAY=") + display, "RIPPLEX_KEYS=esc", "LD_DEBUG=files"});
             EXPECT_NE(headless.err.find("libOSMesa"), std::string::npos) << display << headless.err;
-            EXPECT_EQ(headless.err.find("ripplex-modules"), std::string::npos)
+            EXPECT_EQ(headless.err.find("dynamically loaded by"), std::string::npos)
                 << display << headless.err;
+            EXPECT_EQ(headless.err.find("libchafa"), std::string::npos) << display << headless.err;
         }
     }
 }
