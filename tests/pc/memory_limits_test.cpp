@@ -42,7 +42,22 @@ bool freedBlockStaysInHeap(const std::function<void()>& prepare) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool GLIBC_HEAP = false; // the sanitizer's allocator stands in for glibc's heap
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool GLIBC_HEAP = false;
+#else
+constexpr bool GLIBC_HEAP = true;
+#endif
+#else
+constexpr bool GLIBC_HEAP = true;
+#endif
+
 TEST(HeapSettings, FreedBlocksStayForReuseUnlessALimitOrTheUserDecides) {
+    if (!GLIBC_HEAP) {
+        GTEST_SKIP() << "built with AddressSanitizer, whose allocator replaces glibc's heap";
+    }
     EXPECT_TRUE(freedBlockStaysInHeap([] {}));
     const struct {
         const char* what;
