@@ -44,40 +44,16 @@ int differences(const std::vector<std::uint8_t>& window, int width, int height,
                                       expected);
 }
 
-class WindowDisplay : public ::testing::Test {
+class WindowDisplay : public ripplex::WindowSession {
   protected:
-    void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "ripplex-window-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        xvfb = std::make_unique<Xvfb>(folder);
-        if (!xvfb->running()) {
-            toolUnavailable("Xvfb cannot be started here");
-        }
-    }
-    void TearDown() override {
-        ripplex::killAndReap(program);
-        xvfb.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-
     void start(const std::string& keys) { launch({RIPPLEX_BINARY}, keys); }
 
     // Starts the program through argv (the program, or a shell that runs it) in the window,
     // with a key script, a capture and a recording, and waits for its window.
     void launch(const std::vector<std::string>& argv, const std::string& keys) {
-        program = ripplex::spawnProgram(argv,
-                                        {"DISPLAY=" + xvfb->display(), "RIPPLEX_DISPLAY=window",
-                                         "RIPPLEX_KEYS=" + keys,
-                                         "RIPPLEX_CAPTURE=" + folder + "/window.png",
-                                         "RIPPLEX_RECORD=" + folder + "/window.gif"},
-                                        folder);
-        ASSERT_GT(program, 0);
-        window = xvfb->findWindow("Ripplex", 20s);
-        ASSERT_NE(window, 0u) << "no window appeared; stderr: "
-                              << ripplex::readWhole(folder + "/stderr.txt");
+        WindowSession::launch(argv,
+                              {"RIPPLEX_KEYS=" + keys, "RIPPLEX_CAPTURE=" + folder + "/window.png",
+                               "RIPPLEX_RECORD=" + folder + "/window.gif"});
     }
 
     // Waits until the window shows the picture; the differing pixels of the last look.
@@ -97,32 +73,6 @@ class WindowDisplay : public ::testing::Test {
         }
         return differing;
     }
-
-    void type(const char* key) {
-        xvfb->focus(window);
-        EXPECT_EQ(ripplex::runTool({"xdotool", "key", key}, {"DISPLAY=" + xvfb->display()}, folder),
-                  0);
-    }
-
-    // An xdotool command on the server; its output goes beside the server's.
-    int xdotool(const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv = {"xdotool"};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return ripplex::runTool(argv, {"DISPLAY=" + xvfb->display()}, folder + "/xvfb");
-    }
-
-    std::optional<int> awaitExit(std::chrono::milliseconds limit = 20s) {
-        std::optional<int> status = ripplex::waitFor(program, limit);
-        if (status) {
-            program = -1;
-        }
-        return status;
-    }
-
-    std::string folder;
-    std::unique_ptr<Xvfb> xvfb;
-    pid_t program = -1;
-    Window window = 0;
 };
 
 TEST_F(WindowDisplay, ShowsTheHeadlessPictureTakesTypedKeysAndClosesLikeEsc) {

@@ -71,6 +71,11 @@ class WindowSession : public ::testing::Test {
     void start(const std::vector<std::string>& args, const std::vector<std::string>& settings) {
         std::vector<std::string> argv = {RIPPLEX_BINARY};
         argv.insert(argv.end(), args.begin(), args.end());
+        launch(argv, settings);
+    }
+
+    // The same through argv: the program, or a shell that runs it.
+    void launch(const std::vector<std::string>& argv, const std::vector<std::string>& settings) {
         std::vector<std::string> env = {"DISPLAY=" + xvfb->display(), "RIPPLEX_DISPLAY=window"};
         env.insert(env.end(), settings.begin(), settings.end());
         program = spawnProgram(argv, env, folder);
@@ -82,8 +87,14 @@ class WindowSession : public ::testing::Test {
 
     void type(const char* key) {
         xvfb->focus(window);
-        EXPECT_EQ(
-            runTool({"xdotool", "key", key}, {"DISPLAY=" + xvfb->display()}, folder + "/xvfb"), 0);
+        EXPECT_EQ(xdotool({"key", key}), 0);
+    }
+
+    // An xdotool command on the server; its output goes beside the server's.
+    int xdotool(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return runTool(argv, {"DISPLAY=" + xvfb->display()}, folder + "/xvfb");
     }
 
     // The window's picture. A grab can fail while the window is being resized (the view
