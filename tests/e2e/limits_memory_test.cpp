@@ -5,6 +5,7 @@
 // terabytes of address space for itself.
 #include "child_process.h"
 #include "png_read.h"
+#include "sanitizer.h"
 #include "scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -20,14 +21,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define RIPPLEX_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RIPPLEX_UNDER_ASAN 1
-#endif
-#endif
 
 namespace {
 

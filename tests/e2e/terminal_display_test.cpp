@@ -4,6 +4,7 @@
 #include "ci_environment.h"
 #include "png_read.h"
 #include "ripplex_run.h"
+#include "sanitizer.h"
 #include "terminal_tmux.h"
 
 #include <gtest/gtest.h>
@@ -279,7 +280,7 @@ TEST_F(TerminalDisplay, OutputWhileThePictureIsUpIsPrintedAfterwards) {
 
 // A crash goes on to the handler that was there before the terminal display's: in a
 // sanitizer build that is AddressSanitizer's report, which ends with status 1.
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef RIPPLEX_UNDER_ASAN
 constexpr int SEGV_STATUS = 1;
 #else
 constexpr int SEGV_STATUS = 128 + SIGSEGV;

@@ -2,6 +2,7 @@
 // its own: a block of 1 MiB comes from the heap (not a mapping of its own) and, once freed, stays
 // there, unless a limit is in force or the user set glibc's malloc settings.
 #include "memory_limits.h"
+#include "sanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -42,22 +43,10 @@ bool freedBlockStaysInHeap(const std::function<void()>& prepare) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool GLIBC_HEAP = false; // the sanitizer's allocator stands in for glibc's heap
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool GLIBC_HEAP = false;
-#else
-constexpr bool GLIBC_HEAP = true;
-#endif
-#else
-constexpr bool GLIBC_HEAP = true;
-#endif
-
 TEST(HeapSettings, FreedBlocksStayForReuseUnlessALimitOrTheUserDecides) {
-    if (!GLIBC_HEAP) {
-        GTEST_SKIP() << "built with AddressSanitizer, whose allocator replaces glibc's heap";
-    }
+#ifdef RIPPLEX_UNDER_ASAN
+    GTEST_SKIP() << "built with AddressSanitizer, whose allocator replaces glibc's heap";
+#endif
     EXPECT_TRUE(freedBlockStaysInHeap([] {}));
     const struct {
         const char* what;
