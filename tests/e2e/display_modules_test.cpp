@@ -40,10 +40,7 @@ ProgramRun runCopy(const ScratchDir& dir, const std::string& program,
         return run;
     }
     run.status = *status;
-    std::ifstream in(errPath);
-    std::ostringstream text;
-    text << in.rdbuf();
-    run.err = text.str();
+    run.err = ripplex::readWhole(errPath);
     return run;
 }
 

@@ -36,13 +36,6 @@ struct Folder {
     }
 };
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 struct HeadlessRun {
     int status = -1;
     std::string err;
@@ -72,7 +65,7 @@ HeadlessRun runHeadless(const fs::path& folder, const std::vector<std::string>& 
         return run;
     }
     run.status = *status;
-    run.err = readFile(folder / "stderr.txt");
+    run.err = ripplex::readWhole(folder / "stderr.txt");
     return run;
 }
 

@@ -26,11 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 mode_t typeOf(const fs::path& path) {
     struct stat info;
     return lstat(path.c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
@@ -70,7 +65,7 @@ class LimitsFiles : public testing::Test {
             ADD_FAILURE() << "ripplex did not end";
         }
         result.status = status.value_or(-1);
-        result.err = readAll(folder / "stderr.txt");
+        result.err = ripplex::readWhole(folder / "stderr.txt");
         fs::remove(folder / "stderr.txt");
         fs::remove(folder / "stdout.txt");
         return result;
@@ -109,8 +104,8 @@ TEST_F(LimitsFiles, FifosWithAReaderGetTheBytesOfRegularFiles) {
     Run fifo = run(env, PACED_KEYS);
     EXPECT_EQ(fifo.status, 1);
     EXPECT_EQ(fifo.err, "");
-    EXPECT_TRUE(captured.get() == readAll(folder / "plain.png"));
-    EXPECT_TRUE(recorded.get() == readAll(folder / "plain.gif"));
+    EXPECT_TRUE(captured.get() == ripplex::readWhole(folder / "plain.png"));
+    EXPECT_TRUE(recorded.get() == ripplex::readWhole(folder / "plain.gif"));
     close(capture);
     close(recording);
     EXPECT_EQ(typeOf(folder / "cap.fifo"), static_cast<mode_t>(S_IFIFO));
@@ -136,7 +131,8 @@ TEST_F(LimitsFiles, StandardOutputGetsTheCaptureWhereItStands) {
     std::vector<std::string> env = PACED;
     env.insert(env.end(), {"RIPPLEX_CAPTURE=plain.png", "RIPPLEX_RECORD=plain.gif"});
     ASSERT_EQ(run(env, PACED_KEYS).status, 1);
-    const std::string expected = readAll(folder / "plain.png") + readAll(folder / "plain.gif");
+    const std::string expected =
+        ripplex::readWhole(folder / "plain.png") + ripplex::readWhole(folder / "plain.gif");
     for (const char* path : {"/dev/stdout", "/proc/self/fd/1"}) {
         env = PACED;
         env.insert(env.end(),
@@ -146,12 +142,13 @@ TEST_F(LimitsFiles, StandardOutputGetsTheCaptureWhereItStands) {
             {"sh", "-c", "{ \"$0\"; echo $? > status.txt; } | wc -c > count.txt", RIPPLEX_BINARY},
             env, folder.string());
         EXPECT_EQ(status, 0) << path;
-        EXPECT_EQ(readAll(folder / "status.txt"), "1\n") << path;
-        EXPECT_EQ(std::stoul("0" + readAll(folder / "count.txt")), expected.size()) << path;
+        EXPECT_EQ(ripplex::readWhole(folder / "status.txt"), "1\n") << path;
+        EXPECT_EQ(std::stoul("0" + ripplex::readWhole(folder / "count.txt")), expected.size())
+            << path;
         ripplex::runTool({"sh", "-c", "\"$0\" | cat > piped.bin", RIPPLEX_BINARY}, env,
                          folder.string());
-        EXPECT_TRUE(readAll(folder / "piped.bin") == expected) << path;
-        EXPECT_EQ(readAll(folder / "stderr.txt"), "") << path;
+        EXPECT_TRUE(ripplex::readWhole(folder / "piped.bin") == expected) << path;
+        EXPECT_EQ(ripplex::readWhole(folder / "stderr.txt"), "") << path;
         fs::remove(folder / "stderr.txt");
     }
     // Standard output on a file (`>> log`): the capture goes where the shell's descriptor
@@ -168,9 +165,11 @@ TEST_F(LimitsFiles, StandardOutputGetsTheCaptureWhereItStands) {
     ASSERT_EQ(
         ripplex::runTool({"sh", "-c", "\"$0\" -ci > ci.txt", RIPPLEX_BINARY}, env, folder.string()),
         1);
-    EXPECT_TRUE(readAll(folder / "log.bin") ==
-                "header\n" + readAll(folder / "ci.txt") + readAll(folder / "ci.png"))
-        << "standard output's file holds " << readAll(folder / "log.bin").size() << " bytes";
+    EXPECT_TRUE(ripplex::readWhole(folder / "log.bin") ==
+                "header\n" + ripplex::readWhole(folder / "ci.txt") +
+                    ripplex::readWhole(folder / "ci.png"))
+        << "standard output's file holds " << ripplex::readWhole(folder / "log.bin").size()
+        << " bytes";
     struct stat after;
     ASSERT_EQ(stat((folder / "log.bin").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, inode) << "the file behind standard output was replaced";
@@ -203,14 +202,14 @@ TEST_F(LimitsFiles, CaptureAndRecordingNamingOneFileAreRefused) {
         EXPECT_EQ(refused.err, "ripplex: RIPPLEX_CAPTURE=\"" + capture +
                                    "\" and RIPPLEX_RECORD=\"" + record + "\" name the same file\n")
             << capture << " " << record;
-        EXPECT_EQ(readAll(folder / "sub" / "x.gif"), "old");
+        EXPECT_EQ(ripplex::readWhole(folder / "sub" / "x.gif"), "old");
         EXPECT_EQ(fs::directory_entry(folder / "sub" / "new.gif").exists(), false);
     }
     // Different names in one folder, and one stream taking both in turn, are no conflict.
     Run apart = run({"RIPPLEX_CAPTURE=sub/x.png", "RIPPLEX_RECORD=sub/x.gif"});
     EXPECT_EQ(apart.status, 1);
-    EXPECT_EQ(readAll(folder / "sub" / "x.png").substr(1, 3), "PNG");
-    EXPECT_EQ(readAll(folder / "sub" / "x.gif").substr(0, 3), "GIF");
+    EXPECT_EQ(ripplex::readWhole(folder / "sub" / "x.png").substr(1, 3), "PNG");
+    EXPECT_EQ(ripplex::readWhole(folder / "sub" / "x.gif").substr(0, 3), "GIF");
     std::string null = "/dev/null";
     if (getuid() == 0) { // the system's device is not put at risk
         ASSERT_EQ(mknod((folder / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
@@ -226,8 +225,8 @@ TEST_F(LimitsFiles, LongNamesAreWritten) {
     Run run250 = run({"RIPPLEX_CAPTURE=" + name, "RIPPLEX_RECORD=" + std::string(255, 'g')});
     EXPECT_EQ(run250.status, 1);
     EXPECT_EQ(run250.err, "");
-    EXPECT_EQ(readAll(folder / name).substr(1, 3), "PNG");
-    EXPECT_EQ(readAll(folder / std::string(255, 'g')).substr(0, 3), "GIF");
+    EXPECT_EQ(ripplex::readWhole(folder / name).substr(1, 3), "PNG");
+    EXPECT_EQ(ripplex::readWhole(folder / std::string(255, 'g')).substr(0, 3), "GIF");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
 }
 
@@ -273,7 +272,8 @@ TEST_F(LimitsFiles, ARecordingLastsAsLongAsTheRun) {
         ASSERT_EQ(paced.status, 1) << paced.err;
         int frames = 0;
         const double expected = c.passes * 100.0 / c.fps;
-        EXPECT_NEAR(totalDelayCs(readAll(folder / "paced.gif"), frames), expected, expected / 100)
+        EXPECT_NEAR(totalDelayCs(ripplex::readWhole(folder / "paced.gif"), frames), expected,
+                    expected / 100)
             << c.fps << " passes a second";
         EXPECT_GT(frames, 10);
     }
@@ -284,7 +284,7 @@ TEST_F(LimitsFiles, ARecordingLastsAsLongAsTheRun) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 100;
     ASSERT_EQ(unpaced.status, 1) << unpaced.err;
     int frames = 0;
-    const long total = totalDelayCs(readAll(folder / "unpaced.gif"), frames);
+    const long total = totalDelayCs(ripplex::readWhole(folder / "unpaced.gif"), frames);
     EXPECT_GT(frames, 0);
     EXPECT_LE(total, lifeCs * 1.01);
 }

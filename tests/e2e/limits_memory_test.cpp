@@ -26,11 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 struct LimitedRun {
     std::optional<int> status; // none: killed at the time limit
     std::string out;
@@ -95,8 +90,8 @@ LimitedRun runLimited(const fs::path& folder, rlim_t kib, const std::string& thr
     if (!run.status) {
         ripplex::killAndReap(pid);
     }
-    run.out = readAll(outPath);
-    run.err = readAll(errPath);
+    run.out = ripplex::readWhole(outPath);
+    run.err = ripplex::readWhole(errPath);
     return run;
 }
 

@@ -58,11 +58,6 @@ SignalRun runAndSignal(const fs::path& folder, int signal, const std::vector<std
     return run;
 }
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class LimitsSignals : public testing::Test {
   protected:
     void SetUp() override { ASSERT_FALSE(folder.empty()) << "no scratch folder"; }
@@ -76,8 +71,9 @@ TEST_F(LimitsSignals, ASignalInTheLoopEndsWithItsStatusAndTheCapture) {
         EXPECT_EQ(run.status, 128 + signal) << "signal " << signal;
         EXPECT_EQ(run.files, (std::set<std::string>{"screen.png", "stderr.txt"}))
             << "signal " << signal;
-        EXPECT_EQ(readAll(folder / "stderr.txt"), "") << "signal " << signal;
-        EXPECT_EQ(readAll(folder / "screen.png").substr(1, 3), "PNG") << "signal " << signal;
+        EXPECT_EQ(ripplex::readWhole(folder / "stderr.txt"), "") << "signal " << signal;
+        EXPECT_EQ(ripplex::readWhole(folder / "screen.png").substr(1, 3), "PNG")
+            << "signal " << signal;
         fs::remove(folder / "screen.png");
     }
 }
@@ -87,7 +83,7 @@ TEST_F(LimitsSignals, ASignalDuringARecordingLeavesAWholeGif) {
         runAndSignal(folder, SIGTERM, {"RIPPLEX_RECORD=" + (folder / "run.gif").string()});
     EXPECT_EQ(run.status, 128 + SIGTERM);
     EXPECT_EQ(run.files, (std::set<std::string>{"run.gif", "screen.png", "stderr.txt"}));
-    const std::string gif = readAll(folder / "run.gif");
+    const std::string gif = ripplex::readWhole(folder / "run.gif");
     ASSERT_GT(gif.size(), 6u);
     EXPECT_EQ(gif.substr(0, 6), "GIF89a");
     EXPECT_EQ(gif.back(), ';') << "the recording lacks its trailer";
@@ -172,7 +168,7 @@ TEST_F(LimitsSignals, AClosedPipeOnAnOutputNeverEndsTheProgram) {
         EXPECT_EQ(runIntoClosedPipe(folder, c.args, env, c.closed), std::optional<int>(1))
             << c.what;
         if (c.records) {
-            const std::string recording = readAll(gif);
+            const std::string recording = ripplex::readWhole(gif);
             ASSERT_GT(recording.size(), 6u) << c.what;
             EXPECT_EQ(recording.substr(0, 6), "GIF89a") << c.what;
             EXPECT_EQ(recording.back(), ';') << c.what;
@@ -206,5 +202,6 @@ TEST_F(LimitsSignals, ASignalDuringALongMeshBuildEndsAtOnce) {
     // The whole build takes several seconds; honoured at once it ends within a tenth of one.
     // One second leaves room for a loaded machine.
     EXPECT_LT(took, std::chrono::seconds(1));
-    EXPECT_EQ(readAll(folder / "screen.png").substr(1, 3), "PNG") << "the screen was captured";
+    EXPECT_EQ(ripplex::readWhole(folder / "screen.png").substr(1, 3), "PNG")
+        << "the screen was captured";
 }

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -20,6 +21,14 @@ extern char** environ;
 namespace ripplex {
 
 using namespace std::chrono_literals;
+
+// A file's whole contents (empty when it cannot be read): a run's output files.
+inline std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 // Starts a program with the environment given added to ours (RIPPLEX_ settings of ours
 // and DISPLAY of ours removed), in folder, output appended to stdout.txt and stderr.txt there

@@ -2,6 +2,8 @@
 // folder of its own, a key script, the screen captured at exit, bounded in time.
 #pragma once
 
+#include "child_process.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -51,13 +53,6 @@ struct RunResult {
         }
     }
 };
-
-inline std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Runs RIPPLEX_BINARY with the arguments and the key script, RIPPLEX_DISPLAY=none and
 // RIPPLEX_CAPTURE=<folder>/screen.png; extra "NAME=value" settings are added last.
