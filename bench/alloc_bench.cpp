@@ -1,9 +1,9 @@
 // The colour allocator as the RGB span writer drives it: spans of 320 pixels through
 // vgaPutRgbSpan without a mask.
-#include "bench_scene.h"
+#include "bench/bench_scene.h"
 
-#include "vga.h"
-#include "vga_state.h"
+#include "vgadriver/vga.h"
+#include "vgadriver/vga_state.h"
 
 #include <benchmark/benchmark.h>
 

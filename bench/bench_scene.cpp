@@ -1,9 +1,9 @@
-#include "bench_scene.h"
+#include "bench/bench_scene.h"
 
-#include "machine.h"
-#include "pc.h"
-#include "wave.h"
-#include "wk.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "toolkit/wk.h"
+#include "wave/wave.h"
 
 #include <cstdio>
 #include <cstdlib>

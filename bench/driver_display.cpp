@@ -1,11 +1,11 @@
 // The benchmark program's display is the real toolkit and driver.
-#include "bench_scene.h"
+#include "bench/bench_scene.h"
 
-#include "memory_limits.h"
-#include "pc.h"
-#include "render_threads.h"
-#include "vga.h"
-#include "vga_state.h"
+#include "pc/pc.h"
+#include "process/memory_limits.h"
+#include "process/render_threads.h"
+#include "vgadriver/vga.h"
+#include "vgadriver/vga_state.h"
 
 #include <cstring>
 

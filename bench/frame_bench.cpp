@@ -1,8 +1,8 @@
 // Frame cost: one pass of the program's drawing, headless and unpaced. drawFrame's colour clear
 // hands the previous frame's pixels to the driver and presents them, then the strips are drawn.
-#include "bench_scene.h"
+#include "bench/bench_scene.h"
 
-#include "wave.h"
+#include "wave/wave.h"
 
 #include <benchmark/benchmark.h>
 

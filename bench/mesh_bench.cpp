@@ -1,9 +1,9 @@
 // Mesh build: buildWaveMesh for one frame of 10 to 10 million vertices, against a loop that
 // does the arithmetic no mesh can avoid, one square root, one sine and one cosine a vertex,
 // into arrays of the same records taken and released the same way.
-#include "machine.h"
-#include "pc.h"
-#include "wave.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "wave/wave.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,10 +2,10 @@
 // mesh holds on the run-time heap, the bytes F ((X + 1)(Y + 1) + X Y) 24 that it should hold,
 // the resident memory before the build and the process's peak resident memory (KiB).
 //   ripplex_mesh_memory X Y F
-#include "machine.h"
-#include "pc.h"
-#include "resident_memory.h"
-#include "wave.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "tests/support/resident_memory.h"
+#include "wave/wave.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Presentation: vgaClearBuffer's copy of the BackBuffer into frame memory and its zeroing,
 // against a plain memcpy and memset of the same 64,000 bytes between the same two blocks.
-#include "pc.h"
-#include "vga.h"
-#include "vga_state.h"
+#include "pc/pc.h"
+#include "vgadriver/vga.h"
+#include "vgadriver/vga_state.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // display opening with the driver context, scene set-up with the mesh, the first reshape), then
 // the colour clear that begins the first frame. The baseline program times a bare OSMesa
 // context of the same visual.
-#include "bench_scene.h"
+#include "bench/bench_scene.h"
 
-#include "wave.h"
+#include "wave/wave.h"
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>

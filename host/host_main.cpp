@@ -1,6 +1,6 @@
 // The host's main: the emulated PC starts the program.
-#include "host_start.h"
-#include "pc.h"
+#include "host/host_start.h"
+#include "pc/pc.h"
 
 int main(int argc, char** argv) {
     pc::startUp(argc, argv, programMain);

@@ -1,4 +1,4 @@
-#include "pacing.h"
+#include "host/pacing.h"
 
 #include <chrono>
 #include <thread>

@@ -1,9 +1,9 @@
-#include "settings.h"
+#include "host/settings.h"
 
-#include "key_script_file.h"
-#include "pacing.h"
-#include "parse.h"
-#include "terminal_text.h"
+#include "host/key_script/key_script_file.h"
+#include "host/pacing.h"
+#include "host/terminal_text.h"
+#include "pc/parse.h"
 
 #include <cstdio>
 #include <utility>

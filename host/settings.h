@@ -1,8 +1,8 @@
 // The automation settings the host reads from the environment before the program starts.
 #pragma once
 
-#include "gif_recorder.h"
-#include "machine.h"
+#include "host/media/gif_recorder.h"
+#include "pc/machine.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "terminal_text.h"
+#include "host/terminal_text.h"
 
 namespace pc {
 

@@ -1,9 +1,9 @@
 // The run-time heap: the host's heap behind the emulated machine's memory size, so that a
 // request larger than the machine has fails with a null result instead of over-committing. Under
 // a host memory limit a block must also leave the rendering library its working margin.
-#include "memory_limits.h"
-#include "pc.h"
-#include "private/pc_parts.h"
+#include "pc/pc.h"
+#include "pc/private/pc_parts.h"
+#include "process/memory_limits.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The key script language: blank-separated tokens naming keys, raw bytes and pauses, and
 // comments to the end of a line.
-#include "machine.h"
-#include "parse.h"
-#include "pc.h"
+#include "pc/machine.h"
+#include "pc/parse.h"
+#include "pc/pc.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The DOS console keyboard: a queue of bytes fed by the display, by tests and by a key script.
-#include "background_work.h"
-#include "pc.h"
-#include "private/pc_parts.h"
+#include "pc/pc.h"
+#include "pc/private/pc_parts.h"
+#include "process/background_work.h"
 
 #include <chrono>
 #include <deque>

@@ -1,6 +1,6 @@
 // The machine as a whole: the listener of its events and its power-on state.
-#include "background_work.h"
-#include "private/pc_parts.h"
+#include "pc/private/pc_parts.h"
+#include "process/background_work.h"
 
 namespace {
 pc::MachineEvents noListener;

@@ -1,7 +1,7 @@
 // pcPrintf and the sink that all program output goes through.
-#include "background_work.h"
-#include "pc.h"
-#include "private/pc_parts.h"
+#include "pc/pc.h"
+#include "pc/private/pc_parts.h"
+#include "process/background_work.h"
 
 #include <cstdarg>
 #include <cstdio>

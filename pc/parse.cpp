@@ -1,7 +1,7 @@
 // The run-time's decimal conversions, independent of the host's locale.
-#include "parse.h"
+#include "pc/parse.h"
 
-#include "pc.h"
+#include "pc/pc.h"
 
 #include <climits>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The run-time library's exit handlers, exit and pseudo-random generator.
-#include "background_work.h"
-#include "pc.h"
-#include "private/pc_parts.h"
+#include "pc/pc.h"
+#include "pc/private/pc_parts.h"
+#include "process/background_work.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "signals.h"
+#include "pc/signals.h"
 
-#include "pc.h"
-#include "private/pc_parts.h"
+#include "pc/pc.h"
+#include "pc/private/pc_parts.h"
 
 #include <atomic>
 #include <csignal>

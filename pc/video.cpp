@@ -1,7 +1,7 @@
 // BIOS video mode set, mode 13h frame memory and the VGA DAC write ports.
-#include "background_work.h"
-#include "pc.h"
-#include "private/pc_parts.h"
+#include "pc/pc.h"
+#include "pc/private/pc_parts.h"
+#include "process/background_work.h"
 
 #include <cstring>
 

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The include rules of the tree, checked on the sources as text:
-#  - a file under pc/ includes only headers of pc/ (the emulated PC knows nothing of the host);
-#  - a header in a private/ folder is included only by the files of the folder above it.
+#  - a header of the tree is included by its path from the project root ("host/display/display.h");
+#  - a file under process/ includes only process/ headers, and one under pc/ only pc/ and
+#    process/ headers (the emulated PC and the process's services know nothing of the host);
+#  - a header in a private/ folder is included only by the files of the folder above it (a
+#    display's private headers by that display's folder alone).
 # Prints each breach and ends with status 1 when there is one.
 #   tests/include_check.sh [SOURCE_DIR]
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
-folders=(pc host toolkit vgadriver wave tests bench)
+folders=(process pc host toolkit vgadriver wave tests bench)
 mapfile -t files < <(find "${folders[@]}" -name '*.cpp' -o -name '*.h' | sort)
 breaches=0
 breach() {
@@ -16,30 +19,34 @@ breach() {
 }
 
 for file in "${files[@]}"; do
-    dir=$(dirname "$file")
     while IFS= read -r included; do
-        name=$(basename "$included")
-        # Where the header lives: beside the including file, else anywhere in the tree.
-        if [ -f "$dir/$included" ]; then
-            found="$dir/$included"
-        else
-            found=$(printf '%s\n' "${files[@]}" | grep -E "(^|/)${name//./\\.}\$" | head -1 || true)
+        if [ ! -f "$included" ]; then
+            name=$(basename "$included")
+            if printf '%s\n' "${files[@]}" | grep -qE "(^|/)${name//./\\.}\$"; then
+                breach "$file includes \"$included\": a header of the tree is included by its path from the project root"
+            fi
+            continue # a system or library header
         fi
-        [ -n "$found" ] || continue # a system or library header
         case "$file" in
+        process/*)
+            case "$included" in
+            process/*) ;;
+            *) breach "$file includes $included: process/ includes only process/ headers" ;;
+            esac
+            ;;
         pc/*)
-            case "$found" in
-            pc/*) ;;
-            *) breach "$file includes $included ($found): pc/ includes only pc/ headers" ;;
+            case "$included" in
+            pc/* | process/*) ;;
+            *) breach "$file includes $included: pc/ includes only pc/ and process/ headers" ;;
             esac
             ;;
         esac
-        case "$found" in
+        case "$included" in
         */private/*)
-            owner=${found%/private/*}
+            owner=${included%/private/*}
             case "$file" in
             "$owner"/*) ;;
-            *) breach "$file includes $included ($found): private to $owner/" ;;
+            *) breach "$file includes $included: private to $owner/" ;;
             esac
             ;;
         esac

@@ -1,6 +1,6 @@
 // The keyboard-polling event loop and the translation of console bytes into key codes.
-#include "pc.h"
-#include "wk_state.h"
+#include "pc/pc.h"
+#include "toolkit/wk_state.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // The toolkit's state record: requested window rectangle, display mode and handler slots.
-#include "pc.h"
-#include "wk_state.h"
+#include "pc/pc.h"
+#include "toolkit/wk_state.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Opening and closing the display, presenting and quitting.
-#include "pc.h"
-#include "vga.h"
-#include "wk_state.h"
+#include "pc/pc.h"
+#include "toolkit/wk_state.h"
+#include "vgadriver/vga.h"
 
 namespace {
 

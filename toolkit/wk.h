@@ -1,7 +1,7 @@
 // The display toolkit: window and mode, display opening, handlers, event loop, palette.
 #pragma once
 
-#include "wk_palette.h"
+#include "toolkit/palette/wk_palette.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The toolkit's state record, for the toolkit's own files and its tests.
 #pragma once
 
-#include "wk.h"
+#include "toolkit/wk.h"
 
 struct WkState {
     std::int32_t windowX;

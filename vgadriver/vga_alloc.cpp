@@ -1,11 +1,11 @@
 // Colour allocator: gives each RGB colour, reduced to the DAC's 6 bits a component, a palette
 // entry the first time it occurs, and a nearby colour's entry once the palette is full.
-#include "vga_alloc.h"
-#include "background_work.h"
-#include "pc.h"
-#include "vga.h"
-#include "vga_state.h"
-#include "wk_palette.h"
+#include "vgadriver/private/vga_alloc.h"
+#include "pc/pc.h"
+#include "process/background_work.h"
+#include "toolkit/palette/wk_palette.h"
+#include "vgadriver/vga.h"
+#include "vgadriver/vga_state.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 // Driver context lifecycle and the device operations that only set or report state.
-#include "background_work.h"
-#include "mesa_binding.h"
-#include "pc.h"
-#include "vga.h"
-#include "vga_state.h"
+#include "pc/pc.h"
+#include "process/background_work.h"
+#include "vgadriver/mesa/mesa_binding.h"
+#include "vgadriver/vga.h"
+#include "vgadriver/vga_state.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Fills the library context's device-operation table with the driver's operations.
-#include "driver_ops.h"
-#include "mesa_binding.h"
-#include "vga.h"
+#include "vgadriver/mesa/driver_ops.h"
+#include "vgadriver/mesa/mesa_binding.h"
+#include "vgadriver/vga.h"
 
 void vgaInstallOperations(MesaContext* ctx) {
     DriverOps* ops = mesaDriverOps(ctx);

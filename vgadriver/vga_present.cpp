@@ -1,9 +1,9 @@
 // Presentation: the colour clear shows the picture drawn since the previous clear by copying
 // the BackBuffer into mode 13h frame memory, and zeroes the BackBuffer in the same pass.
-#include "background_work.h"
-#include "pc.h"
-#include "vga.h"
-#include "vga_state.h"
+#include "pc/pc.h"
+#include "process/background_work.h"
+#include "vgadriver/vga.h"
+#include "vgadriver/vga_state.h"
 
 #include <cstring>
 

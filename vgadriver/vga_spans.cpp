@@ -1,10 +1,10 @@
 // Span and pixel writers and readers. The library's y counts rows up from the bottom; the
 // BackBuffer keeps row 0 at the top, so every row is flipped against the context's height.
 // The library only passes masked-in pixels that lie inside the buffer, so nothing is clipped.
-#include "pc.h"
-#include "vga.h"
-#include "vga_alloc.h"
-#include "vga_state.h"
+#include "pc/pc.h"
+#include "vgadriver/private/vga_alloc.h"
+#include "vgadriver/vga.h"
+#include "vgadriver/vga_state.h"
 
 #include <cstddef>
 

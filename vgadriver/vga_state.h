@@ -1,7 +1,7 @@
 // The driver's globals, for the driver's own files and its tests.
 #pragma once
 
-#include "vga.h"
+#include "vgadriver/vga.h"
 
 #include <cstdint>
 

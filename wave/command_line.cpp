@@ -1,7 +1,7 @@
 // Reading the command line into the settings and the requested mesh sizes.
-#include "pc.h"
-#include "wave.h"
-#include "wk.h"
+#include "pc/pc.h"
+#include "toolkit/wk.h"
+#include "wave/wave.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Frame drawing: one quad strip per grid column from the precomputed mesh, and the animation
 // step.
-#include "wave.h"
-#include "wk.h"
+#include "toolkit/wk.h"
+#include "wave/wave.h"
 
 #include <GL/gl.h>
 

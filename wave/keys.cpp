@@ -1,6 +1,6 @@
 // Key commands: each flips one switch and makes the matching rendering calls at once.
-#include "wave.h"
-#include "wk.h"
+#include "toolkit/wk.h"
+#include "wave/wave.h"
 
 #include <GL/gl.h>
 

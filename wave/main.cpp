@@ -1,7 +1,7 @@
 // The wave program's globals and its entry: command line, display, scene, handlers, event loop.
-#include "pc.h"
-#include "wave.h"
-#include "wk.h"
+#include "pc/pc.h"
+#include "toolkit/wk.h"
+#include "wave/wave.h"
 
 #include <GL/gl.h>
 

@@ -1,8 +1,8 @@
 // The precomputed wave: every frame's vertex positions and normals and facet colours and
 // normals, computed once at start-up.
-#include "pc.h"
-#include "wave.h"
-#include "wk.h"
+#include "pc/pc.h"
+#include "toolkit/wk.h"
+#include "wave/wave.h"
 
 #include <cmath>
 #include <cstddef>

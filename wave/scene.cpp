@@ -1,7 +1,7 @@
 // Scene set-up: projection, light, materials, texture parameters, viewing transform and, in
 // colour-index rendering, the two colour ramps in the palette.
-#include "wave.h"
-#include "wk.h"
+#include "toolkit/wk.h"
+#include "wave/wave.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

@@ -1,10 +1,10 @@
 // The baselines: the wave program's OpenGL call stream rendered by OSMesa alone, with a finish
 // per frame, into an 8-bit RGBA store (frameCost) and into the binding's float store
 // (frameCostFloat); and a bare OSMesa context of the binding's visual created and made current.
-#include "baseline_display.h"
-#include "bench_scene.h"
+#include "bench/baseline/baseline_display.h"
+#include "bench/bench_scene.h"
 
-#include "wave.h"
+#include "wave/wave.h"
 
 #include <GL/gl.h>
 #include <GL/osmesa.h>

@@ -1,11 +1,11 @@
 // The baseline program's display opening: an OSMesa context of the binding's visual drawing
 // into a 320 x 200 RGBA store of its own (bytes or floats), with no driver behind it. The rest
 // of the toolkit (state, handlers, event loop, palette) is the real one.
-#include "baseline_display.h"
-#include "bench_scene.h"
+#include "bench/baseline/baseline_display.h"
+#include "bench/bench_scene.h"
 
-#include "pc.h"
-#include "wk.h"
+#include "pc/pc.h"
+#include "toolkit/wk.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

@@ -2,10 +2,10 @@
 // and the CPU a second while paced: the program's set-up (command line, scene, mesh, first
 // reshape), then PASSES passes of drawFrame and glFinish, FPS of them a second (0: unpaced).
 //   ripplex_osmesa_alone CELLS FRAMES PASSES FPS bytes|floats [ci]
-#include "baseline_display.h"
-#include "bench_scene.h"
+#include "bench/baseline/baseline_display.h"
+#include "bench/bench_scene.h"
 
-#include "wave.h"
+#include "wave/wave.h"
 
 #include <GL/gl.h>
 
@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
     const int frames = std::atoi(argv[2]);
     const long passes = std::atol(argv[3]);
     const long fps = std::atol(argv[4]);
-    baselineStore = std::strcmp(argv[5], "floats") == 0 ? BaselineStore::floats
-                                                         : BaselineStore::bytes;
+    baselineStore =
+        std::strcmp(argv[5], "floats") == 0 ? BaselineStore::floats : BaselineStore::bytes;
     const bool colorIndex = argc > 6 && std::strcmp(argv[6], "ci") == 0;
     openBenchScene({cells, colorIndex, frames});
     timespec slot{};

@@ -1,5 +1,5 @@
 // The display in use.
-#include "display.h"
+#include "host/display/display.h"
 
 namespace {
 std::unique_ptr<pc::Display> display;

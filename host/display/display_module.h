@@ -4,8 +4,8 @@
 // so there is one copy of every piece of state.
 #pragma once
 
-#include "display_terminal.h"
-#include "display_window.h"
+#include "host/display/terminal/display_terminal.h"
+#include "host/display/window/display_window.h"
 
 #include <memory>
 #include <string>

@@ -3,8 +3,8 @@
 // tree's module folder beside it, or else the installed one (RIPPLEX_BUILD_MODULE_FOLDER and
 // RIPPLEX_INSTALLED_MODULE_FOLDER, relative to the program's folder, from host/CMakeLists.txt);
 // never through the environment, the search path or the current folder.
-#include "display_module.h"
-#include "displays.h"
+#include "host/display/display_module.h"
+#include "host/private/displays.h"
 
 #include <algorithm>
 #include <cerrno>

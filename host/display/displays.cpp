@@ -1,8 +1,8 @@
 // The displays this build offers.
-#include "displays.h"
+#include "host/private/displays.h"
 
-#include "terminal_text.h"
-#include "window_drivers.h"
+#include "host/display/window/window_drivers.h"
+#include "host/terminal_text.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // The window and terminal displays linked into the program itself (the tests): no module to load.
-#include "displays.h"
+#include "host/private/displays.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "keymap_cp437.h"
+#include "host/display/keymap_cp437.h"
 
 #include <cstdint>
 

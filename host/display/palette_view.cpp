@@ -1,7 +1,7 @@
-#include "palette_view.h"
+#include "host/display/palette_view.h"
 
-#include "pc.h"
-#include "screen_colours.h"
+#include "host/media/screen_colours.h"
+#include "pc/pc.h"
 
 #include <algorithm>
 #include <string>

@@ -3,8 +3,8 @@
 // was set. Drawn by the host for a display; the machine sees nothing of it.
 #pragma once
 
-#include "machine.h"
-#include "screen_colours.h"
+#include "host/media/screen_colours.h"
+#include "pc/machine.h"
 
 #include <bitset>
 #include <cstdint>

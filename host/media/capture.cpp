@@ -1,9 +1,9 @@
 // The capture of the screen at exit.
-#include "capture.h"
+#include "host/media/capture.h"
 
-#include "machine.h"
-#include "screenshot.h"
-#include "terminal_text.h"
+#include "host/media/screenshot.h"
+#include "host/terminal_text.h"
+#include "pc/machine.h"
 
 #include <cstdio>
 

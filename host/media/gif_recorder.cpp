@@ -1,12 +1,12 @@
-#include "gif_recorder.h"
+#include "host/media/gif_recorder.h"
 
-#include "machine.h"
-#include "pacing.h"
-#include "pc.h"
-#include "screen_colours.h"
-#include "screenshot.h"
-#include "terminal_text.h"
-#include "write_whole.h"
+#include "host/media/screen_colours.h"
+#include "host/media/screenshot.h"
+#include "host/pacing.h"
+#include "host/private/write_whole.h"
+#include "host/terminal_text.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 #include <gif_lib.h>
 

@@ -1,6 +1,6 @@
-#include "png_write.h"
+#include "host/media/png_write.h"
 
-#include "write_whole.h"
+#include "host/private/write_whole.h"
 
 #include <cerrno>
 #include <cstdio>

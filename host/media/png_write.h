@@ -1,7 +1,7 @@
 // Writing 8-bit indexed PNG files, whole or not at all.
 #pragma once
 
-#include "screen_colours.h"
+#include "host/media/screen_colours.h"
 
 #include <array>
 #include <cstdint>

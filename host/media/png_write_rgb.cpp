@@ -1,7 +1,7 @@
 // RGB PNG files, for pictures of what a display shows beyond the screen.
-#include "png_write.h"
+#include "host/media/png_write.h"
 
-#include "write_whole.h"
+#include "host/private/write_whole.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "screen_colours.h"
+#include "host/media/screen_colours.h"
 
 #include <cstring>
 

@@ -2,8 +2,8 @@
 // 8-bit components, through one table, for the window, the terminal, the recording and the PNGs.
 #pragma once
 
-#include "machine.h"
-#include "pc.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "screenshot.h"
+#include "host/media/screenshot.h"
 
-#include "machine.h"
-#include "pc.h"
-#include "png_write.h"
-#include "signals.h"
+#include "host/media/png_write.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "pc/signals.h"
 
 #include <cerrno>
 #include <cstdio>

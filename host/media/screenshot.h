@@ -2,7 +2,7 @@
 // through the DAC, optionally stretched to the 4:3 shape of the monitor.
 #pragma once
 
-#include "pc.h"
+#include "pc/pc.h"
 
 #include <cstdint>
 #include <string>

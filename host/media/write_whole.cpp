@@ -1,6 +1,6 @@
-#include "write_whole.h"
+#include "host/private/write_whole.h"
 
-#include "signals.h"
+#include "pc/signals.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,10 +1,10 @@
 // Choosing and opening the display the settings ask for.
 #pragma once
 
-#include "display.h"
-#include "display_terminal.h"
-#include "display_window.h"
-#include "settings.h"
+#include "host/display/display.h"
+#include "host/display/terminal/display_terminal.h"
+#include "host/display/window/display_window.h"
+#include "host/settings.h"
 
 #include <memory>
 #include <string>
@@ -16,9 +16,9 @@ namespace pc {
 bool openDisplay(const Settings& settings, std::unique_ptr<Display>& display, std::string& message);
 
 // The makers of the window and terminal displays. The program loads each from its module
-// (display_modules.cpp) the first time it is asked for (again after a failure): null, with the reason in error, when the
-// module cannot be loaded. Builds that link the displays in (the tests) give them at once
-// (displays_linked.cpp).
+// (display_modules.cpp) the first time it is asked for (again after a failure): null, with the
+// reason in error, when the module cannot be loaded. Builds that link the displays in (the tests)
+// give them at once (displays_linked.cpp).
 using WindowMaker = std::unique_ptr<Display> (*)(const WindowOptions&, std::string&);
 using TerminalMaker = std::unique_ptr<Display> (*)(const TerminalOptions&, std::string&);
 WindowMaker windowDisplayMaker(std::string& error);

@@ -1,7 +1,7 @@
 // What the PC's own files share with each other; not part of any module's contract.
 #pragma once
 
-#include "machine.h"
+#include "pc/machine.h"
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
 // Keys end to end: pause, step, auto-rotation and depth testing seen on the captured screen.
 // With k keys and w idle passes before Esc the screen shows frame k + w - 1 (see
 // animation_picture_test.cpp); while paused, every pass redraws the same frame.
-#include "animation_screen.h"
+#include "tests/support/animation_screen.h"
 
 namespace {
 

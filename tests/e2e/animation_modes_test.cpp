@@ -1,5 +1,5 @@
 // Rendering modes and options end to end: one frame replayed, colour-index start-up.
-#include "animation_screen.h"
+#include "tests/support/animation_screen.h"
 
 #include <sstream>
 

@@ -4,7 +4,7 @@
 // Each pass of the event loop takes at most one key and then draws a frame; a frame reaches the
 // screen at the next frame's clear, and Esc ends the program before that pass draws. So with k
 // keys and w idle passes before Esc, the screen shows frame k + w - 1.
-#include "animation_screen.h"
+#include "tests/support/animation_screen.h"
 
 #include <set>
 

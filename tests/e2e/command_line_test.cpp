@@ -1,5 +1,5 @@
 // The real program with bad command lines: the exact message on standard output, status 1.
-#include "ripplex_run.h"
+#include "tests/support/ripplex_run.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The window and terminal displays are modules the program loads only when that display is
 // chosen, from one folder found from the program's own file. Each run here uses a copy of the
 // program in a folder of its own, with such modules beside it as the case needs.
-#include "child_process.h"
-#include "display_module.h"
-#include "display_reach.h"
-#include "scratch_dir.h"
+#include "host/display/display_module.h"
+#include "tests/support/child_process.h"
+#include "tests/support/display_reach.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 

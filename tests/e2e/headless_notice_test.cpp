@@ -1,8 +1,8 @@
 // The real program with no display asked for and none reachable: one line on standard error
 // when nothing but a signal could end the run, and no word when a key script, a capture or a
 // recording drives it or RIPPLEX_DISPLAY=none asked for it.
-#include "child_process.h"
-#include "display_reach.h"
+#include "tests/support/child_process.h"
+#include "tests/support/display_reach.h"
 
 #include <gtest/gtest.h>
 

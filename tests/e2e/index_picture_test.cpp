@@ -5,7 +5,7 @@
 //
 // Each pass of the event loop takes at most one key and then draws a frame; with k keys and w
 // idle passes before Esc, the screen shows frame k + w - 1 (see animation_picture_test.cpp).
-#include "animation_screen.h"
+#include "tests/support/animation_screen.h"
 
 #include <cstdio>
 #include <set>

@@ -1,7 +1,7 @@
 // The key log on the ways out that do not go through a key: a signal still writes it.
-#include "child_process.h"
-#include "ripplex_run.h"
-#include "scratch_dir.h"
+#include "tests/support/child_process.h"
+#include "tests/support/ripplex_run.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 

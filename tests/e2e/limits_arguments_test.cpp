@@ -1,7 +1,7 @@
 // The real program at the edges of its command line and its memory: values after a blank, sizes
 // beyond 32 bits, saturating numbers, a very long and a great many arguments, a small machine;
 // and odd values that it accepts and runs with.
-#include "ripplex_run.h"
+#include "tests/support/ripplex_run.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The real program's captures and recordings at odd paths: FIFOs, devices, standard output into a
 // pipe, long names, folders, the same file twice, files that cannot be written (status 3), and
 // recordings that last as long as the run.
-#include "child_process.h"
-#include "ci_environment.h"
-#include "fd_drain.h"
-#include "scratch_dir.h"
+#include "tests/e2e/ci_environment.h"
+#include "tests/support/child_process.h"
+#include "tests/support/fd_drain.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 

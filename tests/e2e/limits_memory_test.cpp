@@ -3,10 +3,10 @@
 // limit and a non-zero status; never a signal, never a hang. A mesh that does not fit under the
 // limit gets the program's own "Out of memory". Skipped under AddressSanitizer, which reserves
 // terabytes of address space for itself.
-#include "child_process.h"
-#include "png_read.h"
-#include "sanitizer.h"
-#include "scratch_dir.h"
+#include "tests/support/child_process.h"
+#include "tests/support/png_read.h"
+#include "tests/support/sanitizer.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The real program ended by SIGINT, SIGTERM or SIGQUIT during its loop, with and without a
 // recording: the documented status, the screen captured, a recording that is a whole GIF, and
 // nothing else left in the folder.
-#include "child_process.h"
-#include "scratch_dir.h"
+#include "tests/support/child_process.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The rasteriser threads of the real program: none of llvmpipe's own unless the user asks for
 // them with LP_NUM_THREADS, whose value then wins.
-#include "child_process.h"
-#include "scratch_dir.h"
+#include "tests/support/child_process.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The terminal display in a real terminal (a tmux pane): the picture it shows, keys typed on
 // the terminal, output held while the picture is up, and the terminal's settings restored on
 // every way out; and a terminal that stops reading.
-#include "ci_environment.h"
-#include "png_read.h"
-#include "ripplex_run.h"
-#include "sanitizer.h"
-#include "terminal_tmux.h"
+#include "tests/e2e/ci_environment.h"
+#include "tests/e2e/terminal_tmux.h"
+#include "tests/support/png_read.h"
+#include "tests/support/ripplex_run.h"
+#include "tests/support/sanitizer.h"
 
 #include <gtest/gtest.h>
 

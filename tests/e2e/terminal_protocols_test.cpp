@@ -1,9 +1,9 @@
 // Keys, F12 and Esc act on the terminal display the same whichever protocol it draws with (in
 // a tmux pane, which passes no graphics on by default).
-#include "ci_environment.h"
-#include "png_read.h"
-#include "ripplex_run.h"
-#include "terminal_tmux.h"
+#include "tests/e2e/ci_environment.h"
+#include "tests/e2e/terminal_tmux.h"
+#include "tests/support/png_read.h"
+#include "tests/support/ripplex_run.h"
 
 #include <gtest/gtest.h>
 

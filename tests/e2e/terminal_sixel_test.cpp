@@ -1,10 +1,10 @@
 // The terminal display's sixel graphics in a real sixel terminal (xterm as a VT340 with 256
 // colour registers, on a private X server): the picture in the xterm window is the headless
 // capture, enlarged by a whole number; keys, F12 and Esc act; the terminal is restored.
-#include "ci_environment.h"
-#include "png_read.h"
-#include "ripplex_run.h"
-#include "window_xvfb.h"
+#include "tests/e2e/ci_environment.h"
+#include "tests/e2e/window_xvfb.h"
+#include "tests/support/png_read.h"
+#include "tests/support/ripplex_run.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // pane's screen read back as cells of colour.
 #pragma once
 
-#include "child_process.h"
-#include "ripplex_run.h"
+#include "tests/support/child_process.h"
+#include "tests/support/ripplex_run.h"
 
 #include <cstdint>
 #include <string>

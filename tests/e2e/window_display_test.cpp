@@ -1,11 +1,11 @@
 // The window display in a real X server: the picture it shows, keys typed on the desktop's
 // keyboard, and closing the window.
-#include "ci_environment.h"
-#include "gif_read.h"
-#include "png_read.h"
-#include "ripplex_run.h"
-#include "window_session.h"
-#include "window_xvfb.h"
+#include "tests/e2e/ci_environment.h"
+#include "tests/e2e/window_session.h"
+#include "tests/e2e/window_xvfb.h"
+#include "tests/support/gif_read.h"
+#include "tests/support/png_read.h"
+#include "tests/support/ripplex_run.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A session's keys typed on the desktop's keyboard, logged, and replayed headless: the replay is
 // the same session.
-#include "ripplex_run.h"
-#include "window_session.h"
+#include "tests/e2e/window_session.h"
+#include "tests/support/ripplex_run.h"
 
 #include <gtest/gtest.h>
 

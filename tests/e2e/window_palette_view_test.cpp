@@ -1,9 +1,9 @@
 // The palette view beside the window's screen: the DAC's entries, the ones in use marked, shown
 // and hidden with F11, in the F12 screenshot's second file while shown.
-#include "palette_view.h"
-#include "png_read.h"
-#include "ripplex_run.h"
-#include "window_session.h"
+#include "host/display/palette_view.h"
+#include "tests/e2e/window_session.h"
+#include "tests/support/png_read.h"
+#include "tests/support/ripplex_run.h"
 
 #include <gtest/gtest.h>
 

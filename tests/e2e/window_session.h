@@ -2,9 +2,9 @@
 // window, look at the window, type on the desktop's keyboard, wait for the end.
 #pragma once
 
-#include "ci_environment.h"
-#include "ripplex_run.h"
-#include "window_xvfb.h"
+#include "tests/e2e/ci_environment.h"
+#include "tests/e2e/window_xvfb.h"
+#include "tests/support/ripplex_run.h"
 
 #include <gtest/gtest.h>
 

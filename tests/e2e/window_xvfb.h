@@ -2,7 +2,7 @@
 // (find the window, look at it, close it).
 #pragma once
 
-#include "child_process.h"
+#include "tests/support/child_process.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

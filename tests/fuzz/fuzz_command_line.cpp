@@ -1,8 +1,8 @@
 // readCommandLine on arbitrary argument vectors (the input split at zero bytes). It must accept
 // or refuse without a sanitizer report, print nothing when it accepts, and print exactly one of
 // its own messages when it refuses.
-#include "machine.h"
-#include "wave.h"
+#include "pc/machine.h"
+#include "wave/wave.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,11 +5,11 @@
 // the key codes delivered are the translation of the bytes, onKey answers 1 exactly for its
 // commands, drawFrame sits in exactly one handler slot as the pause switch says, and OpenGL records
 // no error.
-#include "machine.h"
-#include "pc.h"
-#include "wave.h"
-#include "wk.h"
-#include "wk_state.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "toolkit/wk.h"
+#include "toolkit/wk_state.h"
+#include "wave/wave.h"
 
 #include <GL/gl.h>
 

@@ -2,9 +2,9 @@
 // of the variables below, in their order; a missing field is an unset variable. A refusal gives one
 // line that names a variable and holds only printable ASCII, so that it cannot act on a terminal;
 // an acceptance keeps the values within their ranges.
-#include "machine.h"
-#include "settings.h"
-#include "terminal_text.h"
+#include "host/settings.h"
+#include "host/terminal_text.h"
+#include "pc/machine.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,13 +1,13 @@
-#include "capture.h"
-#include "fd_drain.h"
-#include "machine.h"
-#include "pc.h"
-#include "png_read.h"
-#include "png_write.h"
-#include "scratch_dir.h"
-#include "screen_colours.h"
-#include "screenshot.h"
-#include "signals.h"
+#include "host/media/capture.h"
+#include "host/media/png_write.h"
+#include "host/media/screen_colours.h"
+#include "host/media/screenshot.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "pc/signals.h"
+#include "tests/support/fd_drain.h"
+#include "tests/support/png_read.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 

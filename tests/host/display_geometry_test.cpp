@@ -1,9 +1,9 @@
-#include "display_terminal.h"
-#include "display_window.h"
-#include "palette_view.h"
-#include "pc.h"
-#include "window_paint.h"
-#include "window_scale.h"
+#include "host/display/palette_view.h"
+#include "host/display/terminal/display_terminal.h"
+#include "host/display/window/display_window.h"
+#include "host/display/window/window_paint.h"
+#include "host/display/window/window_scale.h"
+#include "pc/pc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "machine.h"
-#include "pc.h"
-#include "png_read.h"
-#include "scratch_dir.h"
-#include "screenshot.h"
+#include "host/media/screenshot.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "tests/support/png_read.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "host_start.h"
-#include "pacing.h"
-#include "pc.h"
-#include "scratch_dir.h"
-#include "settings.h"
-#include "settings_from.h"
-#include "terminal_text.h"
+#include "host/host_start.h"
+#include "host/pacing.h"
+#include "host/settings.h"
+#include "host/terminal_text.h"
+#include "pc/pc.h"
+#include "tests/host/settings_from.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 

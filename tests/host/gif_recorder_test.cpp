@@ -1,12 +1,12 @@
-#include "gif_read.h"
-#include "gif_recorder.h"
-#include "machine.h"
-#include "pacing.h"
-#include "pc.h"
-#include "png_read.h"
-#include "scratch_dir.h"
-#include "screen_colours.h"
-#include "screenshot.h"
+#include "host/media/gif_recorder.h"
+#include "host/media/screen_colours.h"
+#include "host/media/screenshot.h"
+#include "host/pacing.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "tests/support/gif_read.h"
+#include "tests/support/png_read.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 

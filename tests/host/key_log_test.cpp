@@ -1,12 +1,12 @@
 // The key log: its script's form, and a replay of it giving the program the same bytes at the
 // same key-waiting tests as the session it was logged from.
-#include "display.h"
-#include "key_log.h"
-#include "machine.h"
-#include "pacing.h"
-#include "pc.h"
-#include "scratch_dir.h"
-#include "settings_from.h"
+#include "host/display/display.h"
+#include "host/key_script/key_log.h"
+#include "host/pacing.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "tests/host/settings_from.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "keymap_terminal.h"
+#include "host/display/terminal/keymap_terminal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "keymap_cp437.h"
-#include "keymap_window.h"
+#include "host/display/keymap_cp437.h"
+#include "host/display/window/keymap_window.h"
 
 #include <gtest/gtest.h>
 

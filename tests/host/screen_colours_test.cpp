@@ -1,7 +1,7 @@
 // The DAC's levels as 8-bit colours, for every picture the host makes of the screen.
-#include "machine.h"
-#include "pc.h"
-#include "screen_colours.h"
+#include "host/media/screen_colours.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Reading the settings from a made-up environment instead of the process's own.
 #pragma once
 
-#include "settings.h"
+#include "host/settings.h"
 
 #include <map>
 #include <optional>

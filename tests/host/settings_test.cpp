@@ -1,10 +1,10 @@
-#include "host_start.h"
-#include "machine.h"
-#include "pc.h"
-#include "png_read.h"
-#include "scratch_dir.h"
-#include "settings.h"
-#include "settings_from.h"
+#include "host/host_start.h"
+#include "host/settings.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "tests/host/settings_from.h"
+#include "tests/support/png_read.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 

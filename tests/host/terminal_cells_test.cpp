@@ -1,4 +1,4 @@
-#include "terminal_cells.h"
+#include "host/display/terminal/terminal_cells.h"
 
 #include <gtest/gtest.h>
 

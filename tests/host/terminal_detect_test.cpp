@@ -1,4 +1,4 @@
-#include "terminal_detect.h"
+#include "host/display/terminal/terminal_detect.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "pc.h"
-#include "png_read.h"
-#include "scratch_dir.h"
-#include "screen_colours.h"
-#include "screenshot.h"
-#include "terminal_graphics.h"
+#include "host/display/terminal/terminal_graphics.h"
+#include "host/media/screen_colours.h"
+#include "host/media/screenshot.h"
+#include "pc/pc.h"
+#include "tests/support/png_read.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "machine.h"
-#include "pc.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "display.h"
-#include "machine.h"
-#include "pacing.h"
-#include "pc.h"
+#include "host/display/display.h"
+#include "host/pacing.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "pc.h"
-#include "scratch_dir.h"
+#include "pc/pc.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 

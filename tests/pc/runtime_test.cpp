@@ -1,7 +1,7 @@
-#include "display.h"
-#include "machine.h"
-#include "pc.h"
-#include "scratch_dir.h"
+#include "host/display/display.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 

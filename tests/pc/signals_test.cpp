@@ -1,9 +1,9 @@
-#include "capture.h"
-#include "machine.h"
-#include "pc.h"
-#include "png_read.h"
-#include "scratch_dir.h"
-#include "signals.h"
+#include "host/media/capture.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "pc/signals.h"
+#include "tests/support/png_read.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 

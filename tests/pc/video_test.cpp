@@ -1,7 +1,7 @@
-#include "background_work.h"
-#include "display.h"
-#include "machine.h"
-#include "pc.h"
+#include "host/display/display.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "process/background_work.h"
 
 #include <gtest/gtest.h>
 

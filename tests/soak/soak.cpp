@@ -13,16 +13,16 @@
 // at the end is within 4 MiB of its mark after the first two cycles of the script, colour-index
 // rendering left the allocator alone, and with rgb-full the palette filled and colours were still
 // assigned after that.
-#include "attach.h"
-#include "display.h"
-#include "machine.h"
-#include "pc.h"
-#include "resident_memory.h"
-#include "vga.h"
-#include "vga_state.h"
-#include "wave.h"
-#include "wk.h"
-#include "wk_state.h"
+#include "host/display/display.h"
+#include "host/host_events.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "tests/support/resident_memory.h"
+#include "toolkit/wk.h"
+#include "toolkit/wk_state.h"
+#include "vgadriver/vga.h"
+#include "vgadriver/vga_state.h"
+#include "wave/wave.h"
 
 #include <GL/gl.h>
 

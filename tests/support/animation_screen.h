@@ -3,9 +3,9 @@
 // the surface or with another picture.
 #pragma once
 
-#include "png_read.h"
-#include "ripplex_run.h"
-#include "surface_model.h"
+#include "tests/support/png_read.h"
+#include "tests/support/ripplex_run.h"
+#include "tests/support/surface_model.h"
 
 #include <gtest/gtest.h>
 

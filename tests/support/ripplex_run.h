@@ -2,7 +2,7 @@
 // folder of its own, a key script, the screen captured at exit, bounded in time.
 #pragma once
 
-#include "child_process.h"
+#include "tests/support/child_process.h"
 
 #include <gtest/gtest.h>
 

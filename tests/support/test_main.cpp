@@ -1,7 +1,7 @@
 // The tests' main. It ends the process with _Exit, as the emulated run-time's exit does:
 // Mesa's own exit-time clean-up of llvmpipe's threads can deadlock when a context is still
 // alive at exit, which would hang a test program that has already passed or failed.
-#include "attach.h"
+#include "host/host_events.h"
 
 #include <gtest/gtest.h>
 

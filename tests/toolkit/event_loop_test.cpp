@@ -1,5 +1,5 @@
 // The event loop: key translation, one key a pass, Esc, handler slots read at each use.
-#include "toolkit_fixture.h"
+#include "tests/toolkit/toolkit_fixture.h"
 
 #include <deque>
 #include <string>

@@ -1,5 +1,5 @@
 // Palette services: the DAC contents they leave and the trace lines of wkSetOneColor.
-#include "toolkit_fixture.h"
+#include "tests/toolkit/toolkit_fixture.h"
 
 #include <cmath>
 #include <limits>

@@ -1,11 +1,11 @@
 // A freshly reset machine and toolkit for each test, with the program's output collected.
 #pragma once
 
-#include "machine.h"
-#include "pc.h"
-#include "vga.h"
-#include "vga_state.h"
-#include "wk_state.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "toolkit/wk_state.h"
+#include "vgadriver/vga.h"
+#include "vgadriver/vga_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Window rectangle, display mode, opening, closing and quitting.
-#include "toolkit_fixture.h"
+#include "tests/toolkit/toolkit_fixture.h"
 
-#include "mesa_index.h"
+#include "vgadriver/mesa/mesa_index.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,11 +1,11 @@
 // The same scene through llvmpipe and through softpipe gives the same screen. OSMesa picks its
 // rasteriser once per process, at the first context, so each one runs in a fresh run of this
 // test program with GALLIUM_DRIVER set, which writes what it showed to a file.
-#include "binding_scene.h"
-#include "driver_fixture.h"
+#include "tests/vgadriver/binding_scene.h"
+#include "tests/vgadriver/driver_fixture.h"
 
-#include "mesa_binding.h"
-#include "vga.h"
+#include "vgadriver/mesa/mesa_binding.h"
+#include "vgadriver/vga.h"
 
 #include <fcntl.h>
 #include <spawn.h>

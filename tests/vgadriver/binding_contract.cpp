@@ -1,7 +1,7 @@
 // The binding's side of the driver contract, pinned with a recording driver: the operation
 // table, state updates, viewport sizing, clear values, and colour clears that feed and present.
-#include "background_work.h"
-#include "binding_recorder.h"
+#include "process/background_work.h"
+#include "tests/vgadriver/binding_recorder.h"
 
 #include <GL/osmesa.h>
 

@@ -1,5 +1,5 @@
 // The library's own depth operations in slots 27-32, over OSMesa's depth buffer.
-#include "binding_recorder.h"
+#include "tests/vgadriver/binding_recorder.h"
 
 #include <array>
 

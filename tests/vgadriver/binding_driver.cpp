@@ -1,9 +1,9 @@
 // OpenGL drawing through the binding into the real driver: what the library drew reaches mode
 // 13h frame memory and the DAC at the next colour clear, and only then.
-#include "live_driver_fixture.h"
+#include "tests/vgadriver/live_driver_fixture.h"
 
-#include "mesa_binding.h"
-#include "vga.h"
+#include "vgadriver/mesa/mesa_binding.h"
+#include "vgadriver/vga.h"
 
 #include <GL/gl.h>
 

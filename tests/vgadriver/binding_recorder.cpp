@@ -1,7 +1,7 @@
 // The recording driver and the binding fixture.
-#include "binding_recorder.h"
+#include "tests/vgadriver/binding_recorder.h"
 
-#include "background_work.h"
+#include "process/background_work.h"
 
 #include <cstdarg>
 #include <cstdio>

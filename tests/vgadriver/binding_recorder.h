@@ -2,8 +2,8 @@
 // the span writer keeps the pixels it receives in a picture of its own.
 #pragma once
 
-#include "driver_ops.h"
-#include "mesa_binding.h"
+#include "vgadriver/mesa/driver_ops.h"
+#include "vgadriver/mesa/mesa_binding.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

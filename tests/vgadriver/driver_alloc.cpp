@@ -1,8 +1,8 @@
 // The colour allocator: reduction to DAC levels, palette entries handed out in order, the
 // neighbour search and the run-time's random numbers once the palette is full.
-#include "driver_fixture.h"
+#include "tests/vgadriver/driver_fixture.h"
 
-#include "vga.h"
+#include "vgadriver/vga.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,11 +1,11 @@
 // Driver contexts over the real rendering library: creation, the colour-depth check, making
 // current, destruction, and what a failed allocation leaves behind.
-#include "background_work.h"
-#include "driver_fixture.h"
+#include "process/background_work.h"
+#include "tests/vgadriver/driver_fixture.h"
 
-#include "mesa_binding.h"
-#include "mesa_index.h"
-#include "vga.h"
+#include "vgadriver/mesa/mesa_binding.h"
+#include "vgadriver/mesa/mesa_index.h"
+#include "vgadriver/vga.h"
 
 #include <GL/gl.h>
 

@@ -2,9 +2,9 @@
 // test's own made current, drawing into a picture the test can inspect.
 #pragma once
 
-#include "machine.h"
-#include "pc.h"
-#include "vga_state.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "vgadriver/vga_state.h"
 
 #include <gtest/gtest.h>
 

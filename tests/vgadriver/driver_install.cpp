@@ -1,9 +1,9 @@
 // The operation table: which slots the driver fills, which it empties, which it leaves alone.
-#include "driver_fixture.h"
+#include "tests/vgadriver/driver_fixture.h"
 
-#include "driver_ops.h"
-#include "mesa_binding.h"
-#include "vga.h"
+#include "vgadriver/mesa/driver_ops.h"
+#include "vgadriver/mesa/mesa_binding.h"
+#include "vgadriver/vga.h"
 
 #include <array>
 #include <cstring>

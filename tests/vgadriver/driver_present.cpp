@@ -1,7 +1,7 @@
 // Presentation: a colour clear copies the picture to frame memory and zeroes the picture.
-#include "driver_fixture.h"
+#include "tests/vgadriver/driver_fixture.h"
 
-#include "vga.h"
+#include "vgadriver/vga.h"
 
 #include <algorithm>
 

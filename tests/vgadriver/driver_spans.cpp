@@ -1,8 +1,8 @@
 // Span and pixel writers and readers: the row flip, the mask rules, the drawing index that
 // flat writers use, and what read-back gives.
-#include "driver_fixture.h"
+#include "tests/vgadriver/driver_fixture.h"
 
-#include "vga.h"
+#include "vgadriver/vga.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,7 +1,7 @@
 // What a colour-index context's colour clear hands the driver: each row with drawn pixels as one
 // putIndexSpan from x = 0, always with the mask of its drawn pixels, the stored index rounded
 // and masked to 8 bits, then the clear. No RGB writer runs.
-#include "binding_recorder.h"
+#include "tests/vgadriver/binding_recorder.h"
 
 #include <array>
 #include <vector>

@@ -2,7 +2,7 @@
 // drawing at pixel coordinates of the 320 x 200 buffer, and what the next colour clear shows.
 #pragma once
 
-#include "live_driver_fixture.h"
+#include "tests/vgadriver/live_driver_fixture.h"
 
 #include <GL/gl.h>
 

@@ -4,10 +4,10 @@
 // white and no ambient, an RGB context's red component is d when the light has no specular
 // colour and min(s, 1) when it has no diffuse one; an index context with material indexes
 // (0, K, K) shows K d and K min(s, 1).
-#include "binding_scene.h"
-#include "driver_fixture.h"
+#include "tests/vgadriver/binding_scene.h"
+#include "tests/vgadriver/driver_fixture.h"
 
-#include "vga.h"
+#include "vgadriver/vga.h"
 
 #include <GL/gl.h>
 

@@ -1,7 +1,7 @@
 // Colour-index lighting through the real driver: flat-shaded quads whose index is worked out by
 // hand from the colour-index lighting rule, d and s weighted from the light colours by
 // (0.30, 0.59, 0.11), c = am + d (1 - s') (dm - am) + s' (sm - am), index = min(c, sm).
-#include "index_fixture.h"
+#include "tests/vgadriver/index_fixture.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,8 +1,8 @@
 // Lighting switches whose variant of the colour-index program the library refuses: reported
 // once, and what is drawn under them leaves no index behind.
-#include "index_fixture.h"
+#include "tests/vgadriver/index_fixture.h"
 
-#include "mesa_index.h"
+#include "vgadriver/mesa/mesa_index.h"
 
 #include <algorithm>
 #include <string>

@@ -1,6 +1,6 @@
 // Colour-index shading through the real driver: the current index unlit, the provoking vertex of
 // flat quad strips, interpolation in smooth shading, rounding, and the depth test.
-#include "index_fixture.h"
+#include "tests/vgadriver/index_fixture.h"
 
 #include <cmath>
 #include <string>

@@ -2,10 +2,10 @@
 // pixel coordinates of the 320 x 200 buffer, and the screen the colour clears present to.
 #pragma once
 
-#include "binding_scene.h"
-#include "driver_fixture.h"
+#include "tests/vgadriver/binding_scene.h"
+#include "tests/vgadriver/driver_fixture.h"
 
-#include "vga.h"
+#include "vgadriver/vga.h"
 
 class LiveDriverTest : public ::testing::Test {
   protected:

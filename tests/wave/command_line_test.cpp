@@ -1,9 +1,9 @@
 // The command line: options, values, messages and the display mode they ask for.
-#include "display.h"
-#include "machine.h"
-#include "pc.h"
-#include "wave.h"
-#include "wk.h"
+#include "host/display/display.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "toolkit/wk.h"
+#include "wave/wave.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Key commands: results, switches, handler slots and the rendering calls they make.
-#include "scene_fixture.h"
-#include "wk_state.h"
+#include "tests/wave/scene_fixture.h"
+#include "toolkit/wk_state.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The precomputed wave mesh: values, array layout, checker colours and failed allocations.
-#include "machine.h"
-#include "pc.h"
-#include "wave.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "wave/wave.h"
 
 #include <gtest/gtest.h>
 

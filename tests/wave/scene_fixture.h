@@ -2,12 +2,12 @@
 // rendering context and the scene set up from a command line, with program output collected.
 #pragma once
 
-#include "machine.h"
-#include "pc.h"
-#include "vga.h"
-#include "vga_state.h"
-#include "wave.h"
-#include "wk.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "toolkit/wk.h"
+#include "vgadriver/vga.h"
+#include "vgadriver/vga_state.h"
+#include "wave/wave.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Frame drawing: the animation step, the accumulated turn, the strip structure and a clean
 // rendering state after frames in every switch combination.
-#include "scene_fixture.h"
+#include "tests/wave/scene_fixture.h"
 
 #include <set>
 

@@ -1,5 +1,5 @@
 // Scene set-up: the rendering state every frame starts from, and the colour-index ramps.
-#include "scene_fixture.h"
+#include "tests/wave/scene_fixture.h"
 
 #include <cstdio>
 #include <sstream>

@@ -1,7 +1,7 @@
 // Loading VGA palette entries through the DAC ports.
-#include "wk_palette.h"
+#include "toolkit/palette/wk_palette.h"
 
-#include "pc.h"
+#include "pc/pc.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,11 +12,11 @@
 // __real_X for these. A colour-index context renders its indices into the same store
 // (mesa_index.h). GLU's OpenGL calls come from a shared library, are not wrapped and resolve to
 // OSMesa, which comes first in the link order.
-#include "mesa_binding.h"
+#include "vgadriver/mesa/mesa_binding.h"
 
-#include "memory_limits.h"
-#include "mesa_driver_queue.h"
-#include "mesa_records.h"
+#include "process/memory_limits.h"
+#include "vgadriver/mesa/mesa_driver_queue.h"
+#include "vgadriver/mesa/mesa_records.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // objects, binding, viewport. Behind them stands OSMesa (see mesa_binding.cpp).
 #pragma once
 
-#include "driver_ops.h"
+#include "vgadriver/mesa/driver_ops.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Colour clears and clear values: where the pixels drawn into the store reach the driver's
 // writers, and where the driver's clear presents them.
-#include "mesa_driver_queue.h"
-#include "mesa_records.h"
+#include "vgadriver/mesa/mesa_driver_queue.h"
+#include "vgadriver/mesa/mesa_records.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // Depth values are in the buffer's own integer scale: 0 to 2^bits - 1 for the depth bits OSMesa
 // keeps (24 for the driver's visual, which asks for 16). Row 0 is the bottom row. They act on the
 // current context only; a pixel outside the buffer reads as 0 and never passes a test.
-#include "mesa_records.h"
+#include "vgadriver/mesa/mesa_records.h"
 
 #include <algorithm>
 #include <utility>

@@ -6,10 +6,10 @@
 // worker. One lock orders every call against the next, so the driver's records need none.
 // When no worker can be started (the host's thread or memory limits), every call runs at once
 // on the program's thread, as it would without the queue.
-#include "mesa_driver_queue.h"
+#include "vgadriver/mesa/mesa_driver_queue.h"
 
-#include "background_work.h"
-#include "mesa_records.h"
+#include "process/background_work.h"
+#include "vgadriver/mesa/mesa_records.h"
 
 #include <pthread.h>
 

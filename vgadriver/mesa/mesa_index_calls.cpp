@@ -3,8 +3,8 @@
 // the material's colour indexes also go to the vertex program as generic vertex attributes,
 // which, like the library's own, may change between glBegin and glEnd and then hold per vertex.
 // In an RGB context the calls pass straight through.
-#include "mesa_index.h"
-#include "mesa_records.h"
+#include "vgadriver/mesa/mesa_index.h"
+#include "vgadriver/mesa/mesa_records.h"
 
 extern "C" {
 void __real_glIndexd(GLdouble c);

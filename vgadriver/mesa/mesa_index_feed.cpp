@@ -1,7 +1,7 @@
 // Feeding a colour-index context's picture to the driver's index writers at the colour clear.
-#include "mesa_driver_queue.h"
-#include "mesa_index.h"
-#include "mesa_records.h"
+#include "vgadriver/mesa/mesa_driver_queue.h"
+#include "vgadriver/mesa/mesa_index.h"
+#include "vgadriver/mesa/mesa_records.h"
 
 #include <cmath>
 

@@ -3,10 +3,10 @@
 // (lighting, the lights and their kinds, the normal rule, local viewer, two-sided lighting) are
 // read from the library at each glBegin; each combination has a variant of its own, with the
 // lights unrolled and the switches as constants, compiled at its first use.
-#include "mesa_index.h"
-#include "mesa_records.h"
+#include "vgadriver/mesa/mesa_index.h"
+#include "vgadriver/mesa/mesa_records.h"
 
-#include "pc.h"
+#include "pc/pc.h"
 
 #include <cstdio>
 #include <cstring>

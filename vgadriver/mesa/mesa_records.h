@@ -2,8 +2,8 @@
 // Nothing outside the binding includes this header.
 #pragma once
 
-#include "driver_ops.h"
-#include "mesa_index.h"
+#include "vgadriver/mesa/driver_ops.h"
+#include "vgadriver/mesa/mesa_index.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

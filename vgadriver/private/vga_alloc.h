@@ -2,7 +2,7 @@
 // everything else (ColorCache, palette, full-palette search) in vga_alloc.cpp.
 #pragma once
 
-#include "vga_state.h"
+#include "vgadriver/vga_state.h"
 
 #include <cstdint>
 

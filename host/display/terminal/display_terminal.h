@@ -1,0 +1,40 @@
+// The emulated screen in the text terminal that runs the program.
+#pragma once
+
+#include "host/display/display.h"
+#include "host/settings.h"
+#include "pc/machine.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace pc {
+
+// Whether standard input and standard output are both terminals.
+bool terminalDisplayReachable();
+
+// The terminal display; null with a one-line message when there is no terminal to use.
+// While the screen is in mode 13h the terminal is in raw mode on its alternate screen and the
+// program's output (standard output and error, where they are the terminal) is held back; it
+// is printed when text mode returns. Stopped by SIGTSTP, SIGTTIN or SIGTTOU it gives the
+// terminal back (the output stays held); at SIGCONT it takes it again and draws it all.
+// The picture is drawn in half blocks of two colours a cell (terminal_cells.h) or, where the
+// terminal shows pixels (protocol unset: the best it supports, see terminal_detect.h), in a
+// graphics protocol at 4:3 or, with squarePixels, 320x200.
+struct TerminalOptions {
+    std::optional<TerminalProtocol> protocol;
+    bool squarePixels = false;
+};
+std::unique_ptr<Display> makeTerminalDisplay(const TerminalOptions& options, std::string& message);
+
+// The cells of the picture in a terminal of columns x rows whose cells are cellAspect as wide
+// as they are high: the largest 4:3 picture that fits, centred, of at most one cell per pixel
+// of the screen (320 columns and 200 rows).
+struct PictureCells {
+    int left = 0, top = 0, columns = 0, rows = 0;
+    bool operator==(const PictureCells&) const = default;
+};
+PictureCells placeTerminalPicture(int columns, int rows, double cellAspect);
+
+} // namespace pc

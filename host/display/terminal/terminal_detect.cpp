@@ -1,0 +1,262 @@
+#include "host/display/terminal/terminal_detect.h"
+
+#include <chafa.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr char KITTY_QUERY[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+constexpr char CELL_SIZE_QUERY[] = "\x1b[16t";
+constexpr char ATTRIBUTES_QUERY[] = "\x1b[c";
+
+const char* lookup(const char* const* envp, std::string_view name) {
+    for (const char* const* entry = envp; entry != nullptr && *entry != nullptr; ++entry) {
+        std::string_view text = *entry;
+        if (text.size() > name.size() && text.substr(0, name.size()) == name &&
+            text[name.size()] == '=') {
+            return *entry + name.size() + 1;
+        }
+    }
+    return nullptr;
+}
+
+// The numbers of a parameter string such as "62;4;22".
+std::vector<int> parameters(std::string_view text) {
+    std::vector<int> numbers(1, 0);
+    for (char c : text) {
+        if (c == ';') {
+            numbers.push_back(0);
+        } else if (c >= '0' && c <= '9' && numbers.back() < 100000) {
+            numbers.back() = numbers.back() * 10 + (c - '0');
+        }
+    }
+    return numbers;
+}
+
+// The end of the control sequence (ESC [ ...) at the front of text, or npos when incomplete.
+std::size_t controlSequenceEnd(std::string_view text) {
+    for (std::size_t i = 2; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x40 && c <= 0x7E) {
+            return i + 1;
+        }
+        if (c < 0x20 || c > 0x3F) {
+            return i; // not a control sequence: what came before is dropped
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Writes all of the text; false when the terminal refuses it.
+bool writeText(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+namespace pc {
+
+std::optional<TerminalProtocol> protocolFromEnvironment(const char* const* envp) {
+    if (lookup(envp, "KITTY_WINDOW_ID") != nullptr) {
+        return TerminalProtocol::kitty;
+    }
+    ChafaTermInfo* info =
+        chafa_term_db_detect(chafa_term_db_get_default(), const_cast<gchar**>(envp));
+    std::optional<TerminalProtocol> found;
+    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
+        found = TerminalProtocol::kitty;
+    } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE)) {
+        found = TerminalProtocol::iterm2;
+    } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) {
+        found = TerminalProtocol::sixel;
+    }
+    chafa_term_info_unref(info);
+    return found;
+}
+
+TerminalAnswers parseTerminalAnswers(std::string_view bytes) {
+    TerminalAnswers answers;
+    while (!bytes.empty()) {
+        if (bytes.size() >= 2 && bytes[0] == '\x1b' && bytes[1] == '[') {
+            const std::size_t end = controlSequenceEnd(bytes);
+            if (end == std::string_view::npos) {
+                break; // cut off by the timeout
+            }
+            const std::string_view sequence = bytes.substr(0, end);
+            if (sequence.size() > 3 && sequence[2] == '?' && sequence.back() == 'c') {
+                answers.attributes = true;
+                const std::vector<int> attributes =
+                    parameters(sequence.substr(3, sequence.size() - 4));
+                for (std::size_t i = 1; i < attributes.size(); ++i) {
+                    answers.sixel = answers.sixel || attributes[i] == 4;
+                }
+            } else if (sequence.back() == 't') {
+                const std::vector<int> size = parameters(sequence.substr(2, sequence.size() - 3));
+                if (size.size() == 3 && size[0] == 6 && size[1] > 0 && size[2] > 0) {
+                    answers.cellHeight = size[1];
+                    answers.cellWidth = size[2];
+                }
+            } else {
+                answers.typed += sequence; // a key's sequence
+            }
+            bytes.remove_prefix(end);
+        } else if (bytes.size() >= 3 && bytes.substr(0, 3) == "\x1b_G") {
+            const std::size_t end = bytes.find("\x1b\\");
+            if (end == std::string_view::npos) {
+                break;
+            }
+            const std::string_view reply = bytes.substr(3, end - 3);
+            if (reply.substr(0, 5) == "i=31;" && reply.substr(5, 2) == "OK") {
+                answers.kitty = true;
+            }
+            bytes.remove_prefix(end + 2);
+        } else {
+            answers.typed += bytes[0];
+            bytes.remove_prefix(1);
+        }
+    }
+    return answers;
+}
+
+TerminalAnswers queryTerminal(int in, int out, bool askKitty, std::chrono::milliseconds timeout) {
+    termios saved;
+    const bool isTerminal = tcgetattr(in, &saved) == 0;
+    if (isTerminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        quiet.c_cc[VMIN] = 0;
+        quiet.c_cc[VTIME] = 0;
+        tcsetattr(in, TCSANOW, &quiet);
+    }
+    std::string query;
+    if (askKitty) {
+        query += KITTY_QUERY;
+    }
+    query += CELL_SIZE_QUERY;
+    query += ATTRIBUTES_QUERY; // last: every terminal answers it, and answers in order
+    std::string received;
+    TerminalAnswers answers;
+    if (writeText(out, query)) {
+        const Clock::time_point deadline = Clock::now() + timeout;
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) {
+                break;
+            }
+            pollfd input{in, POLLIN, 0};
+            const int ready = ::poll(&input, 1, static_cast<int>(left.count()) + 1);
+            if (ready < 0 && errno == EINTR) {
+                continue;
+            }
+            if (ready <= 0 || (input.revents & POLLIN) == 0) {
+                break;
+            }
+            char buffer[256];
+            const ssize_t n = read(in, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            received.append(buffer, static_cast<std::size_t>(n));
+            answers = parseTerminalAnswers(received);
+            if (answers.attributes) {
+                break;
+            }
+        }
+    }
+    if (isTerminal) {
+        tcsetattr(in, TCSANOW, &saved);
+    }
+    return parseTerminalAnswers(received);
+}
+
+void dropGraphicsAnswers(std::string& pending) {
+    for (std::size_t at = pending.find("\x1b_G"); at != std::string::npos;
+         at = pending.find("\x1b_G", at)) {
+        const std::size_t end = pending.find("\x1b\\", at);
+        if (end == std::string::npos) {
+            return;
+        }
+        pending.erase(at, end + 2 - at);
+    }
+}
+
+TerminalGraphics chooseTerminalGraphics(std::optional<TerminalProtocol> asked,
+                                        const char* const* envp, int in, int out,
+                                        bool knownCellSize,
+                                        const std::function<bool()>& passthroughAllowed,
+                                        std::chrono::milliseconds timeout) {
+    TerminalGraphics graphics;
+    const bool underTmux = lookup(envp, "TMUX") != nullptr;
+    const char* term = lookup(envp, "TERM");
+    // The Linux console and dumb terminals have no graphics and would print the query.
+    const bool plainText =
+        term == nullptr || std::strcmp(term, "linux") == 0 || std::strcmp(term, "dumb") == 0;
+    if (asked == TerminalProtocol::symbols || (!asked && plainText)) {
+        return graphics;
+    }
+    const std::optional<TerminalProtocol> named = protocolFromEnvironment(envp);
+    // The query reaches tmux, not the terminal outside: its answer is about tmux.
+    const bool askTmux = underTmux && (!asked || asked == TerminalProtocol::sixel);
+    const bool askProtocol = (!asked && !named) || askTmux;
+    TerminalAnswers answers;
+    if (askProtocol || !knownCellSize) {
+        answers = queryTerminal(in, out, askProtocol && !underTmux, timeout);
+        graphics.typed = answers.typed;
+        graphics.cellWidth = answers.cellWidth;
+        graphics.cellHeight = answers.cellHeight;
+    }
+    if (asked) {
+        graphics.protocol = *asked;
+        graphics.passthrough = underTmux && !(*asked == TerminalProtocol::sixel && answers.sixel);
+        return graphics;
+    }
+    if (underTmux) {
+        if (named && passthroughAllowed()) {
+            graphics.protocol = *named;
+            graphics.passthrough = true;
+        } else if (answers.sixel) {
+            graphics.protocol = TerminalProtocol::sixel;
+        }
+        return graphics;
+    }
+    if (named) {
+        graphics.protocol = *named;
+    } else if (answers.kitty) {
+        graphics.protocol = TerminalProtocol::kitty;
+    } else if (answers.sixel) {
+        graphics.protocol = TerminalProtocol::sixel;
+    }
+    return graphics;
+}
+
+bool tmuxAllowsPassthrough() {
+    std::FILE* pipe = popen("tmux show-options -Apv allow-passthrough 2>/dev/null", "r");
+    if (pipe == nullptr) {
+        return false;
+    }
+    char answer[32] = {};
+    const bool read = std::fgets(answer, sizeof answer, pipe) != nullptr;
+    pclose(pipe);
+    return read && (std::strncmp(answer, "on", 2) == 0 || std::strncmp(answer, "all", 3) == 0);
+}
+
+} // namespace pc

@@ -1,0 +1,67 @@
+// Which graphics the terminal can show, and the size of its cells in pixels: from the
+// environment (libchafa's terminal database) and, where that cannot tell, from the terminal's
+// answers to a short query.
+#pragma once
+
+#include "host/settings.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+constexpr auto TERMINAL_QUERY_TIMEOUT = std::chrono::milliseconds(150);
+
+// The protocol the environment names (envp as execve takes it): the terminal libchafa's
+// database recognises from TERM, TERM_PROGRAM, LC_TERMINAL and their kin, and kitty by
+// KITTY_WINDOW_ID. Nothing when the environment cannot tell.
+std::optional<TerminalProtocol> protocolFromEnvironment(const char* const* envp);
+
+// What a terminal said to the query: the primary device attributes (the sentinel every
+// terminal answers, with 4 among them for sixel graphics), the kitty graphics query's OK and
+// the cell size in pixels. Bytes that are no answer (keys typed meanwhile) are in typed.
+struct TerminalAnswers {
+    bool attributes = false; // the device attributes came, so every answer before them did
+    bool sixel = false;
+    bool kitty = false;
+    int cellWidth = 0, cellHeight = 0; // 0: not said
+    std::string typed;
+};
+TerminalAnswers parseTerminalAnswers(std::string_view bytes);
+
+// Asks the terminal (written to out, read from in, a terminal in line mode or raw) for the
+// kitty graphics query when askKitty, its cell size and its device attributes, and waits for
+// them at most timeout; echo and line editing are off meanwhile.
+TerminalAnswers queryTerminal(int in, int out, bool askKitty, std::chrono::milliseconds timeout);
+
+// Removes from pending the answers of kitty's graphics protocol (ESC _ G ... ESC \), which are
+// no keys: one that came after the query's time was up.
+void dropGraphicsAnswers(std::string& pending);
+
+struct TerminalGraphics {
+    TerminalProtocol protocol = TerminalProtocol::symbols;
+    bool passthrough = false;          // wrapped for tmux to pass to the terminal outside it
+    int cellWidth = 0, cellHeight = 0; // from the query; 0: unknown
+    std::string typed;                 // keys typed during the query
+};
+
+// What the terminal display uses: the protocol asked for, or (asked unset) the best the
+// terminal supports: kitty, then iTerm2, then sixel, else symbols. Under tmux (TMUX set) a
+// protocol of the terminal outside is passed through when tmux's allow-passthrough is on
+// (passthroughAllowed tells), sixel is used where tmux draws it itself, symbols otherwise.
+// The terminal is queried only where needed: for the protocol when the environment cannot
+// tell, and for the cell size of a pixel protocol when knownCellSize is false.
+TerminalGraphics chooseTerminalGraphics(std::optional<TerminalProtocol> asked,
+                                        const char* const* envp, int in, int out,
+                                        bool knownCellSize,
+                                        const std::function<bool()>& passthroughAllowed,
+                                        std::chrono::milliseconds timeout = TERMINAL_QUERY_TIMEOUT);
+
+// Whether the tmux the program runs in passes escape sequences through (allow-passthrough).
+bool tmuxAllowsPassthrough();
+
+} // namespace pc

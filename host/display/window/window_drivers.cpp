@@ -1,0 +1,36 @@
+// The window library's video drivers worth trying here.
+#include "host/display/window/window_drivers.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace pc {
+
+namespace {
+
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+} // namespace
+
+WindowDrivers windowDriversInReach() {
+    WindowDrivers drivers;
+    if (isSet("SDL_VIDEODRIVER")) {
+        drivers.named = true;
+        return drivers;
+    }
+    if (isSet("DISPLAY")) {
+        drivers.tried.push_back("x11");
+    }
+    if (isSet("WAYLAND_DISPLAY")) {
+        drivers.tried.push_back("wayland");
+    }
+    if (access("/dev/dri", F_OK) == 0) {
+        drivers.tried.push_back("KMSDRM");
+    }
+    return drivers;
+}
+
+} // namespace pc

@@ -1,8 +1,0 @@
-// The window module's entry point.
-#include "display_module.h"
-
-extern "C" const pc::WindowModule* ripplexWindowModule() {
-    static const pc::WindowModule module{pc::DISPLAY_MODULE_INTERFACE, RIPPLEX_VERSION,
-                                         pc::makeWindowDisplay};
-    return &module;
-}

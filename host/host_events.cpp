@@ -1,0 +1,73 @@
+// What the host does on each of the PC's events, and in which order: the one place that says it.
+#include "host/host_events.h"
+
+#include "host/display/display.h"
+#include "host/key_script/key_log.h"
+#include "host/media/capture.h"
+#include "host/media/gif_recorder.h"
+#include "host/media/screenshot.h"
+#include "host/pacing.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+
+namespace {
+
+class HostEvents final : public pc::MachineEvents {
+  public:
+    // A new pass takes its pacing slot before the display is polled, and is recorded after the
+    // poll; the test for an extended key's scan code is neither paced nor recorded.
+    void keyTest(bool newPass) override {
+        if (newPass) {
+            pc::pacePass();
+        }
+        if (pc::Display* display = pc::currentDisplay()) {
+            display->poll();
+        }
+        if (newPass) {
+            pc::recordPass();
+        }
+    }
+
+    void keyAnswered(bool waiting) override { pc::logKeyAnswer(waiting); }
+    void keyRead(std::uint8_t byte) override { pc::logKeyRead(byte); }
+
+    void videoModeChanged(int mode) override {
+        if (pc::Display* display = pc::currentDisplay()) {
+            display->videoModeChanged(mode);
+        }
+    }
+
+    // At exit: the capture of the screen as the program left it (mode 13h only), then the
+    // recording's last frame and file, then the key log; the program's exit handlers run next;
+    // then the display is restored (exitEnding).
+    void exitStarting() override {
+        if (pcVideoMode() == PC_MODE_13H) {
+            pc::writeCapture();
+        }
+        pc::finishRecording();
+        pc::writeKeyLog();
+    }
+
+    void exitEnding() override { pc::shutDownDisplay(); }
+
+    void machineReset() override {
+        pc::setDisplay(nullptr);
+        pc::resetCapture();
+        pc::resetPacing();
+        pc::resetRecording();
+        pc::resetKeyLog();
+        pc::setAspectCorrection(false);
+    }
+};
+
+HostEvents hostEvents;
+
+} // namespace
+
+namespace pc {
+
+void attachHost() {
+    setMachineEvents(&hostEvents);
+}
+
+} // namespace pc

@@ -1,0 +1,17 @@
+#include "process/render_threads.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace pc {
+
+int chooseRenderThreads() {
+    return 0;
+}
+
+void setRenderThreads() {
+    const std::string count = std::to_string(chooseRenderThreads());
+    setenv("LP_NUM_THREADS", count.c_str(), 0); // 0: a value already there is kept
+}
+
+} // namespace pc
