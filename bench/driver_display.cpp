@@ -27,8 +27,8 @@ namespace {
 
 // The rasteriser threads and heap settings the program itself would start with.
 const bool renderThreadsSet = [] {
-    pc::setRenderThreads();
-    pc::fitRenderingToLimits();
+    process::setRenderThreads();
+    process::fitRenderingToLimits();
     return true;
 }();
 

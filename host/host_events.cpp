@@ -18,21 +18,21 @@ class HostEvents final : public pc::MachineEvents {
     // poll; the test for an extended key's scan code is neither paced nor recorded.
     void keyTest(bool newPass) override {
         if (newPass) {
-            pc::pacePass();
+            host::pacePass();
         }
-        if (pc::Display* display = pc::currentDisplay()) {
+        if (host::Display* display = host::currentDisplay()) {
             display->poll();
         }
         if (newPass) {
-            pc::recordPass();
+            host::recordPass();
         }
     }
 
-    void keyAnswered(bool waiting) override { pc::logKeyAnswer(waiting); }
-    void keyRead(std::uint8_t byte) override { pc::logKeyRead(byte); }
+    void keyAnswered(bool waiting) override { host::logKeyAnswer(waiting); }
+    void keyRead(std::uint8_t byte) override { host::logKeyRead(byte); }
 
     void videoModeChanged(int mode) override {
-        if (pc::Display* display = pc::currentDisplay()) {
+        if (host::Display* display = host::currentDisplay()) {
             display->videoModeChanged(mode);
         }
     }
@@ -42,21 +42,21 @@ class HostEvents final : public pc::MachineEvents {
     // then the display is restored (exitEnding).
     void exitStarting() override {
         if (pcVideoMode() == PC_MODE_13H) {
-            pc::writeCapture();
+            host::writeCapture();
         }
-        pc::finishRecording();
-        pc::writeKeyLog();
+        host::finishRecording();
+        host::writeKeyLog();
     }
 
-    void exitEnding() override { pc::shutDownDisplay(); }
+    void exitEnding() override { host::shutDownDisplay(); }
 
     void machineReset() override {
-        pc::setDisplay(nullptr);
-        pc::resetCapture();
-        pc::resetPacing();
-        pc::resetRecording();
-        pc::resetKeyLog();
-        pc::setAspectCorrection(false);
+        host::setDisplay(nullptr);
+        host::resetCapture();
+        host::resetPacing();
+        host::resetRecording();
+        host::resetKeyLog();
+        host::setAspectCorrection(false);
     }
 };
 
@@ -64,10 +64,10 @@ HostEvents hostEvents;
 
 } // namespace
 
-namespace pc {
+namespace host {
 
 void attachHost() {
     setMachineEvents(&hostEvents);
 }
 
-} // namespace pc
+} // namespace host

@@ -3,5 +3,5 @@
 #include "pc/pc.h"
 
 int main(int argc, char** argv) {
-    pc::startUp(argc, argv, programMain);
+    host::startUp(argc, argv, programMain);
 }

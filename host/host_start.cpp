@@ -32,7 +32,7 @@ namespace {
 
 } // namespace
 
-namespace pc {
+namespace host {
 
 void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     attachHost();
@@ -40,8 +40,8 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     // A reader that went away (`ripplex | head`) must not end the program before its files are
     // written: the write fails with EPIPE, the output is dropped, the status stands.
     std::signal(SIGPIPE, SIG_IGN);
-    setRenderThreads();
-    fitRenderingToLimits();
+    process::setRenderThreads();
+    process::fitRenderingToLimits();
     std::string message;
     std::optional<Settings> settings =
         readSettings([](const char* name) { return std::getenv(name); }, message);
@@ -79,9 +79,9 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
         startKeyLog(settings->keyLogPath);
     }
     setCapturePath(settings->capturePath);
-    setMemorySize(settings->memoryMiB << 20);
-    installSignalHandlers();
+    pc::setMemorySize(settings->memoryMiB << 20);
+    pc::installSignalHandlers();
     pcExit(entry(argc, argv));
 }
 
-} // namespace pc
+} // namespace host

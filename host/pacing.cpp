@@ -18,7 +18,7 @@ Pacing pacing;
 
 } // namespace
 
-namespace pc {
+namespace host {
 
 void setMachineSpeed(std::uint32_t passesPerSecond) {
     pacing = Pacing{};
@@ -56,4 +56,4 @@ void resetPacing() {
     pacing = Pacing{};
 }
 
-} // namespace pc
+} // namespace host

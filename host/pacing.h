@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace pc {
+namespace host {
 
 constexpr std::uint32_t DEFAULT_DISPLAY_FPS = 30; // on the window and terminal displays
 constexpr std::uint32_t MAX_FPS = 1000;
@@ -20,4 +20,4 @@ std::uint64_t pacedPasses();
 
 void resetPacing();
 
-} // namespace pc
+} // namespace host

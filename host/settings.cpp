@@ -11,7 +11,7 @@
 namespace {
 
 std::string describe(const char* name, std::string_view value, std::string_view problem) {
-    return std::string("ripplex: ") + name + "=" + pc::quoteForTerminal(value) + ": " +
+    return std::string("ripplex: ") + name + "=" + host::quoteForTerminal(value) + ": " +
            std::string(problem);
 }
 
@@ -39,7 +39,7 @@ const T* findNamed(std::string_view text, const std::pair<std::string_view, T> (
 
 } // namespace
 
-namespace pc {
+namespace host {
 
 std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& message) {
     Settings settings;
@@ -85,10 +85,10 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& m
             }
         }
         std::string badToken;
-        std::optional<KeyScript> script = parseKeyScript(text, badToken);
+        std::optional<pc::KeyScript> script = pc::parseKeyScript(text, badToken);
         if (!script) {
             message = describe("RIPPLEX_KEYS", value,
-                               "bad key " + pc::quoteForTerminal(badToken) +
+                               "bad key " + host::quoteForTerminal(badToken) +
                                    " (use a character, a key name, #0 to #255 or +N)");
             return std::nullopt;
         }
@@ -165,4 +165,4 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& m
     return settings;
 }
 
-} // namespace pc
+} // namespace host

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
+namespace host {
 
 // automatic: the window where a graphical display is reachable, else the terminal where standard
 // input and output are terminals, else none.
@@ -22,10 +22,10 @@ enum class TerminalProtocol { symbols, sixel, kitty, iterm2 };
 
 struct Settings {
     DisplayKind display = DisplayKind::automatic;
-    KeyScript keys;
+    pc::KeyScript keys;
     std::string capturePath;
     std::string keyLogPath; // empty: no key log
-    std::uint64_t memoryMiB = DEFAULT_MEMORY_MIB;
+    std::uint64_t memoryMiB = pc::DEFAULT_MEMORY_MIB;
     std::optional<std::uint32_t> fps; // unset: 30 with a window or terminal, else unpaced
     std::string recordPath;           // empty: no recording
     std::uint32_t recordFrames = DEFAULT_RECORD_FRAMES;
@@ -44,4 +44,4 @@ using SettingLookup = std::function<const char*(const char* name)>;
 // and a one-line message (without newline) naming the variable and the value.
 std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& message);
 
-} // namespace pc
+} // namespace host

@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace pc {
+namespace host {
 
 void openStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
@@ -20,4 +20,4 @@ void openStandardDescriptors() {
     }
 }
 
-} // namespace pc
+} // namespace host

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace pc {
+namespace host {
 
 std::uint32_t startingSpeed(const Settings& settings, bool displayOpened, std::FILE* notices) {
     if (displayOpened) {
@@ -25,4 +25,4 @@ std::uint32_t startingSpeed(const Settings& settings, bool displayOpened, std::F
     return speed;
 }
 
-} // namespace pc
+} // namespace host

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace pc {
+namespace host {
 
 // The passes a second the machine starts at: RIPPLEX_FPS when set, else 30 with a display and 0
 // (unpaced) headless. A run that fell back to headless on its own (no display asked for, none
@@ -16,4 +16,4 @@ namespace pc {
 // display. RIPPLEX_DISPLAY=none is a headless run asked for: no notice, unpaced.
 std::uint32_t startingSpeed(const Settings& settings, bool displayOpened, std::FILE* notices);
 
-} // namespace pc
+} // namespace host

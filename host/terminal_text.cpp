@@ -1,6 +1,6 @@
 #include "host/terminal_text.h"
 
-namespace pc {
+namespace host {
 
 std::string escapeForTerminal(std::string_view text) {
     static const char hex[] = "0123456789abcdef";
@@ -29,4 +29,4 @@ std::string quoteForTerminal(std::string_view text) {
            std::to_string(text.size()) + " bytes)";
 }
 
-} // namespace pc
+} // namespace host

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
+namespace host {
 
 // The text with backslashes, double quotes, control characters and bytes outside ASCII
 // escaped, so that it cannot act on a terminal.
@@ -16,4 +16,4 @@ std::string escapeForTerminal(std::string_view text);
 constexpr std::size_t QUOTED_BYTES = 64;
 std::string quoteForTerminal(std::string_view text);
 
-} // namespace pc
+} // namespace host

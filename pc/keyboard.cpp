@@ -66,7 +66,7 @@ void feedFromScript() {
 } // namespace
 
 int pcKeyWaiting() {
-    pc::settleBackgroundWork();
+    process::settleBackgroundWork();
     pc::honourSignals();
     const bool newPass = !keyboard.scanCodeTest;
     keyboard.scanCodeTest = false;
@@ -81,7 +81,7 @@ int pcKeyWaiting() {
 }
 
 int pcReadKey() {
-    pc::settleBackgroundWork();
+    process::settleBackgroundWork();
     // A byte already waiting is taken at once; only an empty queue makes the read wait, testing
     // (and so polling and pacing) until a byte arrives.
     if (keyboard.queue.empty()) {

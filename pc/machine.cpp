@@ -27,7 +27,7 @@ bool fileFailed() {
 }
 
 void resetMachine() {
-    pc::settleBackgroundWork();
+    process::settleBackgroundWork();
     listener->machineReset();
     fileFailure = false;
     resetVideo();

@@ -33,7 +33,7 @@ void resetOutput() {
 } // namespace pc
 
 int pcPrintf(const char* format, ...) {
-    pc::settleBackgroundWork();
+    process::settleBackgroundWork();
     char small[512];
     va_list args;
     va_start(args, format);

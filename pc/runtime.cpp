@@ -29,7 +29,7 @@ int pcAtExit(void (*handler)()) {
 }
 
 [[noreturn]] void pcExit(int status) {
-    pc::settleBackgroundWork();
+    process::settleBackgroundWork();
     if (!pc::exiting()) {
         pc::markExiting();
         // Before a handler brings text mode back.
@@ -48,13 +48,13 @@ int pcAtExit(void (*handler)()) {
 }
 
 void pcCheckBreak() {
-    pc::settleBackgroundWork();
+    process::settleBackgroundWork();
     pc::honourSignals();
 }
 
 // The DOS C run-time's linear congruential generator.
 int pcRand() {
-    pc::settleBackgroundWork();
+    process::settleBackgroundWork();
     runtime.randNext = runtime.randNext * 1103515245u + 12345u;
     return static_cast<int>((runtime.randNext / 65536u) % 32768u);
 }

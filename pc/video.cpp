@@ -66,7 +66,7 @@ pc::DacTable defaultPalette() {
 } // namespace
 
 void pcSetVideoMode(int mode) {
-    pc::settleBackgroundWork();
+    process::settleBackgroundWork();
     if (mode != PC_MODE_TEXT && mode != PC_MODE_13H) {
         return; // the BIOS ignores modes it does not offer
     }
@@ -82,21 +82,21 @@ void pcSetVideoMode(int mode) {
 }
 
 int pcVideoMode() {
-    pc::settleBackgroundWork();
+    process::settleBackgroundWork();
     return vgaCard.mode;
 }
 
 std::uint8_t* pcFrameMemory() {
-    pc::settleBackgroundWork();
+    process::settleBackgroundWork();
     return frameMemory;
 }
 
 void pcOutPort(std::uint16_t port, std::uint8_t value) {
-    pc::settleBackgroundWork();
+    process::settleBackgroundWork();
     if (port == PC_PORT_DAC_WRITE_INDEX) {
         // A signal ends the program only here, between entries, so that the capture and the
         // recording never hold an entry programmed in part.
-        if (!pc::onBackgroundThread()) {
+        if (!process::onBackgroundThread()) {
             pc::honourSignals();
         }
         vgaCard.writeIndex = value;
@@ -115,7 +115,7 @@ void pcOutPort(std::uint16_t port, std::uint8_t value) {
 namespace pc {
 
 const DacTable& dacTable() {
-    pc::settleBackgroundWork();
+    process::settleBackgroundWork();
     return vgaCard.dac;
 }
 

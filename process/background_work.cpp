@@ -10,7 +10,7 @@ thread_local bool backgroundThread = false;
 
 } // namespace
 
-namespace pc {
+namespace process {
 
 void setBackgroundWork(void (*settle)()) {
     backgroundSettle.store(settle, std::memory_order_release);
@@ -30,4 +30,4 @@ bool onBackgroundThread() {
     return backgroundThread;
 }
 
-} // namespace pc
+} // namespace process

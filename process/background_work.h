@@ -6,7 +6,7 @@
 // machine exactly as if the work had been done in its place.
 #pragma once
 
-namespace pc {
+namespace process {
 
 // The function that finishes the outstanding work; null for none.
 void setBackgroundWork(void (*settle)());
@@ -17,4 +17,4 @@ void settleBackgroundWork();
 void markBackgroundThread();
 bool onBackgroundThread();
 
-} // namespace pc
+} // namespace process

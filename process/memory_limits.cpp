@@ -173,7 +173,7 @@ void keepFreedHeap() {
 
 } // namespace
 
-namespace pc {
+namespace process {
 
 // Under a limit every thread allocates from the main malloc arena, so that a thread the library
 // starts costs only its stack. The rasteriser threads are the default's or the user's; either is
@@ -288,4 +288,4 @@ bool hostHasRoomFor(std::size_t bytes) {
     return true;
 }
 
-} // namespace pc
+} // namespace process

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-namespace pc {
+namespace process {
 
 // At start-up, before any thread is started: under a limit, makes every thread allocate from the
 // main malloc arena; without one (and without malloc settings of the user's), keeps freed heap
@@ -29,4 +29,4 @@ bool renderingStarted();
 // before the library started, whose first context is checked as a whole instead.
 bool hostHasRoomFor(std::size_t bytes);
 
-} // namespace pc
+} // namespace process

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace pc {
+namespace process {
 
 int chooseRenderThreads() {
     return 0;
@@ -14,4 +14,4 @@ void setRenderThreads() {
     setenv("LP_NUM_THREADS", count.c_str(), 0); // 0: a value already there is kept
 }
 
-} // namespace pc
+} // namespace process

@@ -31,7 +31,7 @@ std::uint8_t& vgaCacheCell(int red, int green, int blue) {
 } // namespace
 
 void vgaAllocColor(std::int32_t red, std::int32_t green, std::int32_t blue) {
-    pc::settleBackgroundWork();
+    process::settleBackgroundWork();
     vgaAllocColorInline(red, green, blue);
 }
 

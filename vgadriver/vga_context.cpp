@@ -37,7 +37,7 @@ void vgaDiscardContext(VgaContext* record) {
 } // namespace
 
 VgaContext* vgaCreateContext() {
-    pc::settleBackgroundWork();
+    process::settleBackgroundWork();
     // Zero-filled, so a picture presented before anything is drawn shows index 0.
     auto* pixels = static_cast<std::uint8_t*>(
         pcCalloc(static_cast<std::size_t>(vgaScreenWidth()) * vgaScreenHeight(), 1));
@@ -90,7 +90,7 @@ VgaContext* vgaCreateContext() {
 // A binding the library refuses leaves nothing current: no context, no operations installed,
 // no viewport. The binding has said why.
 void vgaMakeCurrent(VgaContext* context) {
-    pc::settleBackgroundWork();
+    process::settleBackgroundWork();
     vgaCurrent = context;
     if (!mesaMakeCurrent(context->context, context->frameBuffer)) {
         mesaMakeCurrent(nullptr, nullptr);
@@ -111,7 +111,7 @@ void vgaMakeCurrent(VgaContext* context) {
 }
 
 void vgaDestroyContext(VgaContext* context) {
-    pc::settleBackgroundWork();
+    process::settleBackgroundWork();
     if (context == nullptr) {
         return;
     }
@@ -138,7 +138,7 @@ std::int32_t vgaScreenHeight() {
     return PC_SCREEN_HEIGHT;
 }
 void vgaSetIndex(std::uint32_t index) {
-    pc::settleBackgroundWork();
+    process::settleBackgroundWork();
     vgaCurrent->drawIndex = index;
 }
 

@@ -16,7 +16,7 @@ static_assert(VGA_BLOCKS * VGA_BLOCK_BYTES == PC_FRAME_BYTES);
 } // namespace
 
 void vgaFlushBackBuffer() {
-    pc::settleBackgroundWork();
+    process::settleBackgroundWork();
     std::uint8_t* screen = pcFrameMemory();
     std::uint8_t* picture = BackBuffer;
     // Before any context exists the BackBuffer is the screen itself: copying it onto itself and

@@ -2,11 +2,11 @@
 #include "host/display/display.h"
 
 namespace {
-std::unique_ptr<pc::Display> display;
+std::unique_ptr<host::Display> display;
 bool displayShutDown = false;
 } // namespace
 
-namespace pc {
+namespace host {
 
 void setDisplay(std::unique_ptr<Display> newDisplay) {
     display = std::move(newDisplay);
@@ -24,4 +24,4 @@ void shutDownDisplay() {
     }
 }
 
-} // namespace pc
+} // namespace host

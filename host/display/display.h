@@ -3,7 +3,7 @@
 
 #include <memory>
 
-namespace pc {
+namespace host {
 
 // The host calls it from the program's thread as the PC's events arrive: on video mode changes,
 // at every key-waiting test (so it never needs a thread of its own to stay live), while the
@@ -22,4 +22,4 @@ Display* currentDisplay();
 // Tells the display, if any, to shut down; at most once.
 void shutDownDisplay();
 
-} // namespace pc
+} // namespace host

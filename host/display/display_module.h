@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-namespace pc {
+namespace host {
 
 // Raised whenever anything that crosses between the program and a module changes: these
 // records, Display, the options or the makers' contracts.
@@ -29,9 +29,9 @@ struct TerminalModule {
     std::unique_ptr<Display> (*make)(const TerminalOptions& options, std::string& message);
 };
 
-} // namespace pc
+} // namespace host
 
 extern "C" {
-const pc::WindowModule* ripplexWindowModule();
-const pc::TerminalModule* ripplexTerminalModule();
+const host::WindowModule* ripplexWindowModule();
+const host::TerminalModule* ripplexTerminalModule();
 }

@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -220,4 +220,4 @@ TerminalMaker terminalDisplayMaker(std::string& error) {
     return module != nullptr ? module->make : nullptr;
 }
 
-} // namespace pc
+} // namespace host

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -74,4 +74,4 @@ bool openDisplay(const Settings& settings, std::unique_ptr<Display>& display,
     return false;
 }
 
-} // namespace pc
+} // namespace host

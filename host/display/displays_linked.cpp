@@ -1,7 +1,7 @@
 // The window and terminal displays linked into the program itself (the tests): no module to load.
 #include "host/private/displays.h"
 
-namespace pc {
+namespace host {
 
 WindowMaker windowDisplayMaker(std::string&) {
     return makeWindowDisplay;
@@ -11,4 +11,4 @@ TerminalMaker terminalDisplayMaker(std::string&) {
     return makeTerminalDisplay;
 }
 
-} // namespace pc
+} // namespace host

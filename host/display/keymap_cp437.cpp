@@ -19,7 +19,7 @@ constexpr char16_t upperHalf[128] = {
 
 } // namespace
 
-namespace pc {
+namespace host {
 
 int cp437FromCodePoint(char32_t codePoint) {
     if (codePoint >= 32 && codePoint <= 126) {
@@ -94,4 +94,4 @@ std::string cp437FromUtf8(std::string_view text) {
     return bytes;
 }
 
-} // namespace pc
+} // namespace host

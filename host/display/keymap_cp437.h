@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
+namespace host {
 
 // The code page 437 byte of a Unicode character, or -1 when the code page has none. ASCII
 // characters from 32 to 126 are their own bytes; control characters have none here.
@@ -19,4 +19,4 @@ std::size_t decodeUtf8(std::string_view text, char32_t& codePoint);
 // UTF-8 text as code page 437 bytes; characters the code page lacks are left out.
 std::string cp437FromUtf8(std::string_view text);
 
-} // namespace pc
+} // namespace host

@@ -68,7 +68,7 @@ struct Canvas {
 
 } // namespace
 
-namespace pc {
+namespace host {
 
 ViewPlace placePaletteView(int outWidth, int outHeight) {
     ViewPlace place;
@@ -103,8 +103,8 @@ std::bitset<256> entriesInUse(const std::uint8_t* frame) {
     return used;
 }
 
-void drawPaletteView(std::uint32_t* pixels, int pitch, const DacTable& dac,
-                     const std::uint8_t* frame, const DacActivity& activity) {
+void drawPaletteView(std::uint32_t* pixels, int pitch, const pc::DacTable& dac,
+                     const std::uint8_t* frame, const pc::DacActivity& activity) {
     Canvas canvas{pixels, pitch};
     canvas.fill(0, 0, PALETTE_VIEW_WIDTH, PALETTE_VIEW_HEIGHT, PALETTE_BACKGROUND);
     const std::bitset<256> used = entriesInUse(frame);
@@ -124,4 +124,4 @@ void drawPaletteView(std::uint32_t* pixels, int pitch, const DacTable& dac,
     }
 }
 
-} // namespace pc
+} // namespace host

@@ -9,7 +9,7 @@
 #include <bitset>
 #include <cstdint>
 
-namespace pc {
+namespace host {
 
 // The view's size in its own pixels; a display enlarges it by whole numbers.
 constexpr int PALETTE_VIEW_WIDTH = 264;
@@ -45,7 +45,7 @@ std::uint32_t indexInk(std::uint32_t swatch);
 
 // Draws the view of the DAC, the frame memory and the DAC's activity into ARGB pixels,
 // PALETTE_VIEW_WIDTH x PALETTE_VIEW_HEIGHT, rows pitch pixels apart.
-void drawPaletteView(std::uint32_t* pixels, int pitch, const DacTable& dac,
-                     const std::uint8_t* frame, const DacActivity& activity);
+void drawPaletteView(std::uint32_t* pixels, int pitch, const pc::DacTable& dac,
+                     const std::uint8_t* frame, const pc::DacActivity& activity);
 
-} // namespace pc
+} // namespace host

@@ -27,10 +27,10 @@ class KeyLog {
         quiet_ = 0;
     }
 
-    std::string script() const { return pc::keyScriptOf(bytes, quiet_); }
+    std::string script() const { return host::keyScriptOf(bytes, quiet_); }
 
     std::string path;
-    std::vector<pc::LoggedKey> bytes;
+    std::vector<host::LoggedKey> bytes;
 
   private:
     std::uint64_t quiet_ = 0;
@@ -41,7 +41,7 @@ bool logging = false;
 
 } // namespace
 
-namespace pc {
+namespace host {
 
 std::string keyScriptOf(const std::vector<LoggedKey>& keys, std::uint64_t trailingQuiet) {
     std::string text;
@@ -67,13 +67,13 @@ std::string keyScriptOf(const std::vector<LoggedKey>& keys, std::uint64_t traili
         // A scan code read with no test reporting nothing since its zero arrived with it.
         if (byte == 0 && i + 1 < keys.size() && keys[i + 1].quietTests == 0) {
             const std::uint8_t code = keys[++i].byte;
-            if (const char* name = keyScriptName(code, true)) {
+            if (const char* name = pc::keyScriptName(code, true)) {
                 token(name);
             } else {
                 token("#0");
                 token('#' + std::to_string(code));
             }
-        } else if (const char* name = keyScriptName(byte, false)) {
+        } else if (const char* name = pc::keyScriptName(byte, false)) {
             token(name);
         } else if (byte > 32 && byte < 127) {
             token(std::string(1, static_cast<char>(byte)));
@@ -148,7 +148,7 @@ void writeKeyLog() {
         },
         reason);
     if (!written) {
-        noteFileFailure();
+        pc::noteFileFailure();
         std::fprintf(stderr, "ripplex: cannot write key log \"%s\": %s\n",
                      escapeForTerminal(keyLog.path).c_str(), reason.c_str());
     }
@@ -159,4 +159,4 @@ void resetKeyLog() {
     logging = false;
 }
 
-} // namespace pc
+} // namespace host

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace pc {
+namespace host {
 
 // Whether the log could be written at path and would replace none of the other files asked for;
 // if not, gives false and the one-line message for RIPPLEX_KEYLOG.
@@ -43,4 +43,4 @@ void writeKeyLog();
 
 void resetKeyLog();
 
-} // namespace pc
+} // namespace host

@@ -12,7 +12,7 @@ constexpr std::size_t MAX_SCRIPT_BYTES = std::size_t{64} << 20;
 
 } // namespace
 
-namespace pc {
+namespace host {
 
 std::optional<std::string> keyScriptFilePath(std::string_view value) {
     // Today's scripts keep their meaning: "@" alone, or followed by a blank, types "@".
@@ -58,4 +58,4 @@ bool readKeyScriptFile(const std::string& path, std::string& text, std::string& 
     return true;
 }
 
-} // namespace pc
+} // namespace host

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
+namespace host {
 
 // The path a RIPPLEX_KEYS value names: the rest of a value that starts with "@" and a character
 // that is not a blank (no valid script does). Any other value is a script of its own.
@@ -14,4 +14,4 @@ std::optional<std::string> keyScriptFilePath(std::string_view value);
 // The whole file at path; false with the reason when it cannot be read or holds more than 64 MiB.
 bool readKeyScriptFile(const std::string& path, std::string& text, std::string& reason);
 
-} // namespace pc
+} // namespace host

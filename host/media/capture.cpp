@@ -11,7 +11,7 @@ namespace {
 std::string capturePath;
 }
 
-namespace pc {
+namespace host {
 
 void setCapturePath(std::string path) {
     capturePath = std::move(path);
@@ -23,7 +23,7 @@ void writeCapture() {
     }
     std::string reason;
     if (!writeScreenImage(capturePath, reason)) {
-        noteFileFailure();
+        pc::noteFileFailure();
         std::fprintf(stderr, "ripplex: cannot write capture \"%s\": %s\n",
                      escapeForTerminal(capturePath).c_str(), reason.c_str());
     }
@@ -33,4 +33,4 @@ void resetCapture() {
     capturePath.clear();
 }
 
-} // namespace pc
+} // namespace host

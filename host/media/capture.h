@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace pc {
+namespace host {
 
 // Where the capture goes; empty: nowhere.
 void setCapturePath(std::string path);
@@ -13,4 +13,4 @@ void writeCapture();
 
 void resetCapture();
 
-} // namespace pc
+} // namespace host

@@ -26,7 +26,7 @@ constexpr std::int64_t MIN_DELAY_CS = 2; // viewers show shorter delays as 10 cs
 constexpr std::int64_t MAX_DELAY_CS = 65535;
 
 struct Frame {
-    pc::ScreenImage image;
+    host::ScreenImage image;
     pc::DacTable dac{};
     std::int64_t delayCs = 0; // once the frame's end is known
 };
@@ -70,7 +70,7 @@ void noteFailure(const char* what, int error) {
 }
 
 ColorMapObject* makeMap(const pc::DacTable& dac) {
-    const pc::RgbPalette palette = pc::expandPalette(dac);
+    const host::RgbPalette palette = host::expandPalette(dac);
     GifColorType colours[256];
     for (int i = 0; i < 256; ++i) {
         colours[i].Red = palette[i * 3];
@@ -117,7 +117,7 @@ bool openEncoder(const Frame& first) {
 // The recording's length from its first frame to now, in whole centiseconds: the passes at the
 // machine's speed, or the time measured when the machine is not paced.
 std::int64_t elapsedCs(Clock::time_point now) {
-    if (const std::uint64_t speed = pc::machineSpeed(); speed > 0) {
+    if (const std::uint64_t speed = host::machineSpeed(); speed > 0) {
         return static_cast<std::int64_t>((recorder.passes * 200 + speed) / (2 * speed));
     }
     auto micro = std::chrono::duration_cast<std::chrono::microseconds>(now - recorder.firstAt);
@@ -220,7 +220,7 @@ bool sameAsPending(const std::uint8_t* frameMemory, const pc::DacTable& dac) {
     if (!(recorder.pending.dac == dac)) {
         return false;
     }
-    const pc::ScreenImage& image = recorder.pending.image;
+    const host::ScreenImage& image = recorder.pending.image;
     if (!recorder.aspect) {
         return std::memcmp(image.pixels.data(), frameMemory, PC_FRAME_BYTES) == 0;
     }
@@ -259,7 +259,7 @@ void takeScreen() {
         settlePending(delay);
         ++recorder.frames;
     }
-    recorder.pending.image = pc::screenImage(recorder.aspect);
+    recorder.pending.image = host::screenImage(recorder.aspect);
     recorder.pending.dac = dac;
     recorder.havePending = true;
 }
@@ -294,7 +294,7 @@ bool fillWithEncoded(std::FILE* file, std::string& reason) {
 
 } // namespace
 
-namespace pc {
+namespace host {
 
 bool checkRecordPath(const std::string& path, std::string& reason) {
     struct stat info;
@@ -346,7 +346,7 @@ bool finishRecording() {
     }
     bool written = reason.empty() && writeWhole(recorder.path, fillWithEncoded, reason);
     if (!written) {
-        noteFileFailure();
+        pc::noteFileFailure();
         std::fprintf(stderr, "ripplex: cannot write recording \"%s\": %s\n",
                      escapeForTerminal(recorder.path).c_str(), reason.c_str());
     } else if (recorder.limitReached) {
@@ -370,4 +370,4 @@ void resetRecording() {
     recorder = Recorder{};
 }
 
-} // namespace pc
+} // namespace host

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace pc {
+namespace host {
 
 constexpr std::uint32_t DEFAULT_RECORD_FRAMES = 1000;
 constexpr std::uint32_t MAX_RECORD_FRAMES = 100000;
@@ -33,4 +33,4 @@ bool finishRecording();
 std::uint32_t recordedFrames();
 void resetRecording();
 
-} // namespace pc
+} // namespace host

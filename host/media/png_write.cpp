@@ -23,7 +23,7 @@ png_image indexedImage(int width, int height) {
 
 // Encodes the picture into an open file; false with the reason on failure.
 bool encode(std::FILE* file, const std::uint8_t* pixels, int width, int height,
-            const pc::RgbPalette& palette, std::string& reason) {
+            const host::RgbPalette& palette, std::string& reason) {
     png_image image = indexedImage(width, height);
     errno = 0;
     if (!png_image_write_to_stdio(&image, file, 0, pixels, width, palette.data())) {
@@ -36,7 +36,7 @@ bool encode(std::FILE* file, const std::uint8_t* pixels, int width, int height,
 
 } // namespace
 
-namespace pc {
+namespace host {
 
 bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int width, int height,
                      const RgbPalette& palette, std::string& reason) {
@@ -72,4 +72,4 @@ std::vector<std::uint8_t> encodeIndexedPng(const std::uint8_t* pixels, int width
     return bytes;
 }
 
-} // namespace pc
+} // namespace host

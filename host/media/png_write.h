@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace pc {
+namespace host {
 
 // Writes width x height palette indices (top row first) with all 256 palette entries as an
 // 8-bit indexed PNG at path. The file appears complete or not at all. On failure gives false
@@ -25,4 +25,4 @@ std::vector<std::uint8_t> encodeIndexedPng(const std::uint8_t* pixels, int width
 bool writeRgbPng(const std::string& path, const std::uint8_t* rgb, int width, int height,
                  std::string& reason);
 
-} // namespace pc
+} // namespace host

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <png.h>
 
-namespace pc {
+namespace host {
 
 bool writeRgbPng(const std::string& path, const std::uint8_t* rgb, int width, int height,
                  std::string& reason) {
@@ -36,4 +36,4 @@ bool writeRgbPng(const std::string& path, const std::uint8_t* rgb, int width, in
         reason);
 }
 
-} // namespace pc
+} // namespace host

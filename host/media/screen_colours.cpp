@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-namespace pc {
+namespace host {
 
-RgbPalette expandPalette(const DacTable& dac) {
+RgbPalette expandPalette(const pc::DacTable& dac) {
     RgbPalette palette{};
     for (std::size_t i = 0; i < palette.size(); ++i) {
         palette[i] = expandLevel(dac[i]);
@@ -12,12 +12,12 @@ RgbPalette expandPalette(const DacTable& dac) {
     return palette;
 }
 
-std::uint32_t entryColour(const DacTable& dac, int index) {
+std::uint32_t entryColour(const pc::DacTable& dac, int index) {
     return 0xFF000000u | std::uint32_t{expandLevel(dac[index * 3])} << 16 |
            std::uint32_t{expandLevel(dac[index * 3 + 1])} << 8 | expandLevel(dac[index * 3 + 2]);
 }
 
-void entryColours(const DacTable& dac, std::uint32_t colours[256]) {
+void entryColours(const pc::DacTable& dac, std::uint32_t colours[256]) {
     for (int i = 0; i < 256; ++i) {
         colours[i] = entryColour(dac, i);
     }
@@ -29,4 +29,4 @@ void screenAsRgb(const std::uint8_t* pixels, const RgbPalette& palette, RgbScree
     }
 }
 
-} // namespace pc
+} // namespace host

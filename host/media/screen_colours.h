@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-namespace pc {
+namespace host {
 
 // Level L of 0 to 63 as the 8-bit component L * 255 / 63, rounded to the nearest.
 inline constexpr std::array<std::uint8_t, 64> LEVEL_COMPONENTS = [] {
@@ -26,16 +26,16 @@ constexpr std::uint8_t expandLevel(std::uint8_t level) {
 
 // The screen's 256 colours: 8-bit red, green, blue for each palette index.
 using RgbPalette = std::array<std::uint8_t, 768>;
-RgbPalette expandPalette(const DacTable& dac);
+RgbPalette expandPalette(const pc::DacTable& dac);
 
 // An entry as the window and the palette views show it: opaque 0xFFRRGGBB, each 6-bit level
 // expanded; entryColours gives all 256.
-std::uint32_t entryColour(const DacTable& dac, int index);
-void entryColours(const DacTable& dac, std::uint32_t colours[256]);
+std::uint32_t entryColour(const pc::DacTable& dac, int index);
+void entryColours(const pc::DacTable& dac, std::uint32_t colours[256]);
 
 // The screen as a picture: 8-bit red, green, blue a pixel, 320 a row, top row first.
 using RgbScreen = std::array<std::uint8_t, PC_FRAME_BYTES * 3>;
 // The frame memory copy pixels (PC_FRAME_BYTES indices) through palette.
 void screenAsRgb(const std::uint8_t* pixels, const RgbPalette& palette, RgbScreen& picture);
 
-} // namespace pc
+} // namespace host

@@ -17,7 +17,7 @@ bool aspectOn = false;
 constexpr int MAX_SCREENSHOTS = 9999;
 } // namespace
 
-namespace pc {
+namespace host {
 
 void setAspectCorrection(bool on) {
     aspectOn = on;
@@ -44,7 +44,7 @@ ScreenImage screenImage(bool aspect) {
 bool writeScreenImage(const std::string& path, std::string& reason) {
     ScreenImage image = screenImage(aspectOn);
     return writeIndexedPng(path, image.pixels.data(), image.width, image.height,
-                           expandPalette(dacTable()), reason);
+                           expandPalette(pc::dacTable()), reason);
 }
 
 namespace {
@@ -97,14 +97,14 @@ bool writeScreenshot(std::string& name, std::string& reason) {
         return false;
     }
     close(fd);
-    pushKillCleanup(staging);
+    pc::pushKillCleanup(staging);
     bool written = writeScreenImage(staging, reason);
     if (written) {
         written = moveToFreeNumber(staging, name, reason);
     } else {
         unlink(staging);
     }
-    popKillCleanup();
+    pc::popKillCleanup();
     return written;
 }
 
@@ -113,9 +113,9 @@ void takeScreenshot() {
     if (writeScreenshot(name, reason)) {
         std::fprintf(stderr, "ripplex: screenshot %s\n", name.c_str());
     } else {
-        noteFileFailure();
+        pc::noteFileFailure();
         std::fprintf(stderr, "ripplex: cannot write screenshot: %s\n", reason.c_str());
     }
 }
 
-} // namespace pc
+} // namespace host

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace pc {
+namespace host {
 
 constexpr int ASPECT_HEIGHT = PC_SCREEN_WIDTH * 3 / 4; // 320x200 shown as 320x240, 4:3
 
@@ -40,4 +40,4 @@ bool writeScreenshot(std::string& name, std::string& reason);
 // or why nothing was.
 void takeScreenshot();
 
-} // namespace pc
+} // namespace host

@@ -147,7 +147,7 @@ int makeTemporary(int folder, std::string& name) {
 }
 
 // The temporary file in the target's folder, filled, synced and renamed over the target's name.
-bool writeFile(const Target& target, const pc::FileFiller& fill, std::string& reason) {
+bool writeFile(const Target& target, const host::FileFiller& fill, std::string& reason) {
     int folder = open(target.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) {
         return failWith(errno, reason);
@@ -217,7 +217,7 @@ int openSocket(const std::string& path) {
 
 // Writes the stream in place. The open does not wait for a FIFO's reader (none: "no reader").
 // A reader that goes away makes the write fail with "Broken pipe" instead of ending the process.
-bool writeStream(const std::string& path, Target& target, const pc::FileFiller& fill,
+bool writeStream(const std::string& path, Target& target, const host::FileFiller& fill,
                  std::string& reason) {
     if (target.ownFd >= 0) {
         std::fflush(nullptr); // what the program wrote there comes first
@@ -277,7 +277,7 @@ bool writeStream(const std::string& path, Target& target, const pc::FileFiller& 
 
 } // namespace
 
-namespace pc {
+namespace host {
 
 bool writeWhole(const std::string& path, const FileFiller& fill, std::string& reason) {
     Target target;
@@ -331,4 +331,4 @@ bool sameFileTarget(const std::string& a, const std::string& b) {
            stat(second.folder.c_str(), &secondFolder) == 0 && sameNode(firstFolder, secondFolder);
 }
 
-} // namespace pc
+} // namespace host

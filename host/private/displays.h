@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-namespace pc {
+namespace host {
 
 // The display the settings ask for: null for none. False with a one-line message when that
 // display cannot be opened here.
@@ -24,4 +24,4 @@ using TerminalMaker = std::unique_ptr<Display> (*)(const TerminalOptions&, std::
 WindowMaker windowDisplayMaker(std::string& error);
 TerminalMaker terminalDisplayMaker(std::string& error);
 
-} // namespace pc
+} // namespace host

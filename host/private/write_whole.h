@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-namespace pc {
+namespace host {
 
 // Fills the file, giving false with the reason when it cannot.
 using FileFiller = std::function<bool(std::FILE* file, std::string& reason)>;
@@ -30,4 +30,4 @@ bool checkWritable(const std::string& path, std::string& reason);
 // same folder however spelt. Two writes to one stream are not (they follow each other).
 bool sameFileTarget(const std::string& a, const std::string& b);
 
-} // namespace pc
+} // namespace host

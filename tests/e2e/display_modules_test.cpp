@@ -82,7 +82,7 @@ TEST(DisplayModules, TheProgramLinksNoDisplayLibrary) {
 // Whatever keeps a module from loading gives one line naming it and the reason, and the answer
 // the program gives when that display cannot be opened: status 2 before the program runs.
 const std::string OTHER_INTERFACE_REASON =
-    ", interface " + std::to_string(pc::DISPLAY_MODULE_INTERFACE + 1) + "; this is version";
+    ", interface " + std::to_string(host::DISPLAY_MODULE_INTERFACE + 1) + "; this is version";
 
 TEST(DisplayModules, AModuleThatCannotBeLoadedIsNamedWithTheReason) {
     struct Case {

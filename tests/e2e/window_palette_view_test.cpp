@@ -68,11 +68,11 @@ TEST_F(WindowPaletteView, ShowsTheDacMarksTheEntriesInUseAndHidesWithoutATrace) 
     const WindowPicture shown = lookUntil([&](const WindowPicture& picture) {
         bool drawn = false;
         if (picture.width > plain.width) {
-            const pc::ViewPlace place = pc::placePaletteView(picture.width, picture.height);
-            const pc::ViewRect cell = pc::paletteCell(0);
+            const host::ViewPlace place = host::placePaletteView(picture.width, picture.height);
+            const host::ViewRect cell = host::paletteCell(0);
             const std::uint32_t ring =
                 pixelAt(picture, place.x + cell.x * place.scale, place.y + cell.y * place.scale);
-            drawn = ring == pc::PALETTE_RING_USED || ring == pc::PALETTE_RING_UNUSED;
+            drawn = ring == host::PALETTE_RING_USED || ring == host::PALETTE_RING_UNUSED;
         }
         const bool still = drawn && picture.width == before.width && picture.rgb == before.rgb;
         before = picture;
@@ -81,7 +81,7 @@ TEST_F(WindowPaletteView, ShowsTheDacMarksTheEntriesInUseAndHidesWithoutATrace) 
     ASSERT_FALSE(shown.rgb.empty());
     ASSERT_GT(shown.width, plain.width) << "the window did not grow";
     EXPECT_EQ(shown.height, plain.height);
-    const pc::ViewPlace place = pc::placePaletteView(shown.width, shown.height);
+    const host::ViewPlace place = host::placePaletteView(shown.width, shown.height);
     EXPECT_EQ(place.x, plain.width); // the view takes exactly the room the window grew by
     EXPECT_EQ(ripplex::screenDifferences(shown, place.x, expected), 0); // the screen as it was
 
@@ -90,7 +90,7 @@ TEST_F(WindowPaletteView, ShowsTheDacMarksTheEntriesInUseAndHidesWithoutATrace) 
         const std::uint32_t colour = 0xFF000000u | std::uint32_t{paused.palette[index * 3]} << 16 |
                                      std::uint32_t{paused.palette[index * 3 + 1]} << 8 |
                                      paused.palette[index * 3 + 2];
-        const pc::ViewRect swatch = pc::paletteSwatchPlain(index);
+        const host::ViewRect swatch = host::paletteSwatchPlain(index);
         bool swatchRight = true;
         for (int y = swatch.y * place.scale; y < (swatch.y + swatch.height) * place.scale; ++y) {
             for (int x = swatch.x * place.scale; x < (swatch.x + swatch.width) * place.scale; ++x) {
@@ -98,10 +98,11 @@ TEST_F(WindowPaletteView, ShowsTheDacMarksTheEntriesInUseAndHidesWithoutATrace) 
             }
         }
         wrongSwatches += !swatchRight;
-        const pc::ViewRect cell = pc::paletteCell(index);
+        const host::ViewRect cell = host::paletteCell(index);
         const std::uint32_t ring =
             pixelAt(shown, place.x + cell.x * place.scale, place.y + (cell.y + 8) * place.scale);
-        wrongMarks += ring != (used.test(index) ? pc::PALETTE_RING_USED : pc::PALETTE_RING_UNUSED);
+        wrongMarks +=
+            ring != (used.test(index) ? host::PALETTE_RING_USED : host::PALETTE_RING_UNUSED);
     }
     EXPECT_EQ(wrongSwatches, 0);
     EXPECT_EQ(wrongMarks, 0);

@@ -24,7 +24,7 @@ constexpr std::size_t NAME_COUNT = sizeof NAMES / sizeof NAMES[0];
 
 [[noreturn]] void fail(const char* what, const std::string& message) {
     std::fprintf(stderr, "fuzz_settings: %s; message: \"%s\"\n", what,
-                 pc::escapeForTerminal(message).c_str());
+                 host::escapeForTerminal(message).c_str());
     std::abort();
 }
 
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return nullptr;
     };
     std::string message;
-    const std::optional<pc::Settings> settings = pc::readSettings(lookup, message);
+    const std::optional<host::Settings> settings = host::readSettings(lookup, message);
     if (!settings) {
         bool named = false;
         for (const char* name : NAMES) {

@@ -63,7 +63,7 @@ void expectScreenIn(const std::string& path) {
     EXPECT_TRUE(std::equal(png.indices.begin(), png.indices.end(), pcFrameMemory()));
     ASSERT_EQ(png.paletteSize, 256);
     for (int i = 0; i < 768; ++i) {
-        ASSERT_EQ(png.palette[i], pc::expandLevel(pc::dacTable()[i])) << "component " << i;
+        ASSERT_EQ(png.palette[i], host::expandLevel(pc::dacTable()[i])) << "component " << i;
     }
 }
 
@@ -72,7 +72,7 @@ TEST_F(Capture, ScreenBecomesAnIndexedPngWithTheWholeDac) {
     drawPattern();
     std::string path = dir.file("screen.png");
     std::string reason;
-    ASSERT_TRUE(pc::writeScreenImage(path, reason)) << reason;
+    ASSERT_TRUE(host::writeScreenImage(path, reason)) << reason;
     expectScreenIn(path);
     // Spot checks of the 6-bit to 8-bit expansion: entries 200, 201 and the default entry 1.
     IndexedPng png;
@@ -96,7 +96,7 @@ TEST_F(Capture, NewFileGetsTheUsualModeAndReplacesAnOldOne) {
     drawPattern();
     mode_t old = umask(027);
     std::string reason;
-    bool written = pc::writeScreenImage(path, reason);
+    bool written = host::writeScreenImage(path, reason);
     umask(old);
     ASSERT_TRUE(written) << reason;
     struct stat info;
@@ -136,7 +136,7 @@ TEST_F(Capture, LinksAreFollowedToTheFileTheyLeadToAndStayLinks) {
             ASSERT_EQ(symlink(text.c_str(), here.file(name).c_str()), 0) << c.label;
         }
         std::string reason;
-        ASSERT_TRUE(pc::writeScreenImage(here.file(c.path), reason)) << c.label << ": " << reason;
+        ASSERT_TRUE(host::writeScreenImage(here.file(c.path), reason)) << c.label << ": " << reason;
         for (const auto& link : c.links) {
             EXPECT_TRUE(isLink(here.file(link.first))) << c.label << ": " << link.first;
         }
@@ -156,7 +156,7 @@ TEST_F(Capture, NamesOfAnyLegalLengthCanBeWritten) {
         std::string name(length - 4, 'n');
         name += ".png";
         std::string reason;
-        ASSERT_TRUE(pc::writeScreenImage(dir.file(name), reason)) << length << ": " << reason;
+        ASSERT_TRUE(host::writeScreenImage(dir.file(name), reason)) << length << ": " << reason;
         expectScreenIn(dir.file(name));
         EXPECT_EQ(dir.names(), (std::set<std::string>{name}));
         std::filesystem::remove(dir.path() / name);
@@ -185,7 +185,7 @@ TEST_F(Capture, StreamsAreWrittenInPlaceNeverReplaced) {
     ScratchDir dir;
     drawPattern();
     std::string reason;
-    ASSERT_TRUE(pc::writeScreenImage(dir.file("regular.png"), reason)) << reason;
+    ASSERT_TRUE(host::writeScreenImage(dir.file("regular.png"), reason)) << reason;
     const std::string expected = contents(dir.file("regular.png"));
     const std::string fifo = dir.file("fifo"), link = dir.file("link"), sock = dir.file("sock");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -240,7 +240,7 @@ TEST_F(Capture, StreamsAreWrittenInPlaceNeverReplaced) {
             dup2(ownEnd, 1);
             close(ownEnd);
         }
-        bool written = pc::writeScreenImage(c.path, reason);
+        bool written = host::writeScreenImage(c.path, reason);
         if (savedOut >= 0) {
             dup2(savedOut, 1);
             close(savedOut);
@@ -265,7 +265,7 @@ TEST_F(Capture, AFifoWithNoReaderFailsAtOnce) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     drawPattern();
     std::string reason;
-    EXPECT_FALSE(pc::writeScreenImage(fifo, reason));
+    EXPECT_FALSE(host::writeScreenImage(fifo, reason));
     EXPECT_EQ(reason, "no reader on the FIFO");
     EXPECT_EQ(typeOf(fifo), static_cast<mode_t>(S_IFIFO));
     EXPECT_EQ(dir.names(), (std::set<std::string>{"fifo"}));
@@ -290,7 +290,7 @@ TEST_F(Capture, FailuresGiveTheReasonAndLeaveNothingBehind) {
     };
     for (const Case& c : cases) {
         std::string reason;
-        EXPECT_FALSE(pc::writeScreenImage(c.path, reason)) << c.path;
+        EXPECT_FALSE(host::writeScreenImage(c.path, reason)) << c.path;
         EXPECT_FALSE(reason.empty()) << c.path;
         if (!c.reason.empty()) {
             EXPECT_EQ(reason, c.reason) << c.path;
@@ -309,7 +309,7 @@ TEST_F(Capture, UnwritableFolderIsRefused) {
     chmod((dir.path() / "locked").c_str(), 0500);
     drawPattern();
     std::string reason;
-    EXPECT_FALSE(pc::writeScreenImage(dir.file("locked/screen.png"), reason));
+    EXPECT_FALSE(host::writeScreenImage(dir.file("locked/screen.png"), reason));
     EXPECT_EQ(reason, "Permission denied");
     chmod((dir.path() / "locked").c_str(), 0700);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "locked"));
@@ -318,12 +318,12 @@ TEST_F(Capture, UnwritableFolderIsRefused) {
 TEST_F(Capture, PlainWriterTakesAnyIndexedPicture) {
     ScratchDir dir;
     const std::uint8_t pixels[6] = {0, 1, 2, 255, 254, 3};
-    pc::RgbPalette palette{};
+    host::RgbPalette palette{};
     for (int i = 0; i < 768; ++i) {
         palette[i] = static_cast<std::uint8_t>(i % 251);
     }
     std::string reason;
-    ASSERT_TRUE(pc::writeIndexedPng(dir.file("small.png"), pixels, 3, 2, palette, reason));
+    ASSERT_TRUE(host::writeIndexedPng(dir.file("small.png"), pixels, 3, 2, palette, reason));
     IndexedPng png;
     std::string error;
     ASSERT_TRUE(readIndexedPng(dir.file("small.png"), png, error)) << error;
@@ -331,7 +331,7 @@ TEST_F(Capture, PlainWriterTakesAnyIndexedPicture) {
     EXPECT_EQ(png.height, 2);
     EXPECT_EQ(png.indices, (std::vector<std::uint8_t>(pixels, pixels + 6)));
     EXPECT_EQ(png.palette, palette);
-    EXPECT_FALSE(pc::writeIndexedPng(dir.file("empty.png"), pixels, 0, 2, palette, reason));
+    EXPECT_FALSE(host::writeIndexedPng(dir.file("empty.png"), pixels, 0, 2, palette, reason));
     EXPECT_EQ(dir.names(), (std::set<std::string>{"small.png"}));
 }
 
@@ -356,7 +356,7 @@ TEST_F(Capture, ExitInMode13hWritesTheScreenBeforeTheHandlers) {
     drawPattern();
     EXPECT_EXIT(
         {
-            pc::setCapturePath(path);
+            host::setCapturePath(path);
             pcAtExit(restoreText);
             pcExit(1);
         },
@@ -369,7 +369,7 @@ TEST_F(Capture, ExitInTextModeWritesNothing) {
     std::string path = dir.file("text.png");
     EXPECT_EXIT(
         {
-            pc::setCapturePath(path);
+            host::setCapturePath(path);
             pcExit(4);
         },
         ::testing::ExitedWithCode(4), "^$");
@@ -382,7 +382,7 @@ TEST_F(Capture, FailureAtExitIsOneLineAndGivesStatus3ButASignalKeepsItsOwn) {
     EXPECT_EXIT(
         {
             pcSetVideoMode(PC_MODE_13H);
-            pc::setCapturePath(path);
+            host::setCapturePath(path);
             pcAtExit(restoreText);
             pcExit(5);
         },
@@ -392,7 +392,7 @@ TEST_F(Capture, FailureAtExitIsOneLineAndGivesStatus3ButASignalKeepsItsOwn) {
     EXPECT_EXIT(
         {
             pcSetVideoMode(PC_MODE_13H);
-            pc::setCapturePath(path);
+            host::setCapturePath(path);
             pc::installSignalHandlers();
             std::raise(SIGTERM);
             pcCheckBreak();

@@ -16,7 +16,7 @@ namespace {
 struct WindowCase {
     int width, height;
     bool square, integer;
-    pc::PictureRect expected;
+    host::PictureRect expected;
 };
 
 TEST(WindowPicture, PlacedCentredInTheLargestAreaOfItsShape) {
@@ -33,10 +33,10 @@ TEST(WindowPicture, PlacedCentredInTheLargestAreaOfItsShape) {
         {100, 100, false, true, {-110, -70, 320, 240, 1}}, // never below the picture's size
     };
     for (const WindowCase& c : cases) {
-        pc::WindowOptions options;
+        host::WindowOptions options;
         options.squarePixels = c.square;
         options.integerScale = c.integer;
-        pc::PictureRect place = pc::placePicture(c.width, c.height, options);
+        host::PictureRect place = host::placePicture(c.width, c.height, options);
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " square " << c.square
                                         << " integer " << c.integer);
         EXPECT_EQ(place.x, c.expected.x);
@@ -50,7 +50,7 @@ TEST(WindowPicture, PlacedCentredInTheLargestAreaOfItsShape) {
 struct TerminalCase {
     int columns, rows;
     double cellAspect;
-    pc::PictureCells expected;
+    host::PictureCells expected;
 };
 
 TEST(TerminalPicture, KeepsTheFourToThreeShape) {
@@ -67,7 +67,7 @@ TEST(TerminalPicture, KeepsTheFourToThreeShape) {
         {0, 24, 0.5, {0, 0, 0, 0}},
     };
     for (const TerminalCase& c : cases) {
-        pc::PictureCells place = pc::placeTerminalPicture(c.columns, c.rows, c.cellAspect);
+        host::PictureCells place = host::placeTerminalPicture(c.columns, c.rows, c.cellAspect);
         SCOPED_TRACE(testing::Message()
                      << c.columns << "x" << c.rows << " aspect " << c.cellAspect);
         EXPECT_EQ(place.left, c.expected.left);
@@ -90,7 +90,7 @@ TEST(WindowPicture, TheScalerKeepsEveryPixelAndBlendsOnlyBetweenNeighbours) {
     struct ScaleCase {
         int width, height;
         bool integer;
-        pc::PictureRect place;
+        host::PictureRect place;
         bool blends;
     };
     const ScaleCase cases[] = {
@@ -100,7 +100,7 @@ TEST(WindowPicture, TheScalerKeepsEveryPixelAndBlendsOnlyBetweenNeighbours) {
         {320, 240, false, {0, 0, 320, 240, 1}, false},
     };
     for (const ScaleCase& c : cases) {
-        pc::WindowScaler scaler(c.integer);
+        host::WindowScaler scaler(c.integer);
         std::vector<std::uint32_t> out(static_cast<std::size_t>(c.width * c.height), 1u);
         scaler.draw(frame.data(), colours, c.place, c.width, c.height, out.data(), c.width * 4);
         const auto at = [&](int x, int y) {
@@ -159,15 +159,15 @@ TEST(WindowPicture, RepaintingWhatChangedGivesTheWholePicture) {
         {320, 240, false}, {130, 61, false},
     };
     for (const Geometry& g : geometries) {
-        pc::WindowOptions options;
+        host::WindowOptions options;
         options.integerScale = g.integer;
-        const pc::PictureRect place = pc::placePicture(g.width, g.height, options);
+        const host::PictureRect place = host::placePicture(g.width, g.height, options);
         std::vector<std::uint8_t> frame(PC_FRAME_BYTES);
         for (std::size_t i = 0; i < frame.size(); ++i) {
             frame[i] = static_cast<std::uint8_t>((i % 320 / 7 + i / 320 / 5) % 3);
         }
         std::uint32_t colours[256] = {0xFF102030u, 0xFFF0E0D0u, 0xFF00FF00u, 0xFF804020u};
-        pc::WindowScaler kept(g.integer);
+        host::WindowScaler kept(g.integer);
         std::vector<std::uint32_t> shown(static_cast<std::size_t>(g.width * g.height));
         kept.draw(frame.data(), colours, place, g.width, g.height, shown.data(), g.width * 4);
         for (const Change& change : changes) {
@@ -181,11 +181,11 @@ TEST(WindowPicture, RepaintingWhatChangedGivesTheWholePicture) {
                 pixel = static_cast<std::uint8_t>(3 - pixel);
             }
             const std::vector<std::uint32_t> before = shown;
-            const pc::OutputRect part = kept.draw(frame.data(), colours, place, g.width, g.height,
-                                                  shown.data(), g.width * 4, true);
+            const host::OutputRect part = kept.draw(frame.data(), colours, place, g.width, g.height,
+                                                    shown.data(), g.width * 4, true);
             std::vector<std::uint32_t> whole(shown.size());
-            pc::WindowScaler(g.integer).draw(frame.data(), colours, place, g.width, g.height,
-                                             whole.data(), g.width * 4);
+            host::WindowScaler(g.integer).draw(frame.data(), colours, place, g.width, g.height,
+                                               whole.data(), g.width * 4);
             EXPECT_TRUE(shown == whole);
             int outside = 0;
             for (int y = 0; y < g.height; ++y) {
@@ -212,8 +212,8 @@ TEST(WindowPicture, PaintedPaletteViewStaysInsideTheOutput) {
         dac[i] = static_cast<std::uint8_t>(i * 7 % 64);
     }
     const pc::DacActivity activity{};
-    std::vector<std::uint32_t> view(pc::PALETTE_VIEW_WIDTH * pc::PALETTE_VIEW_HEIGHT);
-    pc::drawPaletteView(view.data(), pc::PALETTE_VIEW_WIDTH, dac, frame.data(), activity);
+    std::vector<std::uint32_t> view(host::PALETTE_VIEW_WIDTH * host::PALETTE_VIEW_HEIGHT);
+    host::drawPaletteView(view.data(), host::PALETTE_VIEW_WIDTH, dac, frame.data(), activity);
     const int sizes[][2] = {{1488, 720}, {1920, 1080}, {400, 300}, {200, 100}, {1, 1}};
     for (const auto& size : sizes) {
         const int width = size[0], height = size[1];
@@ -223,7 +223,7 @@ TEST(WindowPicture, PaintedPaletteViewStaysInsideTheOutput) {
         const int pitch = width + GUARD;
         std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch * (height + GUARD)),
                                        UNTOUCHED);
-        pc::WindowPainter painter{pc::WindowOptions{}};
+        host::WindowPainter painter{host::WindowOptions{}};
         painter.paint(frame.data(), dac, activity, true, {out.data(), width, height, pitch * 4});
         int unwritten = 0, overwritten = 0;
         for (int y = 0; y < height + GUARD; ++y) {
@@ -238,15 +238,15 @@ TEST(WindowPicture, PaintedPaletteViewStaysInsideTheOutput) {
         }
         EXPECT_EQ(unwritten, 0);
         EXPECT_EQ(overwritten, 0);
-        const pc::ViewPlace place = pc::placePaletteView(width, height);
+        const host::ViewPlace place = host::placePaletteView(width, height);
         int wrong = 0;
         for (int y = std::max(place.y, 0);
-             y < std::min(height, place.y + pc::PALETTE_VIEW_HEIGHT * place.scale); ++y) {
+             y < std::min(height, place.y + host::PALETTE_VIEW_HEIGHT * place.scale); ++y) {
             for (int x = std::max(place.x, 0);
-                 x < std::min(width, place.x + pc::PALETTE_VIEW_WIDTH * place.scale); ++x) {
+                 x < std::min(width, place.x + host::PALETTE_VIEW_WIDTH * place.scale); ++x) {
                 wrong += out[static_cast<std::size_t>(y * pitch + x)] !=
                          view[static_cast<std::size_t>((y - place.y) / place.scale *
-                                                           pc::PALETTE_VIEW_WIDTH +
+                                                           host::PALETTE_VIEW_WIDTH +
                                                        (x - place.x) / place.scale)];
             }
         }

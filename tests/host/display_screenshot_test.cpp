@@ -34,9 +34,9 @@ TEST_F(Screenshot, TakesTheNextFreeNumberAndNeverOverwrites) {
     std::ofstream(dir.file("ripplex-0001.png")) << "mine";
     std::ofstream(dir.file("ripplex-0003.png")) << "mine too";
     std::string name, reason;
-    ASSERT_TRUE(pc::writeScreenshot(name, reason)) << reason;
+    ASSERT_TRUE(host::writeScreenshot(name, reason)) << reason;
     EXPECT_EQ(name, "ripplex-0002.png");
-    ASSERT_TRUE(pc::writeScreenshot(name, reason)) << reason;
+    ASSERT_TRUE(host::writeScreenshot(name, reason)) << reason;
     EXPECT_EQ(name, "ripplex-0004.png");
     EXPECT_EQ(dir.names(), (std::set<std::string>{"ripplex-0001.png", "ripplex-0002.png",
                                                   "ripplex-0003.png", "ripplex-0004.png"}));
@@ -54,9 +54,9 @@ TEST_F(Screenshot, TakesTheNextFreeNumberAndNeverOverwrites) {
 }
 
 TEST_F(Screenshot, AspectCorrectionGivesThe4To3Picture) {
-    pc::setAspectCorrection(true);
+    host::setAspectCorrection(true);
     std::string name, reason;
-    ASSERT_TRUE(pc::writeScreenshot(name, reason)) << reason;
+    ASSERT_TRUE(host::writeScreenshot(name, reason)) << reason;
     IndexedPng png;
     ASSERT_TRUE(readIndexedPng(dir.file(name), png, reason)) << reason;
     EXPECT_EQ(png.height, 240);
@@ -70,12 +70,12 @@ TEST_F(Screenshot, AFolderThatCannotBeWrittenGivesTheReasonAndStatus3) {
     std::filesystem::current_path(dir.path() / "gone");
     std::filesystem::remove(dir.path() / "gone");
     std::string name, reason;
-    EXPECT_FALSE(pc::writeScreenshot(name, reason));
+    EXPECT_FALSE(host::writeScreenshot(name, reason));
     EXPECT_FALSE(reason.empty());
     // The program's own status at exit then says that a file asked for is missing.
     EXPECT_EXIT(
         {
-            pc::takeScreenshot();
+            host::takeScreenshot();
             pcExit(1);
         },
         ::testing::ExitedWithCode(3), "^ripplex: cannot write screenshot: [^\n]+\n$");

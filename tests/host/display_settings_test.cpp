@@ -18,7 +18,7 @@ namespace {
 
 TEST(DisplaySettings, DefaultsAndGoodValues) {
     std::string message;
-    std::optional<pc::Settings> defaults = readFrom({}, message);
+    std::optional<host::Settings> defaults = readFrom({}, message);
     ASSERT_TRUE(defaults.has_value());
     EXPECT_FALSE(defaults->fps.has_value());
     EXPECT_TRUE(defaults->recordPath.empty());
@@ -27,16 +27,16 @@ TEST(DisplaySettings, DefaultsAndGoodValues) {
     EXPECT_FALSE(defaults->squarePixels);
     EXPECT_FALSE(defaults->integerScale);
 
-    std::optional<pc::Settings> set = readFrom({{"RIPPLEX_DISPLAY", "auto"},
-                                                {"RIPPLEX_FPS", "0"},
-                                                {"RIPPLEX_RECORD", "out/run.gif"},
-                                                {"RIPPLEX_RECORD_FRAMES", "100000"},
-                                                {"RIPPLEX_ASPECT", "1"},
-                                                {"RIPPLEX_PIXELS", "square"},
-                                                {"RIPPLEX_SCALE", "integer"}},
-                                               message);
+    std::optional<host::Settings> set = readFrom({{"RIPPLEX_DISPLAY", "auto"},
+                                                  {"RIPPLEX_FPS", "0"},
+                                                  {"RIPPLEX_RECORD", "out/run.gif"},
+                                                  {"RIPPLEX_RECORD_FRAMES", "100000"},
+                                                  {"RIPPLEX_ASPECT", "1"},
+                                                  {"RIPPLEX_PIXELS", "square"},
+                                                  {"RIPPLEX_SCALE", "integer"}},
+                                                 message);
     ASSERT_TRUE(set.has_value()) << message;
-    EXPECT_EQ(set->display, pc::DisplayKind::automatic);
+    EXPECT_EQ(set->display, host::DisplayKind::automatic);
     EXPECT_EQ(set->fps, 0u);
     EXPECT_EQ(set->recordPath, "out/run.gif");
     EXPECT_EQ(set->recordFrames, 100000u);
@@ -44,12 +44,12 @@ TEST(DisplaySettings, DefaultsAndGoodValues) {
     EXPECT_TRUE(set->squarePixels);
     EXPECT_TRUE(set->integerScale);
 
-    std::optional<pc::Settings> other = readFrom({{"RIPPLEX_FPS", "1000"},
-                                                  {"RIPPLEX_ASPECT", "0"},
-                                                  {"RIPPLEX_PIXELS", "4:3"},
-                                                  {"RIPPLEX_SCALE", "fit"},
-                                                  {"RIPPLEX_RECORD_FRAMES", "1"}},
-                                                 message);
+    std::optional<host::Settings> other = readFrom({{"RIPPLEX_FPS", "1000"},
+                                                    {"RIPPLEX_ASPECT", "0"},
+                                                    {"RIPPLEX_PIXELS", "4:3"},
+                                                    {"RIPPLEX_SCALE", "fit"},
+                                                    {"RIPPLEX_RECORD_FRAMES", "1"}},
+                                                   message);
     ASSERT_TRUE(other.has_value()) << message;
     EXPECT_EQ(other->fps, 1000u);
     EXPECT_EQ(other->recordFrames, 1u);
@@ -79,7 +79,7 @@ TEST(DisplaySettings, BadValuesGiveOneLineNamingVariableAndValue) {
         std::string message;
         EXPECT_FALSE(readFrom({{name, value}}, message).has_value()) << name << "=" << value;
         const std::string start =
-            std::string("ripplex: ") + name + "=\"" + pc::escapeForTerminal(value) + "\": ";
+            std::string("ripplex: ") + name + "=\"" + host::escapeForTerminal(value) + "\": ";
         EXPECT_EQ(message.rfind(start, 0), 0u) << message;
         EXPECT_GT(message.size(), start.size()) << message;
         EXPECT_EQ(message.find_first_of("\n\x1b"), std::string::npos) << message;
@@ -98,11 +98,11 @@ TEST(DisplaySettings, BadValuesGiveOneLineNamingVariableAndValue) {
     }
     static char name[] = "ripplex";
     static char* argv[] = {name, nullptr};
-    pc::startUp(1, argv, entry);
+    host::startUp(1, argv, entry);
 }
 
 int entryGivingSpeed(int, char**) {
-    return static_cast<int>(pc::machineSpeed());
+    return static_cast<int>(host::machineSpeed());
 }
 
 TEST(DisplaySettings, MachineSpeedIsUnpacedHeadlessUnlessSet) {

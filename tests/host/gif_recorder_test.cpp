@@ -36,7 +36,7 @@ class Recording : public ::testing::Test {
         pcKeyWaiting();
         std::string path = dir.file("pass-" + std::to_string(captures.size()) + ".png");
         std::string reason;
-        ASSERT_TRUE(pc::writeScreenImage(path, reason)) << reason;
+        ASSERT_TRUE(host::writeScreenImage(path, reason)) << reason;
         IndexedPng png;
         ASSERT_TRUE(readIndexedPng(path, png, reason)) << reason;
         captures.push_back(png);
@@ -100,11 +100,11 @@ void script(const std::function<void()>& pass) {
 }
 
 TEST_F(Recording, GifHoldsTheFramesAndPalettesOfTheScreenAtEachPass) {
-    pc::setMachineSpeed(50); // 2 cs a pass: every frame long enough to be kept
+    host::setMachineSpeed(50); // 2 cs a pass: every frame long enough to be kept
     std::string path = dir.file("movie.gif");
-    pc::startRecording(path, 100, false);
+    host::startRecording(path, 100, false);
     script([this] { pass(); });
-    ASSERT_TRUE(pc::finishRecording());
+    ASSERT_TRUE(host::finishRecording());
 
     GifMovie movie;
     std::string why;
@@ -137,9 +137,9 @@ TEST_F(Recording, GifHoldsTheFramesAndPalettesOfTheScreenAtEachPass) {
 }
 
 TEST_F(Recording, DelaysFollowTheMachineSpeed) {
-    pc::setMachineSpeed(1000); // 1000 passes a second: a tenth of a centisecond each
+    host::setMachineSpeed(1000); // 1000 passes a second: a tenth of a centisecond each
     std::string path = dir.file("paced.gif");
-    pc::startRecording(path, 100, false);
+    host::startRecording(path, 100, false);
     for (int i = 0; i < 30; ++i) {
         pcKeyWaiting(); // black for 30 passes: 3 cs
     }
@@ -147,7 +147,7 @@ TEST_F(Recording, DelaysFollowTheMachineSpeed) {
     for (int i = 0; i < 50; ++i) {
         pcKeyWaiting(); // 5 cs
     }
-    ASSERT_TRUE(pc::finishRecording());
+    ASSERT_TRUE(host::finishRecording());
     GifMovie movie;
     std::string why;
     ASSERT_TRUE(readGif(path, movie, why)) << why;
@@ -161,7 +161,7 @@ std::vector<std::uint8_t> screenRgb() {
     std::vector<std::uint8_t> rgb;
     for (std::size_t i = 0; i < PC_FRAME_BYTES; ++i) {
         for (int c = 0; c < 3; ++c) {
-            rgb.push_back(pc::expandLevel(pc::dacTable()[pcFrameMemory()[i] * 3 + c]));
+            rgb.push_back(host::expandLevel(pc::dacTable()[pcFrameMemory()[i] * 3 + c]));
         }
     }
     return rgb;
@@ -190,16 +190,16 @@ TEST_F(Recording, PacedDelaysAddUpToTheRunAndNoneIsTooShort) {
                                   std::to_string(c.changeEvery);
         pc::resetMachine();
         pcSetVideoMode(PC_MODE_13H);
-        pc::setMachineSpeed(c.speed);
+        host::setMachineSpeed(c.speed);
         std::string path = dir.file("paced.gif");
-        pc::startRecording(path, 100000, false);
+        host::startRecording(path, 100000, false);
         for (int i = 0; i < c.passes; ++i) {
             if (i % c.changeEvery == 0) {
                 fillRect(i % 320, i / 320 % 200, 1, 1, static_cast<std::uint8_t>(1 + i % 250));
             }
-            pc::recordPass();
+            host::recordPass();
         }
-        ASSERT_TRUE(pc::finishRecording()) << label;
+        ASSERT_TRUE(host::finishRecording()) << label;
         GifMovie movie;
         std::string why;
         ASSERT_TRUE(readGif(path, movie, why)) << label << ": " << why;
@@ -213,19 +213,19 @@ TEST_F(Recording, PacedDelaysAddUpToTheRunAndNoneIsTooShort) {
 }
 
 TEST_F(Recording, UnpacedDelaysAddUpToTheMeasuredTime) {
-    pc::setMachineSpeed(0);
+    host::setMachineSpeed(0);
     std::string path = dir.file("unpaced.gif");
     const auto start = std::chrono::steady_clock::now();
-    pc::startRecording(path, 100000, false);
+    host::startRecording(path, 100000, false);
     for (int i = 0; std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1500);
          ++i) {
         fillRect(i % 320, 0, 1, 1, static_cast<std::uint8_t>(1 + i % 250));
-        pc::recordPass();
+        host::recordPass();
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
     const double measuredCs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 100;
-    ASSERT_TRUE(pc::finishRecording());
+    ASSERT_TRUE(host::finishRecording());
     GifMovie movie;
     std::string why;
     ASSERT_TRUE(readGif(path, movie, why)) << why;
@@ -237,14 +237,14 @@ TEST_F(Recording, UnpacedDelaysAddUpToTheMeasuredTime) {
 }
 
 TEST_F(Recording, AspectCorrectionDoublesEveryFifthRowLikeTheCapture) {
-    pc::setAspectCorrection(true);
+    host::setAspectCorrection(true);
     for (int y = 0; y < PC_SCREEN_HEIGHT; ++y) {
         fillRect(0, y, 320, 1, static_cast<std::uint8_t>(y));
     }
     std::string path = dir.file("tall.gif");
-    pc::startRecording(path, 100, true);
+    host::startRecording(path, 100, true);
     pass();
-    ASSERT_TRUE(pc::finishRecording());
+    ASSERT_TRUE(host::finishRecording());
     GifMovie movie;
     std::string why;
     ASSERT_TRUE(readGif(path, movie, why)) << why;
@@ -261,15 +261,15 @@ TEST_F(Recording, AspectCorrectionDoublesEveryFifthRowLikeTheCapture) {
 }
 
 TEST_F(Recording, StopsAtTheFrameLimit) {
-    pc::setMachineSpeed(10);
+    host::setMachineSpeed(10);
     std::string path = dir.file("short.gif");
-    pc::startRecording(path, 3, false);
+    host::startRecording(path, 3, false);
     for (int i = 0; i < 10; ++i) {
         fillRect(i, 0, 1, 1, 9);
-        pc::recordPass();
+        host::recordPass();
     }
-    EXPECT_EQ(pc::recordedFrames(), 3u);
-    ASSERT_TRUE(pc::finishRecording());
+    EXPECT_EQ(host::recordedFrames(), 3u);
+    ASSERT_TRUE(host::finishRecording());
     GifMovie movie;
     std::string why;
     ASSERT_TRUE(readGif(path, movie, why)) << why;
@@ -279,10 +279,10 @@ TEST_F(Recording, StopsAtTheFrameLimit) {
 TEST_F(Recording, NothingIsRecordedOutsideMode13h) {
     pcSetVideoMode(PC_MODE_TEXT);
     std::string path = dir.file("none.gif");
-    pc::startRecording(path, 10, false);
+    host::startRecording(path, 10, false);
     pcKeyWaiting();
-    EXPECT_EQ(pc::recordedFrames(), 0u);
-    EXPECT_FALSE(pc::finishRecording()); // reported: no picture reached the screen
+    EXPECT_EQ(host::recordedFrames(), 0u);
+    EXPECT_FALSE(host::finishRecording()); // reported: no picture reached the screen
     EXPECT_TRUE(dir.names().empty());
 }
 
@@ -290,22 +290,22 @@ TEST_F(Recording, AFolderThatVanishedLeavesNothingHalfWritten) {
     std::filesystem::create_directory(dir.path() / "sub");
     std::string path = dir.file("sub/movie.gif");
     std::string reason;
-    ASSERT_TRUE(pc::checkRecordPath(path, reason)) << reason;
-    pc::startRecording(path, 10, false);
+    ASSERT_TRUE(host::checkRecordPath(path, reason)) << reason;
+    host::startRecording(path, 10, false);
     pcKeyWaiting();
     std::filesystem::remove(dir.path() / "sub");
-    EXPECT_FALSE(pc::finishRecording());
+    EXPECT_FALSE(host::finishRecording());
     EXPECT_TRUE(dir.names().empty());
 }
 
 TEST(RecordPath, UnusablePathsAreRefusedBeforeTheRun) {
     ScratchDir dir;
     std::string reason;
-    EXPECT_FALSE(pc::checkRecordPath("", reason));
-    EXPECT_FALSE(pc::checkRecordPath(dir.file("missing/movie.gif"), reason));
-    EXPECT_FALSE(pc::checkRecordPath(dir.path().string(), reason));
+    EXPECT_FALSE(host::checkRecordPath("", reason));
+    EXPECT_FALSE(host::checkRecordPath(dir.file("missing/movie.gif"), reason));
+    EXPECT_FALSE(host::checkRecordPath(dir.path().string(), reason));
     EXPECT_EQ(reason, "is a folder");
-    EXPECT_TRUE(pc::checkRecordPath(dir.file("movie.gif"), reason));
+    EXPECT_TRUE(host::checkRecordPath(dir.file("movie.gif"), reason));
     EXPECT_TRUE(dir.names().empty()); // the probe leaves nothing behind
 }
 
@@ -313,20 +313,20 @@ TEST(RecordPath, LongNamesAndStreamsAreAcceptedWithoutOpeningTheStream) {
     ScratchDir dir;
     std::string reason;
     const std::string longName(250, 'r');
-    EXPECT_TRUE(pc::checkRecordPath(dir.file(longName), reason)) << reason;
-    EXPECT_TRUE(pc::checkRecordPath(dir.file(std::string(255, 'r')), reason)) << reason;
-    EXPECT_FALSE(pc::checkRecordPath(dir.file(std::string(256, 'r')), reason));
+    EXPECT_TRUE(host::checkRecordPath(dir.file(longName), reason)) << reason;
+    EXPECT_TRUE(host::checkRecordPath(dir.file(std::string(255, 'r')), reason)) << reason;
+    EXPECT_FALSE(host::checkRecordPath(dir.file(std::string(256, 'r')), reason));
     EXPECT_EQ(reason, "File name too long");
-    EXPECT_FALSE(pc::checkRecordPath(dir.file("."), reason));
+    EXPECT_FALSE(host::checkRecordPath(dir.file("."), reason));
     EXPECT_EQ(reason, "is a folder");
     // A FIFO with no reader yet (one may come) and one with a reader who must see no writer come
     // and go: neither blocks.
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_TRUE(pc::checkRecordPath(fifo, reason)) << reason;
+    EXPECT_TRUE(host::checkRecordPath(fifo, reason)) << reason;
     int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    EXPECT_TRUE(pc::checkRecordPath(fifo, reason)) << reason;
+    EXPECT_TRUE(host::checkRecordPath(fifo, reason)) << reason;
     pollfd wait = {reader, POLLIN, 0};
     EXPECT_EQ(poll(&wait, 1, 0), 0) << "the reader saw a writer";
     close(reader);

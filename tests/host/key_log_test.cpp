@@ -18,7 +18,7 @@
 namespace {
 
 struct FormCase {
-    std::vector<pc::LoggedKey> keys;
+    std::vector<host::LoggedKey> keys;
     std::uint64_t trailing;
     const char* script;
 };
@@ -40,7 +40,7 @@ TEST(KeyLog, ScriptNamesKeysJoinsTypeAheadAndSplitsLongPauses) {
          "+1000000000\n+1000000000\n+500000000 a\n+1000000000\n+1\n"},
     };
     for (const FormCase& c : cases) {
-        EXPECT_EQ(pc::keyScriptOf(c.keys, c.trailing), c.script);
+        EXPECT_EQ(host::keyScriptOf(c.keys, c.trailing), c.script);
         std::string bad;
         EXPECT_TRUE(pc::parseKeyScript(c.script, bad).has_value()) << c.script << bad;
     }
@@ -50,7 +50,7 @@ TEST(KeyLog, ScriptNamesKeysJoinsTypeAheadAndSplitsLongPauses) {
 // for a zero a second test and read for the scan code; after a 'w' the program waits for any
 // key in a read of its own. Live keys arrive from the display's poll at the tests listed. Gives
 // every answer and byte the program saw, with the passes paced when each byte was read.
-class TypingDisplay : public pc::Display {
+class TypingDisplay : public host::Display {
   public:
     explicit TypingDisplay(std::map<int, std::vector<std::uint8_t>> keys)
         : keys_(std::move(keys)) {}
@@ -72,7 +72,7 @@ std::string session(int passes) {
     std::string seen;
     auto read = [&seen] {
         int byte = pcReadKey();
-        seen += std::to_string(byte) + "@" + std::to_string(pc::pacedPasses()) + " ";
+        seen += std::to_string(byte) + "@" + std::to_string(host::pacedPasses()) + " ";
         return byte;
     };
     for (int pass = 0; pass < passes; ++pass) {
@@ -100,7 +100,7 @@ TEST(KeyLog, ReplayGivesTheSameBytesAtTheSameTests) {
     // keys typed while others wait, a zero whose scan code comes passes later, a read that
     // waits.
     ASSERT_TRUE(pc::loadKeyScript("+2 a b +3 up +4 c"));
-    pc::setDisplay(std::make_unique<TypingDisplay>(std::map<int, std::vector<std::uint8_t>>{
+    host::setDisplay(std::make_unique<TypingDisplay>(std::map<int, std::vector<std::uint8_t>>{
         {4, {'x'}},
         {5, {0, 80, 200}},
         {6, {'y'}},
@@ -111,15 +111,15 @@ TEST(KeyLog, ReplayGivesTheSameBytesAtTheSameTests) {
         {43, {75}},
         {50, {'k', 'l'}},
     }));
-    pc::startKeyLog("");
+    host::startKeyLog("");
     const std::string live = session(70);
-    const std::string script = pc::keyLogScript();
+    const std::string script = host::keyLogScript();
 
     pc::resetMachine();
     ASSERT_TRUE(pc::loadKeyScript(script)) << script;
-    pc::startKeyLog("");
+    host::startKeyLog("");
     EXPECT_EQ(session(70), live) << script;
-    EXPECT_EQ(pc::keyLogScript(), script); // the replay logs itself as the same script
+    EXPECT_EQ(host::keyLogScript(), script); // the replay logs itself as the same script
     pc::resetMachine();
 }
 
@@ -135,7 +135,7 @@ TEST(KeyScriptFile, CommentsAndLineBreaksAreBlanksAndTodaysScriptsKeepTheirMeani
     for (const auto& [text, same] : files) {
         std::ofstream(dir.file("keys.txt"), std::ios::binary) << text;
         std::string message, bad;
-        std::optional<pc::Settings> settings =
+        std::optional<host::Settings> settings =
             readFrom({{"RIPPLEX_KEYS", "@" + dir.file("keys.txt")}}, message);
         std::optional<pc::KeyScript> expected = pc::parseKeyScript(same, bad);
         if (!expected) {
@@ -155,7 +155,7 @@ TEST(KeyScriptFile, CommentsAndLineBreaksAreBlanksAndTodaysScriptsKeepTheirMeani
         {"@", {'@'}}, {"@ esc", {'@', 27}}, {"\t@", {'@'}}, {"a -- b", {'a'}}};
     for (const auto& [value, bytes] : inline_) {
         std::string message;
-        std::optional<pc::Settings> settings = readFrom({{"RIPPLEX_KEYS", value}}, message);
+        std::optional<host::Settings> settings = readFrom({{"RIPPLEX_KEYS", value}}, message);
         ASSERT_TRUE(settings.has_value()) << value << message;
         std::vector<std::uint32_t> got;
         for (const pc::KeyStep& step : settings->keys) {

@@ -63,7 +63,7 @@ const SequenceCase sequenceCases[] = {
 TEST(TerminalKeys, SequencesGiveTheConsoleBytes) {
     for (const SequenceCase& c : sequenceCases) {
         std::string pending = c.input;
-        pc::TerminalKeys keys = pc::decodeTerminalKeys(pending, false);
+        host::TerminalKeys keys = host::decodeTerminalKeys(pending, false);
         EXPECT_EQ(keys.bytes, c.bytes) << testing::PrintToString(c.input);
         EXPECT_EQ(keys.screenshots, c.screenshots) << testing::PrintToString(c.input);
         EXPECT_EQ(pending, "") << testing::PrintToString(c.input);
@@ -72,7 +72,7 @@ TEST(TerminalKeys, SequencesGiveTheConsoleBytes) {
 
 TEST(TerminalKeys, F11TogglesThePaletteViewAndTypesNothing) {
     std::string pending = "a\x1b[23~\x1b[23;5~b";
-    pc::TerminalKeys keys = pc::decodeTerminalKeys(pending, false);
+    host::TerminalKeys keys = host::decodeTerminalKeys(pending, false);
     EXPECT_EQ(keys.bytes, "ab");
     EXPECT_EQ(keys.paletteViews, 2);
     EXPECT_EQ(keys.screenshots, 0);
@@ -84,12 +84,12 @@ TEST(TerminalKeys, SequencesSplitAcrossReadsGiveTheSameBytes) {
         int screenshots = 0;
         for (char byte : c.input) {
             pending += byte;
-            pc::TerminalKeys keys = pc::decodeTerminalKeys(pending, false);
+            host::TerminalKeys keys = host::decodeTerminalKeys(pending, false);
             bytes += keys.bytes;
             screenshots += keys.screenshots;
         }
         // An escape that might still begin a sequence waits for the timeout.
-        pc::TerminalKeys rest = pc::decodeTerminalKeys(pending, true);
+        host::TerminalKeys rest = host::decodeTerminalKeys(pending, true);
         bytes += rest.bytes;
         EXPECT_EQ(bytes, c.bytes) << testing::PrintToString(c.input);
         EXPECT_EQ(screenshots + rest.screenshots, c.screenshots) << testing::PrintToString(c.input);
@@ -114,10 +114,10 @@ TEST(TerminalKeys, AnUnfinishedSequenceWaitsForTheTimeout) {
     };
     for (const WaitCase& c : cases) {
         std::string pending = c.input;
-        EXPECT_EQ(pc::decodeTerminalKeys(pending, false).bytes, c.before)
+        EXPECT_EQ(host::decodeTerminalKeys(pending, false).bytes, c.before)
             << testing::PrintToString(c.input);
         EXPECT_EQ(pending, c.left) << testing::PrintToString(c.input);
-        EXPECT_EQ(pc::decodeTerminalKeys(pending, true).bytes, c.after)
+        EXPECT_EQ(host::decodeTerminalKeys(pending, true).bytes, c.after)
             << testing::PrintToString(c.input);
         EXPECT_EQ(pending, "") << testing::PrintToString(c.input);
     }

@@ -8,7 +8,7 @@
 
 namespace {
 
-using pc::WindowKeyAction;
+using host::WindowKeyAction;
 
 struct KeyCase {
     const char* name;
@@ -60,7 +60,7 @@ const KeyCase keyCases[] = {
 
 TEST(WindowKeys, KeyPressesGiveTheConsoleBytes) {
     for (const KeyCase& c : keyCases) {
-        pc::WindowKey key = pc::translateWindowKey(c.key, c.modifiers);
+        host::WindowKey key = host::translateWindowKey(c.key, c.modifiers);
         std::vector<int> bytes(key.bytes, key.bytes + key.count);
         EXPECT_EQ(key.action, c.action) << c.name;
         EXPECT_EQ(bytes, c.bytes) << c.name;
@@ -92,7 +92,7 @@ TEST(WindowKeys, TextInputGivesCodePage437Bytes) {
         {"\xC0\xAF", ""}, // overlong form of '/'
     };
     for (const TextCase& c : cases) {
-        EXPECT_EQ(pc::cp437FromUtf8(c.text), c.bytes) << c.text;
+        EXPECT_EQ(host::cp437FromUtf8(c.text), c.bytes) << c.text;
     }
 }
 

@@ -12,11 +12,11 @@ namespace {
 TEST(ExpandLevel, SpreadsSixBitsOverEight) {
     const std::pair<int, int> cases[] = {{0, 0}, {1, 4}, {21, 85}, {32, 130}, {42, 170}, {63, 255}};
     for (auto [level, expected] : cases) {
-        EXPECT_EQ(pc::expandLevel(static_cast<std::uint8_t>(level)), expected) << level;
+        EXPECT_EQ(host::expandLevel(static_cast<std::uint8_t>(level)), expected) << level;
     }
     // Every level is the nearest 8-bit value to level * 255 / 63.
     for (int level = 0; level < 64; ++level) {
-        EXPECT_LE(std::fabs(pc::LEVEL_COMPONENTS[level] - level * 255.0 / 63.0), 0.5) << level;
+        EXPECT_LE(std::fabs(host::LEVEL_COMPONENTS[level] - level * 255.0 / 63.0), 0.5) << level;
     }
 }
 
@@ -25,7 +25,7 @@ TEST(ScreenColours, FramePixelsGoThroughTheExpandedPalette) {
     dac[3 * 7] = 63;      // entry 7: red
     dac[3 * 7 + 2] = 21;  //          with some blue
     dac[3 * 200 + 1] = 1; // entry 200: the faintest green
-    const pc::RgbPalette palette = pc::expandPalette(dac);
+    const host::RgbPalette palette = host::expandPalette(dac);
     EXPECT_EQ(palette[3 * 7], 255);
     EXPECT_EQ(palette[3 * 7 + 2], 85);
     EXPECT_EQ(palette[3 * 200 + 1], 4);
@@ -33,9 +33,9 @@ TEST(ScreenColours, FramePixelsGoThroughTheExpandedPalette) {
     std::uint8_t pixels[PC_FRAME_BYTES] = {};
     pixels[0] = 7;
     pixels[PC_FRAME_BYTES - 1] = 200;
-    pc::RgbScreen picture{};
+    host::RgbScreen picture{};
     picture.fill(0xAA);
-    pc::screenAsRgb(pixels, palette, picture);
+    host::screenAsRgb(pixels, palette, picture);
     EXPECT_EQ((std::array<int, 3>{picture[0], picture[1], picture[2]}),
               (std::array<int, 3>{255, 0, 85}));
     EXPECT_EQ((std::array<int, 3>{picture[3], picture[4], picture[5]}),

@@ -9,8 +9,8 @@
 
 using Environment = std::map<std::string, std::string>;
 
-inline std::optional<pc::Settings> readFrom(const Environment& env, std::string& message) {
-    return pc::readSettings(
+inline std::optional<host::Settings> readFrom(const Environment& env, std::string& message) {
+    return host::readSettings(
         [&](const char* name) -> const char* {
             auto found = env.find(name);
             return found == env.end() ? nullptr : found->second.c_str();

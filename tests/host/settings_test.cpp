@@ -16,9 +16,9 @@ namespace {
 
 TEST(Settings, DefaultsWhenNothingIsSet) {
     std::string message;
-    std::optional<pc::Settings> settings = readFrom({}, message);
+    std::optional<host::Settings> settings = readFrom({}, message);
     ASSERT_TRUE(settings.has_value());
-    EXPECT_EQ(settings->display, pc::DisplayKind::automatic);
+    EXPECT_EQ(settings->display, host::DisplayKind::automatic);
     EXPECT_TRUE(settings->keys.empty());
     EXPECT_TRUE(settings->capturePath.empty());
     EXPECT_EQ(settings->memoryMiB, 1024u);
@@ -26,16 +26,16 @@ TEST(Settings, DefaultsWhenNothingIsSet) {
 }
 
 TEST(Settings, TerminalProtocolsByName) {
-    const std::pair<const char*, std::optional<pc::TerminalProtocol>> cases[] = {
+    const std::pair<const char*, std::optional<host::TerminalProtocol>> cases[] = {
         {"auto", std::nullopt},
-        {"symbols", pc::TerminalProtocol::symbols},
-        {"sixel", pc::TerminalProtocol::sixel},
-        {"kitty", pc::TerminalProtocol::kitty},
-        {"iterm2", pc::TerminalProtocol::iterm2},
+        {"symbols", host::TerminalProtocol::symbols},
+        {"sixel", host::TerminalProtocol::sixel},
+        {"kitty", host::TerminalProtocol::kitty},
+        {"iterm2", host::TerminalProtocol::iterm2},
     };
     for (const auto& [name, protocol] : cases) {
         std::string message;
-        std::optional<pc::Settings> settings = readFrom({{"RIPPLEX_TERMINAL", name}}, message);
+        std::optional<host::Settings> settings = readFrom({{"RIPPLEX_TERMINAL", name}}, message);
         ASSERT_TRUE(settings.has_value()) << name << ": " << message;
         EXPECT_EQ(settings->terminalProtocol, protocol) << name;
     }
@@ -43,11 +43,11 @@ TEST(Settings, TerminalProtocolsByName) {
 
 TEST(Settings, GoodValuesAreTaken) {
     std::string message;
-    std::optional<pc::Settings> settings = readFrom({{"RIPPLEX_DISPLAY", "none"},
-                                                     {"RIPPLEX_KEYS", "a +2 up"},
-                                                     {"RIPPLEX_CAPTURE", "out/shot.png"},
-                                                     {"RIPPLEX_MEMORY", "1048576"}},
-                                                    message);
+    std::optional<host::Settings> settings = readFrom({{"RIPPLEX_DISPLAY", "none"},
+                                                       {"RIPPLEX_KEYS", "a +2 up"},
+                                                       {"RIPPLEX_CAPTURE", "out/shot.png"},
+                                                       {"RIPPLEX_MEMORY", "1048576"}},
+                                                      message);
     ASSERT_TRUE(settings.has_value()) << message;
     ASSERT_EQ(settings->keys.size(), 4u);
     EXPECT_FALSE(settings->keys[0].isWait);
@@ -158,7 +158,7 @@ int entryDrawing(int, char**) {
     static char name[] = "ripplex";
     static char option[] = "-ci";
     static char* argv[] = {name, option, nullptr};
-    pc::startUp(2, argv, entry);
+    host::startUp(2, argv, entry);
 }
 
 TEST(StartUp, BadSettingEndsWithStatusTwoBeforeTheProgram) {

@@ -49,14 +49,14 @@ TEST(Headless, StartingSpeedAndNotice) {
     for (const SpeedCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string message;
-        std::optional<pc::Settings> settings = readFrom(c.env, message);
+        std::optional<host::Settings> settings = readFrom(c.env, message);
         ASSERT_TRUE(settings.has_value()) << message;
         std::FILE* notices = std::tmpfile();
         ASSERT_NE(notices, nullptr);
-        pc::setMachineSpeed(pc::startingSpeed(*settings, c.displayOpened, notices));
+        host::setMachineSpeed(host::startingSpeed(*settings, c.displayOpened, notices));
         const std::string said = readAll(notices);
         std::fclose(notices);
-        EXPECT_EQ(pc::machineSpeed(), c.speed);
+        EXPECT_EQ(host::machineSpeed(), c.speed);
         if (c.notice == nullptr) {
             EXPECT_EQ(said, "");
             continue;
@@ -67,7 +67,7 @@ TEST(Headless, StartingSpeedAndNotice) {
         EXPECT_NE(said.find(c.notice), std::string::npos) << said;
         EXPECT_NE(said.find("RIPPLEX_DISPLAY=window, terminal or none"), std::string::npos) << said;
     }
-    pc::resetPacing();
+    host::resetPacing();
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 namespace {
 
-using pc::HalfBlockCell;
+using host::HalfBlockCell;
 
 // Just enough of a terminal to replay what appendHalfBlocks writes: cursor moves, truecolour
 // attributes and their reset, upper half blocks. Anything else fails the test.
@@ -70,7 +70,7 @@ struct Screen {
     }
 
     // What the screen shows at place, row by row.
-    std::vector<HalfBlockCell> at(const pc::PictureCells& place) const {
+    std::vector<HalfBlockCell> at(const host::PictureCells& place) const {
         std::vector<HalfBlockCell> shown;
         for (int row = 0; row < place.rows; ++row) {
             for (int column = 0; column < place.columns; ++column) {
@@ -81,8 +81,8 @@ struct Screen {
     }
 };
 
-pc::RgbPalette paletteOf(std::initializer_list<std::uint32_t> colours) {
-    pc::RgbPalette palette{};
+host::RgbPalette paletteOf(std::initializer_list<std::uint32_t> colours) {
+    host::RgbPalette palette{};
     int index = 0;
     for (std::uint32_t colour : colours) {
         palette[index * 3] = static_cast<std::uint8_t>(colour >> 16);
@@ -97,7 +97,7 @@ TEST(HalfBlocks, TheTopHalfIsTheForegroundAndTheBottomHalfTheBackground) {
     std::vector<std::uint8_t> frame(PC_FRAME_BYTES, 1);
     std::fill(frame.begin(), frame.begin() + PC_FRAME_BYTES / 2, 0); // the top 100 rows
     std::vector<HalfBlockCell> cells;
-    pc::screenAsHalfBlocks(frame.data(), paletteOf({0x102030, 0xA0B0C0}), 1, 1, cells);
+    host::screenAsHalfBlocks(frame.data(), paletteOf({0x102030, 0xA0B0C0}), 1, 1, cells);
     ASSERT_EQ(cells.size(), 1u);
     EXPECT_EQ(cells[0], (HalfBlockCell{0x102030, 0xA0B0C0}));
 }
@@ -112,9 +112,9 @@ TEST(HalfBlocks, PixelsPartlyInsideAHalfCellCountByTheirAreaInside) {
             frame[y * PC_SCREEN_WIDTH + x] = static_cast<std::uint8_t>((x & 1) | (y & 1) << 1);
         }
     }
-    const pc::RgbPalette palette = paletteOf({0x00001E, 0xF0001E, 0x00F01E, 0xF0F01E});
+    const host::RgbPalette palette = paletteOf({0x00001E, 0xF0001E, 0x00F01E, 0xF0F01E});
     std::vector<HalfBlockCell> cells;
-    pc::screenAsHalfBlocks(frame.data(), palette, 240, 150, cells);
+    host::screenAsHalfBlocks(frame.data(), palette, 240, 150, cells);
     ASSERT_EQ(cells.size(), 240u * 150u);
     // Every 3 cells across cover 4 pixels: 1 + 1/3, 2/3 + 2/3, 1/3 + 1 of them.
     const std::uint32_t reds[] = {60, 120, 180};
@@ -144,7 +144,7 @@ TEST(HalfBlocks, CellsMadeAgainFromThePreviousFrameAreThoseMadeWhole) {
         seed = seed * 1103515245 + 12345;
         pixel = static_cast<std::uint8_t>(seed >> 24 & 3);
     }
-    const pc::RgbPalette palette = paletteOf({0x000000, 0xF00000, 0x00F000, 0x0000F0, 0xFFFFFF});
+    const host::RgbPalette palette = paletteOf({0x000000, 0xF00000, 0x00F000, 0x0000F0, 0xFFFFFF});
     const std::pair<int, int> changes[] = {{7, 0},    {8, 0},    {0, 199},   {319, 199},
                                            {106, 66}, {107, 67}, {213, 133}, {160, 100},
                                            {41, 13},  {300, 150}};
@@ -152,31 +152,31 @@ TEST(HalfBlocks, CellsMadeAgainFromThePreviousFrameAreThoseMadeWhole) {
     for (auto [columns, rows] : grids) {
         SCOPED_TRACE(testing::Message() << columns << "x" << rows);
         std::vector<HalfBlockCell> cells, whole;
-        pc::screenAsHalfBlocks(before.data(), palette, columns, rows, cells);
+        host::screenAsHalfBlocks(before.data(), palette, columns, rows, cells);
         const std::vector<HalfBlockCell> made = cells;
         std::vector<std::uint8_t> after = before;
         for (auto [x, y] : changes) {
             after[y * PC_SCREEN_WIDTH + x] = 4;
         }
-        pc::screenAsHalfBlocks(after.data(), palette, columns, rows, cells, before.data());
-        pc::screenAsHalfBlocks(after.data(), palette, columns, rows, whole);
+        host::screenAsHalfBlocks(after.data(), palette, columns, rows, cells, before.data());
+        host::screenAsHalfBlocks(after.data(), palette, columns, rows, whole);
         EXPECT_EQ(cells, whole);
         EXPECT_NE(whole, made); // the changes show
     }
 }
 
 TEST(HalfBlocks, OnlyTheCellsThatChangedAreDrawnAgain) {
-    const pc::PictureCells place{3, 2, 32, 16};
-    const pc::RgbPalette palette = paletteOf({0x204060, 0xE0C0A0});
+    const host::PictureCells place{3, 2, 32, 16};
+    const host::RgbPalette palette = paletteOf({0x204060, 0xE0C0A0});
     std::vector<std::uint8_t> frame(PC_FRAME_BYTES, 0);
     std::vector<HalfBlockCell> cells;
-    pc::screenAsHalfBlocks(frame.data(), palette, place.columns, place.rows, cells);
-    pc::ShownCells shown;
+    host::screenAsHalfBlocks(frame.data(), palette, place.columns, place.rows, cells);
+    host::ShownCells shown;
     Screen screen;
     std::string out;
 
     // The first pass draws every cell, its colours once as they never change.
-    pc::appendHalfBlocks(out, place, cells, shown, false);
+    host::appendHalfBlocks(out, place, cells, shown, false);
     screen.play(out);
     EXPECT_EQ(screen.at(place), cells);
     EXPECT_EQ(screen.blocks, place.columns * place.rows);
@@ -184,7 +184,7 @@ TEST(HalfBlocks, OnlyTheCellsThatChangedAreDrawnAgain) {
     EXPECT_EQ(screen.attributes, 2); // the colours, then the reset after the last cell
 
     out.clear();
-    pc::appendHalfBlocks(out, place, cells, shown, false);
+    host::appendHalfBlocks(out, place, cells, shown, false);
     EXPECT_EQ(out, "");
 
     // Cells of 10 x 12.5 pixels: pixel 23,27 lies in the top half of cell 2,2; pixels 55,118
@@ -192,9 +192,9 @@ TEST(HalfBlocks, OnlyTheCellsThatChangedAreDrawnAgain) {
     frame[27 * PC_SCREEN_WIDTH + 23] = 1;
     frame[118 * PC_SCREEN_WIDTH + 55] = 1;
     frame[118 * PC_SCREEN_WIDTH + 65] = 1;
-    pc::screenAsHalfBlocks(frame.data(), palette, place.columns, place.rows, cells);
+    host::screenAsHalfBlocks(frame.data(), palette, place.columns, place.rows, cells);
     out.clear();
-    pc::appendHalfBlocks(out, place, cells, shown, false);
+    host::appendHalfBlocks(out, place, cells, shown, false);
     screen.play(out);
     EXPECT_EQ(screen.at(place), cells);
     EXPECT_EQ(screen.blocks, 3);
@@ -202,10 +202,10 @@ TEST(HalfBlocks, OnlyTheCellsThatChangedAreDrawnAgain) {
     EXPECT_EQ(out.find("\x1b[5;6H"), 0u) << out; // cell 2,2 at the terminal's row 5, column 6
 
     // Asked for everything, and at another place, every cell is drawn.
-    for (const pc::PictureCells& next : {place, pc::PictureCells{4, 2, 32, 16}}) {
+    for (const host::PictureCells& next : {place, host::PictureCells{4, 2, 32, 16}}) {
         Screen fresh;
         out.clear();
-        pc::appendHalfBlocks(out, next, cells, shown, next == place);
+        host::appendHalfBlocks(out, next, cells, shown, next == place);
         fresh.play(out);
         EXPECT_EQ(fresh.at(next), cells);
         EXPECT_EQ(fresh.blocks, place.columns * place.rows);

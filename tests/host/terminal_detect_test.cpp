@@ -15,7 +15,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using pc::TerminalProtocol;
+using host::TerminalProtocol;
 
 // An environment as execve takes it.
 class Environment {
@@ -51,7 +51,7 @@ TEST(TerminalDetect, TheEnvironmentNamesTheProtocol) {
     };
     for (const auto& [environment, expected] : cases) {
         SCOPED_TRACE(environment.envp()[0] == nullptr ? "(empty)" : environment.envp()[0]);
-        EXPECT_EQ(pc::protocolFromEnvironment(environment.envp()), expected);
+        EXPECT_EQ(host::protocolFromEnvironment(environment.envp()), expected);
     }
 }
 
@@ -119,7 +119,7 @@ TEST(TerminalDetect, ATerminalThatAnswersNothingGetsSymbolsWithinTheTimeout) {
     ASSERT_GE(terminal.fd(), 0);
     const Environment xterm{"TERM=xterm"};
     const auto start = std::chrono::steady_clock::now();
-    const pc::TerminalGraphics graphics = pc::chooseTerminalGraphics(
+    const host::TerminalGraphics graphics = host::chooseTerminalGraphics(
         std::nullopt, xterm.envp(), terminal.fd(), terminal.fd(), false, [] { return false; });
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     EXPECT_EQ(graphics.protocol, TerminalProtocol::symbols);
@@ -153,7 +153,7 @@ TEST(TerminalDetect, TheAnswersChooseTheProtocol) {
         FakeTerminal terminal(c.answer);
         ASSERT_GE(terminal.fd(), 0);
         const Environment xterm{"TERM=xterm"};
-        const pc::TerminalGraphics graphics = pc::chooseTerminalGraphics(
+        const host::TerminalGraphics graphics = host::chooseTerminalGraphics(
             std::nullopt, xterm.envp(), terminal.fd(), terminal.fd(), false, [] { return false; },
             5s);
         EXPECT_EQ(graphics.protocol, c.protocol);
@@ -244,7 +244,7 @@ TEST(TerminalDetect, TheChoiceUnderTmuxAndByHand) {
             envp.push_back(entry.data());
         }
         envp.push_back(nullptr);
-        const pc::TerminalGraphics graphics = pc::chooseTerminalGraphics(
+        const host::TerminalGraphics graphics = host::chooseTerminalGraphics(
             c.asked, envp.data(), terminal.fd(), terminal.fd(), true,
             [&] { return c.passthroughAllowed; }, c.answer.empty() ? 150ms : 5s);
         EXPECT_EQ(graphics.protocol, c.protocol);
@@ -254,7 +254,7 @@ TEST(TerminalDetect, TheChoiceUnderTmuxAndByHand) {
 
 TEST(TerminalDetect, LateKittyAnswersAreNoKeys) {
     std::string pending = "a\x1b_Gi=31;OK\x1b\\b\x1b_Gi=1;EINVAL\x1b\\\x1b[A\x1b_Gi=31";
-    pc::dropGraphicsAnswers(pending);
+    host::dropGraphicsAnswers(pending);
     EXPECT_EQ(pending, "ab\x1b[A\x1b_Gi=31"); // the incomplete one may still be completed
 }
 

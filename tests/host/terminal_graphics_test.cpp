@@ -14,7 +14,7 @@
 
 namespace {
 
-using pc::PixelPicture;
+using host::PixelPicture;
 
 struct PlaceCase {
     int columns, rows, cellWidth, cellHeight;
@@ -41,7 +41,7 @@ TEST(TerminalGraphics, ThePictureIsAWholeMultipleCentredAboveTheLastRow) {
         SCOPED_TRACE(testing::Message() << c.columns << "x" << c.rows << " of " << c.cellWidth
                                         << "x" << c.cellHeight << (c.square ? " square" : ""));
         const PixelPicture got =
-            pc::placePixelPicture(c.columns, c.rows, c.cellWidth, c.cellHeight, c.square);
+            host::placePixelPicture(c.columns, c.rows, c.cellWidth, c.cellHeight, c.square);
         EXPECT_EQ(got.scale, c.expected.scale);
         EXPECT_EQ(got.width, c.expected.width);
         EXPECT_EQ(got.height, c.expected.height);
@@ -54,18 +54,18 @@ TEST(TerminalGraphics, ThePictureIsAWholeMultipleCentredAboveTheLastRow) {
 
 // The cell size from the terminal's size in pixels, else from its answer, else assumed.
 TEST(TerminalGraphics, TheCellSizeComesFromTheTerminalOrIsAssumed) {
-    pc::TerminalGraphics sixel;
-    sixel.protocol = pc::TerminalProtocol::sixel;
-    pc::TerminalGraphics answered = sixel;
+    host::TerminalGraphics sixel;
+    sixel.protocol = host::TerminalProtocol::sixel;
+    host::TerminalGraphics answered = sixel;
     answered.cellWidth = 6;
     answered.cellHeight = 13;
-    pc::TerminalGraphics symbols = answered;
-    symbols.protocol = pc::TerminalProtocol::symbols;
-    EXPECT_EQ(pc::placeTerminalPixels(120, 60, 720, 780, sixel, false).scale, 2);
-    EXPECT_EQ(pc::placeTerminalPixels(120, 60, 1200, 1200, answered, false).scale, 3);
-    EXPECT_EQ(pc::placeTerminalPixels(120, 60, 0, 0, answered, false).scale, 2);
-    EXPECT_EQ(pc::placeTerminalPixels(120, 60, 0, 0, sixel, false).scale, 3); // 10x20 cells
-    EXPECT_EQ(pc::placeTerminalPixels(120, 60, 720, 780, symbols, false).scale, 0);
+    host::TerminalGraphics symbols = answered;
+    symbols.protocol = host::TerminalProtocol::symbols;
+    EXPECT_EQ(host::placeTerminalPixels(120, 60, 720, 780, sixel, false).scale, 2);
+    EXPECT_EQ(host::placeTerminalPixels(120, 60, 1200, 1200, answered, false).scale, 3);
+    EXPECT_EQ(host::placeTerminalPixels(120, 60, 0, 0, answered, false).scale, 2);
+    EXPECT_EQ(host::placeTerminalPixels(120, 60, 0, 0, sixel, false).scale, 3); // 10x20 cells
+    EXPECT_EQ(host::placeTerminalPixels(120, 60, 720, 780, symbols, false).scale, 0);
 }
 
 // A frame whose every pixel tells its place, and a DAC with every level.
@@ -91,12 +91,12 @@ pc::DacTable testDac() {
 TEST(TerminalGraphics, ScalingRepeatsPixelsAndTheCapturesRows) {
     const std::vector<std::uint8_t> frame = testFrame();
     for (bool square : {false, true}) {
-        const PixelPicture picture = pc::placePixelPicture(120, 60, 8, 16, square);
+        const PixelPicture picture = host::placePixelPicture(120, 60, 8, 16, square);
         ASSERT_EQ(picture.scale, 3);
         std::vector<std::uint8_t> out(static_cast<std::size_t>(picture.width) * picture.height);
-        pc::scaleFrame(frame.data(), picture, out.data());
+        host::scaleFrame(frame.data(), picture, out.data());
         for (int y = 0; y < picture.height; ++y) {
-            const int row = square ? y / 3 : pc::aspectSourceRow(y / 3);
+            const int row = square ? y / 3 : host::aspectSourceRow(y / 3);
             for (int x = 0; x < picture.width; ++x) {
                 ASSERT_EQ(out[static_cast<std::size_t>(y) * picture.width + x],
                           frame[static_cast<std::size_t>(row) * PC_SCREEN_WIDTH + x / 3])
@@ -130,16 +130,16 @@ std::vector<std::uint8_t> fromBase64(const std::string& text) {
 TEST(TerminalGraphics, KittyAndITerm2GetTheExactPixels) {
     const std::vector<std::uint8_t> frame = testFrame();
     const pc::DacTable dac = testDac();
-    const PixelPicture picture = pc::placePixelPicture(100, 40, 9, 18, false);
+    const PixelPicture picture = host::placePixelPicture(100, 40, 9, 18, false);
     ASSERT_EQ(picture.scale, 2);
     std::vector<std::uint8_t> scaled(static_cast<std::size_t>(picture.width) * picture.height);
-    pc::scaleFrame(frame.data(), picture, scaled.data());
+    host::scaleFrame(frame.data(), picture, scaled.data());
     ScratchDir scratch;
-    for (pc::TerminalProtocol protocol :
-         {pc::TerminalProtocol::kitty, pc::TerminalProtocol::iterm2}) {
-        const std::string sequence = pc::encodePicture(protocol, scaled.data(), picture, dac);
+    for (host::TerminalProtocol protocol :
+         {host::TerminalProtocol::kitty, host::TerminalProtocol::iterm2}) {
+        const std::string sequence = host::encodePicture(protocol, scaled.data(), picture, dac);
         std::string data;
-        if (protocol == pc::TerminalProtocol::kitty) {
+        if (protocol == host::TerminalProtocol::kitty) {
             // Commands of at most 4096 bytes of data, the first placing image 1, the last
             // ending it.
             ASSERT_EQ(sequence.rfind("\x1b_Ga=T,f=100,i=1,q=2,C=1,m=1;", 0), 0u);
@@ -177,15 +177,15 @@ TEST(TerminalGraphics, KittyAndITerm2GetTheExactPixels) {
         EXPECT_EQ(read.height, picture.height);
         EXPECT_TRUE(read.indices == scaled);
         for (std::size_t i = 0; i < 768; ++i) {
-            ASSERT_EQ(read.palette[i], pc::expandLevel(dac[i])) << i;
+            ASSERT_EQ(read.palette[i], host::expandLevel(dac[i])) << i;
         }
     }
 }
 
 TEST(TerminalGraphics, TmuxPassesOnWhatIsWrapped) {
-    EXPECT_EQ(pc::wrapForTmux("\x1bPq#0!4~\x1b\\"), "\x1bPtmux;\x1b\x1bPq#0!4~\x1b\x1b\\\x1b\\");
-    EXPECT_EQ(pc::clearPictures(pc::TerminalProtocol::sixel, false), "\x1b[2J");
-    EXPECT_EQ(pc::clearPictures(pc::TerminalProtocol::kitty, true),
+    EXPECT_EQ(host::wrapForTmux("\x1bPq#0!4~\x1b\\"), "\x1bPtmux;\x1b\x1bPq#0!4~\x1b\x1b\\\x1b\\");
+    EXPECT_EQ(host::clearPictures(host::TerminalProtocol::sixel, false), "\x1b[2J");
+    EXPECT_EQ(host::clearPictures(host::TerminalProtocol::kitty, true),
               "\x1bPtmux;\x1b\x1b_Ga=d,d=A,q=2\x1b\x1b\\\x1b\\\x1b[2J");
 }
 

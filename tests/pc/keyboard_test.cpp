@@ -173,20 +173,20 @@ TEST_F(Keyboard, EachEventLoopPassCostsOnePacingSlot) {
             seen.push_back(eventLoopPass());
         }
         EXPECT_EQ(seen, c.passes) << c.script;
-        EXPECT_EQ(pc::pacedPasses(), c.passes.size()) << c.script;
+        EXPECT_EQ(host::pacedPasses(), c.passes.size()) << c.script;
     }
 }
 
 TEST_F(Keyboard, ReadTakesAWaitingByteWithoutATestAndPacesOnlyWhileWaiting) {
     pc::typeKey('x');
     EXPECT_EQ(pcReadKey(), 'x');
-    EXPECT_EQ(pc::pacedPasses(), 0u);
+    EXPECT_EQ(host::pacedPasses(), 0u);
     ASSERT_TRUE(pc::loadKeyScript("+3 k"));
     EXPECT_EQ(pcReadKey(), 'k');
-    EXPECT_EQ(pc::pacedPasses(), 4u); // three empty tests, then the one that found the key
+    EXPECT_EQ(host::pacedPasses(), 4u); // three empty tests, then the one that found the key
 }
 
-struct CountingDisplay : pc::Display {
+struct CountingDisplay : host::Display {
     int* polls;
     explicit CountingDisplay(int* p) : polls(p) {}
     void poll() override { ++*polls; }
@@ -194,7 +194,7 @@ struct CountingDisplay : pc::Display {
 
 TEST_F(Keyboard, EveryKeyTestPollsTheDisplay) {
     int polls = 0;
-    pc::setDisplay(std::make_unique<CountingDisplay>(&polls));
+    host::setDisplay(std::make_unique<CountingDisplay>(&polls));
     pcKeyWaiting();
     pcKeyWaiting();
     EXPECT_EQ(polls, 2);

@@ -67,7 +67,7 @@ TEST_F(Runtime, ThirtyTwoHandlersFitAndTheThirtyThirdIsRefused) {
     EXPECT_EXIT(pcExit(0), ::testing::ExitedWithCode(0), "^x{32}$");
 }
 
-struct ShutdownDisplay : pc::Display {
+struct ShutdownDisplay : host::Display {
     void shutdown() override { std::fputs("[shutdown]", stderr); }
 };
 
@@ -79,7 +79,7 @@ TEST_F(Runtime, ExitFlushesOutputAndShutsTheDisplayDownAfterTheHandlers) {
             if (std::freopen(out.c_str(), "w", stdout) == nullptr) {
                 std::_Exit(99);
             }
-            pc::setDisplay(std::make_unique<ShutdownDisplay>());
+            host::setDisplay(std::make_unique<ShutdownDisplay>());
             pcAtExit(sayA);
             pcPrintf("held %d", 42); // no newline: only the exit's flush gets it out
             pcExit(3);

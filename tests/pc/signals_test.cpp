@@ -90,7 +90,7 @@ TEST_F(Signals, SignalDuringAKeyWaitEndsTheWaitWithTheCapture) {
             pc::installSignalHandlers();
             pcSetVideoMode(PC_MODE_13H);
             pcFrameMemory()[0] = 99;
-            pc::setCapturePath(path);
+            host::setCapturePath(path);
             pcAtExit([] { pcSetVideoMode(PC_MODE_TEXT); });
             std::thread([] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(30));

@@ -105,7 +105,7 @@ TEST_F(Video, IndexWriteRestartsTheComponentSequenceAndOtherPortsAreIgnored) {
     EXPECT_EQ(entry(40), (std::array<int, 3>{63, 0, 0}));
 }
 
-struct RecordingDisplay : pc::Display {
+struct RecordingDisplay : host::Display {
     std::vector<int>* modes;
     explicit RecordingDisplay(std::vector<int>* m) : modes(m) {}
     void videoModeChanged(int mode) override { modes->push_back(mode); }
@@ -113,7 +113,7 @@ struct RecordingDisplay : pc::Display {
 
 TEST_F(Video, DisplayIsToldOfEveryModeSet) {
     std::vector<int> modes;
-    pc::setDisplay(std::make_unique<RecordingDisplay>(&modes));
+    host::setDisplay(std::make_unique<RecordingDisplay>(&modes));
     pcSetVideoMode(PC_MODE_13H);
     pcSetVideoMode(PC_MODE_13H);
     pcSetVideoMode(PC_MODE_TEXT);
@@ -141,13 +141,13 @@ TEST_F(Video, EveryObserverFinishesTheBackgroundWorkFirst) {
         {"pcRand", [] { pcRand(); }},
         {"pcCheckBreak", [] { pcCheckBreak(); }},
     };
-    pc::setBackgroundWork([] { ++settles; });
+    process::setBackgroundWork([] { ++settles; });
     for (const auto& [name, observe] : observers) {
         settles = 0;
         observe();
         EXPECT_GE(settles, 1) << name;
     }
-    pc::setBackgroundWork(nullptr);
+    process::setBackgroundWork(nullptr);
     settles = 0;
     pcFrameMemory();
     EXPECT_EQ(settles, 0);

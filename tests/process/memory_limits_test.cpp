@@ -28,7 +28,7 @@ bool freedBlockStaysInHeap(const std::function<void()>& prepare) {
         mallopt(M_TRIM_THRESHOLD, 128 << 10);
         malloc_trim(0);
         prepare();
-        pc::fitRenderingToLimits();
+        process::fitRenderingToLimits();
         const std::size_t mappedBefore = mallinfo2().hblkhd;
         // volatile: the compiler may not drop a block that nothing reads.
         void* volatile block = std::malloc(1 << 20);

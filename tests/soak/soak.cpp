@@ -95,7 +95,7 @@ void typeFromScript() {
     pc::typeKey(static_cast<std::uint8_t>(next.value));
 }
 
-class Monitor : public pc::Display {
+class Monitor : public host::Display {
   public:
     // Called at every key-waiting test, once in each pass of the loop.
     void poll() override {
@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
                      "usage: ripplex_soak rgb|rgb-full|ci PASSES (1 to 10^9) [ripplex options]\n");
         return 2;
     }
-    pc::attachHost();
+    host::attachHost();
     const bool rgb = mode != "ci";
     const bool fillFirst = mode == "rgb-full";
     std::string bad;
@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
     wkRegisterReshapeHandler(onResize);
     wkRegisterKeyDownHandler(keyHandler);
     wkRegisterIdleHandler(drawFrame);
-    pc::setDisplay(std::make_unique<Monitor>());
+    host::setDisplay(std::make_unique<Monitor>());
 
     const auto start = std::chrono::steady_clock::now();
     wkRunEventLoop();
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     soak.rssEnd = residentKib();
     soak.rssMax = std::max(soak.rssMax, soak.rssEnd);
-    pc::setDisplay(nullptr);
+    host::setDisplay(nullptr);
 
     const std::uint32_t colours = assignedColours();
     const long settled = soak.rssSettled >= 0 ? soak.rssSettled : soak.rssStart;

@@ -14,7 +14,7 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    pc::attachHost(); // as start-up does: the host hears the PC's events
+    host::attachHost(); // as start-up does: the host hears the PC's events
     const int result = RUN_ALL_TESTS();
     std::fflush(nullptr);
 #if defined(__SANITIZE_ADDRESS__)

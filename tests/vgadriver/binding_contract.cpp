@@ -423,7 +423,7 @@ TEST_F(BindingTest, TheClearReturnsBeforeTheWritersRunAndASettleWaitsForThem) {
     drawPoint(1, 1, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     clearReturned = true;
-    pc::settleBackgroundWork();
+    process::settleBackgroundWork();
     EXPECT_TRUE(writerSawTheReturn);
     EXPECT_EQ(recorded().count("clearBuffer"), 1);
 }

@@ -9,7 +9,7 @@
 Recording recording;
 
 Recording& recorded() {
-    pc::settleBackgroundWork();
+    process::settleBackgroundWork();
     return recording;
 }
 

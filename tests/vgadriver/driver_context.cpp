@@ -144,7 +144,7 @@ TEST_F(ContextTest, VisualFollowsTheColourDepth) {
         clearValues.clear();
         glClearColor(1.0f, 0.5f, 0.0f, 0.0f);
         glClearIndex(300.0f);
-        pc::settleBackgroundWork(); // the binding may have queued the calls
+        process::settleBackgroundWork(); // the binding may have queued the calls
         EXPECT_EQ(clearValues, (std::vector<std::array<int, 4>>{c.seen}));
         vgaInstallOperations(context->context);
         destroy(context);

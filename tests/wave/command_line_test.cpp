@@ -147,7 +147,7 @@ TEST_F(CommandLineTest, ReadingStopsAtTheRejectedArgument) {
 }
 
 // Lists every video mode set, once the program has ended.
-class ModeRecorder : public pc::Display {
+class ModeRecorder : public host::Display {
   public:
     void videoModeChanged(int mode) override {
         modes += ' ';
@@ -163,7 +163,7 @@ class ModeRecorder : public pc::Display {
 void runProgramWithABadOption() {
     pc::setOutputSink(
         [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); });
-    pc::setDisplay(std::make_unique<ModeRecorder>());
+    host::setDisplay(std::make_unique<ModeRecorder>());
     char name[] = "ripplex";
     char good[] = "-ci";
     char bad[] = "-x";

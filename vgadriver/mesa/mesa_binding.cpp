@@ -33,7 +33,7 @@ MesaContext* mesaContexts = nullptr;
 // host's memory limits or the reason given.
 void mesaReportFailure(const char* what, std::string reason) {
     if (reason.empty()) {
-        reason = pc::describeMemoryLimits();
+        reason = process::describeMemoryLimits();
     }
     std::fprintf(stderr, "ripplex: the rendering library could not make its %s%s%s%s\n", what,
                  reason.empty() ? "" : " (", reason.c_str(), reason.empty() ? "" : ")");
@@ -166,8 +166,8 @@ MesaContext* mesaCreateContext(MesaVisual* visual, MesaContext* share, void* dri
     }
     // The library crashes or hangs when it cannot start its threads: the first context is made
     // only when they and its working memory fit under the host's limits.
-    if (!pc::renderingStarted()) {
-        const std::string shortfall = pc::renderingRoomShortfall();
+    if (!process::renderingStarted()) {
+        const std::string shortfall = process::renderingRoomShortfall();
         if (!shortfall.empty()) {
             mesaReportFailure("context", shortfall);
             return nullptr;
@@ -187,7 +187,7 @@ MesaContext* mesaCreateContext(MesaVisual* visual, MesaContext* share, void* dri
         std::free(ctx);
         return nullptr;
     }
-    pc::noteRenderingStarted();
+    process::noteRenderingStarted();
     // Registered after OSMesa's first context, so that it runs before OSMesa's own handler.
     static const bool destroyAtExit = std::atexit(mesaDestroyContextsAtExit) == 0;
     (void)destroyAtExit;

@@ -98,7 +98,7 @@ void mesaRunQueued(std::unique_lock<std::mutex>& held) {
 }
 
 void* mesaWorkerMain(void*) {
-    pc::markBackgroundThread();
+    process::markBackgroundThread();
     MesaQueue& queue = mesaQueue;
     std::unique_lock<std::mutex> held(queue.lock);
     for (;;) {
@@ -124,7 +124,7 @@ bool mesaStartWorker() {
                 pthread_create(&thread, &attributes, mesaWorkerMain, nullptr) == 0) {
                 pthread_detach(thread);
                 mesaWorker = MesaWorker::running;
-                pc::setBackgroundWork(mesaSettle);
+                process::setBackgroundWork(mesaSettle);
             }
             pthread_sigmask(SIG_SETMASK, &previous, nullptr);
             pthread_attr_destroy(&attributes);
@@ -200,7 +200,8 @@ void mesaQueueFeed(MesaContext* ctx, const MesaFeed& feed) {
 
 void mesaSettle() {
     MesaQueue& queue = mesaQueue;
-    if (mesaInsideCall || pc::onBackgroundThread() || queue.idle.load(std::memory_order_acquire)) {
+    if (mesaInsideCall || process::onBackgroundThread() ||
+        queue.idle.load(std::memory_order_acquire)) {
         return;
     }
     std::unique_lock<std::mutex> held(queue.lock);

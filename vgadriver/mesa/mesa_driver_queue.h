@@ -3,7 +3,7 @@
 // allocator, the present) overlaps the program's drawing of the next frame. The driver sees one
 // call at a time, in the binding's order; a call that returns something (queryBufferSize) and
 // everything of the PC that can observe the driver's results finish the queue first
-// (mesaSettle, also reached through pc::settleBackgroundWork). Nothing outside the binding
+// (mesaSettle, also reached through process::settleBackgroundWork). Nothing outside the binding
 // includes this header.
 #pragma once
 

@@ -230,15 +230,16 @@ int openTerminalForDrawing() {
     return moved;
 }
 
-class TerminalDisplay : public pc::Display {
+class TerminalDisplay : public host::Display {
   public:
-    TerminalDisplay(int terminalFd, const termios& saved, const pc::TerminalGraphics& graphics,
+    TerminalDisplay(int terminalFd, const termios& saved, const host::TerminalGraphics& graphics,
                     bool squarePixels)
         : graphics_(graphics), squarePixels_(squarePixels), typedAhead_(graphics.typed) {
         raw.terminalFd = terminalFd;
         raw.saved = saved;
-        if (graphics_.protocol != pc::TerminalProtocol::symbols) {
-            const std::string clear = pc::clearPictures(graphics_.protocol, graphics_.passthrough);
+        if (graphics_.protocol != host::TerminalProtocol::symbols) {
+            const std::string clear =
+                host::clearPictures(graphics_.protocol, graphics_.passthrough);
             raw.clearPicturesLength = std::min(clear.size(), sizeof raw.clearPictures);
             std::memcpy(raw.clearPictures, clear.data(), raw.clearPicturesLength);
         }
@@ -358,17 +359,17 @@ class TerminalDisplay : public pc::Display {
             pending_.append(buffer, static_cast<std::size_t>(n));
             lastInput_ = now;
         }
-        pc::dropGraphicsAnswers(pending_);
+        host::dropGraphicsAnswers(pending_);
         if (pending_.empty()) {
             return;
         }
-        pc::TerminalKeys keys =
-            pc::decodeTerminalKeys(pending_, now - lastInput_ >= ESCAPE_TIMEOUT);
+        host::TerminalKeys keys =
+            host::decodeTerminalKeys(pending_, now - lastInput_ >= ESCAPE_TIMEOUT);
         for (char byte : keys.bytes) {
             pc::typeKey(static_cast<std::uint8_t>(byte));
         }
         for (int i = 0; i < keys.screenshots; ++i) {
-            pc::takeScreenshot(); // its line is held with the rest of the output
+            host::takeScreenshot(); // its line is held with the rest of the output
         }
         if (keys.paletteViews % 2 != 0) {
             paletteShown_ = !paletteShown_;
@@ -395,12 +396,12 @@ class TerminalDisplay : public pc::Display {
         }
         // The palette view, when shown, takes the right of the terminal; the picture keeps the
         // rest, in symbols or in pixels.
-        const int viewColumns = paletteShown_ ? pc::TERMINAL_VIEW_COLUMNS + 1 : 0;
+        const int viewColumns = paletteShown_ ? host::TERMINAL_VIEW_COLUMNS + 1 : 0;
         const int columns = std::max(1, size.ws_col - viewColumns);
-        pc::PictureCells place = pc::placeTerminalPicture(columns, size.ws_row, aspect);
-        const pc::PixelPicture picture =
-            pc::placeTerminalPixels(columns, size.ws_row, size.ws_xpixel * columns / size.ws_col,
-                                    size.ws_ypixel, graphics_, squarePixels_);
+        host::PictureCells place = host::placeTerminalPicture(columns, size.ws_row, aspect);
+        const host::PixelPicture picture =
+            host::placeTerminalPixels(columns, size.ws_row, size.ws_xpixel * columns / size.ws_col,
+                                      size.ws_ypixel, graphics_, squarePixels_);
         const pc::DacTable& dac = pc::dacTable();
         const std::uint8_t* frame = pcFrameMemory();
         const bool retaken = raw.redraw != 0;
@@ -415,8 +416,8 @@ class TerminalDisplay : public pc::Display {
             // The cells of the last pass are those of the frame drawn then: only the changes
             // are worked out again while the grid and the colours stay.
             const bool sameCells = !resized && dac == drawnDac_;
-            pc::screenAsHalfBlocks(frame, pc::expandPalette(dac), place.columns, place.rows, cells_,
-                                   sameCells ? drawn_ : nullptr);
+            host::screenAsHalfBlocks(frame, host::expandPalette(dac), place.columns, place.rows,
+                                     cells_, sameCells ? drawn_ : nullptr);
         }
         std::memcpy(drawn_, frame, PC_FRAME_BYTES);
         drawnDac_ = dac;
@@ -428,21 +429,21 @@ class TerminalDisplay : public pc::Display {
         if (resized) {
             out += "\x1b[0m";
             out += raw.clearPicturesLength > 0
-                       ? pc::clearPictures(graphics_.protocol, graphics_.passthrough)
+                       ? host::clearPictures(graphics_.protocol, graphics_.passthrough)
                        : "\x1b[2J";
             place_ = place;
             picture_ = picture;
         }
         if (picture.scale > 0) {
-            pc::appendPicture(out, picture_, drawn_, drawnDac_, graphics_);
+            host::appendPicture(out, picture_, drawn_, drawnDac_, graphics_);
         } else {
-            pc::appendHalfBlocks(out, place_, cells_, shown_, resized);
+            host::appendHalfBlocks(out, place_, cells_, shown_, resized);
         }
         if (paletteShown_) {
-            const int top = std::max(0, (size.ws_row - pc::TERMINAL_VIEW_ROWS) / 2);
-            pc::appendTerminalPaletteView(out, std::max(0, size.ws_col - pc::TERMINAL_VIEW_COLUMNS),
-                                          top, size.ws_row - top, drawnDac_, drawn_,
-                                          pc::dacActivity());
+            const int top = std::max(0, (size.ws_row - host::TERMINAL_VIEW_ROWS) / 2);
+            host::appendTerminalPaletteView(
+                out, std::max(0, size.ws_col - host::TERMINAL_VIEW_COLUMNS), top, size.ws_row - top,
+                drawnDac_, drawn_, pc::dacActivity());
         }
         sent_ = 0;
         sendUnsent();
@@ -467,10 +468,10 @@ class TerminalDisplay : public pc::Display {
         return true;
     }
 
-    pc::TerminalGraphics graphics_;
+    host::TerminalGraphics graphics_;
     bool squarePixels_ = false;
-    pc::PictureCells place_;
-    pc::PixelPicture picture_;
+    host::PictureCells place_;
+    host::PixelPicture picture_;
     std::string typedAhead_; // keys typed while the terminal was asked about its graphics
     std::string pending_;    // key bytes that may be the start of an escape sequence
     Clock::time_point lastInput_{};
@@ -480,15 +481,15 @@ class TerminalDisplay : public pc::Display {
     pc::DacTable drawnDac_{};
     std::uint64_t drawnWrites_ = 0;
     bool paletteShown_ = false;
-    std::vector<pc::HalfBlockCell> cells_;
-    pc::ShownCells shown_; // the half blocks on the terminal, to draw only what changes
-    std::string out_;      // what a draw writes, its room kept from one to the next
-    std::size_t sent_ = 0; // how much of out_ the terminal has taken
+    std::vector<host::HalfBlockCell> cells_;
+    host::ShownCells shown_; // the half blocks on the terminal, to draw only what changes
+    std::string out_;        // what a draw writes, its room kept from one to the next
+    std::size_t sent_ = 0;   // how much of out_ the terminal has taken
 };
 
 } // namespace
 
-namespace pc {
+namespace host {
 
 std::unique_ptr<Display> makeTerminalDisplay(const TerminalOptions& options, std::string& message) {
     if (!terminalDisplayReachable()) {
@@ -539,4 +540,4 @@ PictureCells placeTerminalPicture(int columns, int rows, double cellAspect) {
     return place;
 }
 
-} // namespace pc
+} // namespace host

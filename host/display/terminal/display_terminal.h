@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace pc {
+namespace host {
 
 // Whether standard input and standard output are both terminals.
 bool terminalDisplayReachable();
@@ -37,4 +37,4 @@ struct PictureCells {
 };
 PictureCells placeTerminalPicture(int columns, int rows, double cellAspect);
 
-} // namespace pc
+} // namespace host

@@ -124,7 +124,7 @@ Sequence escapeSequence(std::string_view text) {
     return {0, NO_KEY};
 }
 
-void addKey(pc::TerminalKeys& keys, int scanCode) {
+void addKey(host::TerminalKeys& keys, int scanCode) {
     if (scanCode == SCREENSHOT) {
         ++keys.screenshots;
     } else if (scanCode == PALETTE_VIEW) {
@@ -137,7 +137,7 @@ void addKey(pc::TerminalKeys& keys, int scanCode) {
 
 } // namespace
 
-namespace pc {
+namespace host {
 
 TerminalKeys decodeTerminalKeys(std::string& pending, bool escapeTimedOut) {
     TerminalKeys keys;
@@ -190,4 +190,4 @@ TerminalKeys decodeTerminalKeys(std::string& pending, bool escapeTimedOut) {
     return keys;
 }
 
-} // namespace pc
+} // namespace host

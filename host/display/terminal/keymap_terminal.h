@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace pc {
+namespace host {
 
 struct TerminalKeys {
     std::string bytes;    // the console bytes, extended keys as 0 and their scan code
@@ -17,4 +17,4 @@ struct TerminalKeys {
 // (no byte came for a while), what is left is taken as it stands: a lone Esc is Esc.
 TerminalKeys decodeTerminalKeys(std::string& pending, bool escapeTimedOut);
 
-} // namespace pc
+} // namespace host

@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace pc {
+namespace host {
 
-void appendTerminalPaletteView(std::string& out, int left, int top, int rows, const DacTable& dac,
-                               const std::uint8_t* frame, const DacActivity& activity) {
+void appendTerminalPaletteView(std::string& out, int left, int top, int rows,
+                               const pc::DacTable& dac, const std::uint8_t* frame,
+                               const pc::DacActivity& activity) {
     const std::bitset<256> used = entriesInUse(frame);
     char text[128];
     if (rows > 0) {
@@ -35,4 +36,4 @@ void appendTerminalPaletteView(std::string& out, int left, int top, int rows, co
     }
 }
 
-} // namespace pc
+} // namespace host

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -251,4 +251,4 @@ void appendHalfBlocks(std::string& out, const PictureCells& place,
     shown.cells = cells;
 }
 
-} // namespace pc
+} // namespace host

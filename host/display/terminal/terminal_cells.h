@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace pc {
+namespace host {
 
 // One cell's two colours as 0xRRGGBB.
 struct HalfBlockCell {
@@ -40,4 +40,4 @@ struct ShownCells {
 void appendHalfBlocks(std::string& out, const PictureCells& place,
                       const std::vector<HalfBlockCell>& cells, ShownCells& shown, bool everything);
 
-} // namespace pc
+} // namespace host

@@ -72,7 +72,7 @@ bool writeText(int fd, std::string_view text) {
 
 } // namespace
 
-namespace pc {
+namespace host {
 
 std::optional<TerminalProtocol> protocolFromEnvironment(const char* const* envp) {
     if (lookup(envp, "KITTY_WINDOW_ID") != nullptr) {
@@ -259,4 +259,4 @@ bool tmuxAllowsPassthrough() {
     return read && (std::strncmp(answer, "on", 2) == 0 || std::strncmp(answer, "all", 3) == 0);
 }
 
-} // namespace pc
+} // namespace host

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pc {
+namespace host {
 
 constexpr auto TERMINAL_QUERY_TIMEOUT = std::chrono::milliseconds(150);
 
@@ -64,4 +64,4 @@ TerminalGraphics chooseTerminalGraphics(std::optional<TerminalProtocol> asked,
 // Whether the tmux the program runs in passes escape sequences through (allow-passthrough).
 bool tmuxAllowsPassthrough();
 
-} // namespace pc
+} // namespace host

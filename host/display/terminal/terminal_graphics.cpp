@@ -37,7 +37,7 @@ std::string base64(const std::vector<std::uint8_t>& bytes) {
 
 std::vector<std::uint8_t> indexedPng(const std::uint8_t* pixels, int width, int height,
                                      const pc::DacTable& dac) {
-    return pc::encodeIndexedPng(pixels, width, height, pc::expandPalette(dac));
+    return host::encodeIndexedPng(pixels, width, height, host::expandPalette(dac));
 }
 
 void appendSixelRun(std::string& out, char sixel, int count) {
@@ -51,7 +51,7 @@ void appendSixelRun(std::string& out, char sixel, int count) {
     }
 }
 
-std::string sixel(const std::uint8_t* pixels, const pc::PixelPicture& picture,
+std::string sixel(const std::uint8_t* pixels, const host::PixelPicture& picture,
                   const pc::DacTable& dac) {
     const int width = picture.width, height = picture.height;
     char text[64];
@@ -115,7 +115,7 @@ std::string sixel(const std::uint8_t* pixels, const pc::PixelPicture& picture,
     return out;
 }
 
-std::string kitty(const std::uint8_t* pixels, const pc::PixelPicture& picture,
+std::string kitty(const std::uint8_t* pixels, const host::PixelPicture& picture,
                   const pc::DacTable& dac) {
     const std::string data = base64(indexedPng(pixels, picture.width, picture.height, dac));
     std::string out;
@@ -130,7 +130,7 @@ std::string kitty(const std::uint8_t* pixels, const pc::PixelPicture& picture,
     return out;
 }
 
-std::string iterm2(const std::uint8_t* pixels, const pc::PixelPicture& picture,
+std::string iterm2(const std::uint8_t* pixels, const host::PixelPicture& picture,
                    const pc::DacTable& dac) {
     const std::vector<std::uint8_t> png = indexedPng(pixels, picture.width, picture.height, dac);
     char text[160];
@@ -143,7 +143,7 @@ std::string iterm2(const std::uint8_t* pixels, const pc::PixelPicture& picture,
 
 } // namespace
 
-namespace pc {
+namespace host {
 
 PixelPicture placePixelPicture(int columns, int rows, int cellWidth, int cellHeight,
                                bool squarePixels) {
@@ -184,7 +184,7 @@ PixelPicture placeTerminalPixels(int columns, int rows, int pixelWidth, int pixe
 }
 
 void appendPicture(std::string& out, const PixelPicture& picture, const std::uint8_t* frame,
-                   const DacTable& dac, const TerminalGraphics& graphics) {
+                   const pc::DacTable& dac, const TerminalGraphics& graphics) {
     std::vector<std::uint8_t> scaled(static_cast<std::size_t>(picture.width) * picture.height);
     scaleFrame(frame, picture, scaled.data());
     char sequence[32];
@@ -208,7 +208,7 @@ void scaleFrame(const std::uint8_t* frame, const PixelPicture& picture, std::uin
 }
 
 std::string encodePicture(TerminalProtocol protocol, const std::uint8_t* pixels,
-                          const PixelPicture& picture, const DacTable& dac) {
+                          const PixelPicture& picture, const pc::DacTable& dac) {
     switch (protocol) {
     case TerminalProtocol::sixel:
         return sixel(pixels, picture, dac);
@@ -242,4 +242,4 @@ std::string clearPictures(TerminalProtocol protocol, bool passthrough) {
     return out + "\x1b[2J";
 }
 
-} // namespace pc
+} // namespace host

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-namespace pc {
+namespace host {
 
 // Assumed when the terminal does not tell its cell size.
 constexpr int ASSUMED_CELL_WIDTH = 10;
@@ -38,7 +38,7 @@ PixelPicture placeTerminalPixels(int columns, int rows, int pixelWidth, int pixe
 // Appends to out the cursor's move to the picture's place and the picture of the frame (320x200
 // DAC indices) in the graphics' protocol, wrapped for tmux where it passes it through.
 void appendPicture(std::string& out, const PixelPicture& picture, const std::uint8_t* frame,
-                   const DacTable& dac, const TerminalGraphics& graphics);
+                   const pc::DacTable& dac, const TerminalGraphics& graphics);
 
 // The frame (320x200 DAC indices) enlarged to the picture's width x height: whole multiples
 // of each pixel, the rows of the 4:3 shape repeated as the captures repeat them.
@@ -49,7 +49,7 @@ void scaleFrame(const std::uint8_t* frame, const PixelPicture& picture, std::uin
 // colours are percentages of full intensity, the nearest to each 6-bit DAC level (at most
 // 0.5% off); kitty and iTerm2 get an indexed PNG with the DAC's colours exactly.
 std::string encodePicture(TerminalProtocol protocol, const std::uint8_t* pixels,
-                          const PixelPicture& picture, const DacTable& dac);
+                          const PixelPicture& picture, const pc::DacTable& dac);
 
 // The sequence wrapped so that tmux passes it to the terminal it runs in.
 std::string wrapForTmux(const std::string& sequence);
@@ -57,4 +57,4 @@ std::string wrapForTmux(const std::string& sequence);
 // What erases the protocol's pictures (with the screen it is sent on).
 std::string clearPictures(TerminalProtocol protocol, bool passthrough);
 
-} // namespace pc
+} // namespace host

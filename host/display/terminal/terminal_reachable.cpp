@@ -3,10 +3,10 @@
 
 #include <unistd.h>
 
-namespace pc {
+namespace host {
 
 bool terminalDisplayReachable() {
     return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
 
-} // namespace pc
+} // namespace host

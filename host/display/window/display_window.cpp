@@ -80,7 +80,7 @@ bool initVideo(std::string& error) {
     // No OpenGL anywhere in the window (see the renderer), not even behind its framebuffer.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    const pc::WindowDrivers drivers = pc::windowDriversInReach();
+    const host::WindowDrivers drivers = host::windowDriversInReach();
     if (drivers.named) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             error = SDL_GetError();
@@ -98,13 +98,13 @@ bool initVideo(std::string& error) {
     return false;
 }
 
-int logicalHeight(const pc::WindowOptions& options) {
-    return options.squarePixels ? PC_SCREEN_HEIGHT : pc::ASPECT_HEIGHT;
+int logicalHeight(const host::WindowOptions& options) {
+    return options.squarePixels ? PC_SCREEN_HEIGHT : host::ASPECT_HEIGHT;
 }
 
-class WindowDisplay : public pc::Display {
+class WindowDisplay : public host::Display {
   public:
-    explicit WindowDisplay(const pc::WindowOptions& options) : options_(options) {}
+    explicit WindowDisplay(const host::WindowOptions& options) : options_(options) {}
     ~WindowDisplay() override { close(); }
 
     void videoModeChanged(int mode) override {
@@ -155,7 +155,7 @@ class WindowDisplay : public pc::Display {
             return;
         }
         SDL_SetWindowMinimumSize(window_, PC_SCREEN_WIDTH / 2, height / 2);
-        xConnection = pc::x11ConnectionOf(window_);
+        xConnection = host::x11ConnectionOf(window_);
         // Painted straight into the window's own framebuffer (shared memory on X11) where its
         // pixels are 32-bit 0xRRGGBB: no renderer, no copy between. Otherwise SDL draws.
         direct_ = paintable(SDL_GetWindowPixelFormat(window_));
@@ -246,7 +246,7 @@ class WindowDisplay : public pc::Display {
             dirty_ = true; // exposed, resized, moved between monitors: draw again
             break;
         case SDL_TEXTINPUT:
-            for (char byte : pc::cp437FromUtf8(event.text.text)) {
+            for (char byte : host::cp437FromUtf8(event.text.text)) {
                 pc::typeKey(static_cast<std::uint8_t>(byte));
             }
             break;
@@ -259,31 +259,31 @@ class WindowDisplay : public pc::Display {
     }
 
     void key(SDL_Keycode code, std::uint16_t modifiers, bool repeat) {
-        pc::WindowKey key = pc::translateWindowKey(code, modifiers);
+        host::WindowKey key = host::translateWindowKey(code, modifiers);
         switch (key.action) {
-        case pc::WindowKeyAction::type:
+        case host::WindowKeyAction::type:
             for (int i = 0; i < key.count; ++i) {
                 pc::typeKey(key.bytes[i]);
             }
             break;
-        case pc::WindowKeyAction::screenshot:
+        case host::WindowKeyAction::screenshot:
             if (!repeat) {
                 screenshot();
             }
             break;
-        case pc::WindowKeyAction::paletteView:
+        case host::WindowKeyAction::paletteView:
             if (!repeat) {
                 togglePaletteView();
             }
             break;
-        case pc::WindowKeyAction::toggleFullscreen:
+        case host::WindowKeyAction::toggleFullscreen:
             if (!repeat) {
                 bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
                 SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
                 dirty_ = true;
             }
             break;
-        case pc::WindowKeyAction::none:
+        case host::WindowKeyAction::none:
             break;
         }
     }
@@ -304,7 +304,7 @@ class WindowDisplay : public pc::Display {
         }
         lastPresent_ = now;
         snapshot();
-        pc::OutputRect painted;
+        host::OutputRect painted;
         if (paintSurface(painted)) {
             const SDL_Rect update = {painted.x, painted.y, painted.width, painted.height};
             if (update.w > 0 && update.h > 0 &&
@@ -332,7 +332,7 @@ class WindowDisplay : public pc::Display {
 
     // The whole output painted into the window's framebuffer; false when the window draws
     // through the renderer, which it does from the first time the framebuffer cannot be had.
-    bool paintSurface(pc::OutputRect& painted) {
+    bool paintSurface(host::OutputRect& painted) {
         if (!direct_) {
             return false;
         }
@@ -368,7 +368,7 @@ class WindowDisplay : public pc::Display {
             return;
         }
         std::uint32_t colours[256];
-        pc::entryColours(shownDac_, colours);
+        host::entryColours(shownDac_, colours);
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(screen_, nullptr, &pixels, &pitch) != 0) {
@@ -387,13 +387,13 @@ class WindowDisplay : public pc::Display {
         SDL_RenderClear(renderer_);
         if (paletteShown_) {
             // The view takes the right of the window, the screen keeps its shape in the rest.
-            const pc::ViewPlace place = pc::placePaletteView(outWidth, outHeight);
-            const SDL_Rect view = {place.x, place.y, pc::PALETTE_VIEW_WIDTH * place.scale,
-                                   pc::PALETTE_VIEW_HEIGHT * place.scale};
+            const host::ViewPlace place = host::placePaletteView(outWidth, outHeight);
+            const SDL_Rect view = {place.x, place.y, host::PALETTE_VIEW_WIDTH * place.scale,
+                                   host::PALETTE_VIEW_HEIGHT * place.scale};
             drawPaletteView(view);
             outWidth = view.x;
         }
-        pc::PictureRect place = pc::placePicture(outWidth, outHeight, options_);
+        host::PictureRect place = host::placePicture(outWidth, outHeight, options_);
         SDL_Rect target = {place.x, place.y, place.width, place.height};
         SDL_Texture* source = prescale(place.preScale);
         SDL_RenderCopy(renderer_, source, nullptr, &target);
@@ -403,7 +403,7 @@ class WindowDisplay : public pc::Display {
         if (paletteView_ == nullptr) {
             paletteView_ =
                 SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  pc::PALETTE_VIEW_WIDTH, pc::PALETTE_VIEW_HEIGHT);
+                                  host::PALETTE_VIEW_WIDTH, host::PALETTE_VIEW_HEIGHT);
             if (paletteView_ == nullptr) {
                 return;
             }
@@ -414,8 +414,8 @@ class WindowDisplay : public pc::Display {
         if (SDL_LockTexture(paletteView_, nullptr, &pixels, &pitch) != 0) {
             return;
         }
-        pc::drawPaletteView(static_cast<std::uint32_t*>(pixels), pitch / 4, shownDac_, shown_,
-                            pc::dacActivity());
+        host::drawPaletteView(static_cast<std::uint32_t*>(pixels), pitch / 4, shownDac_, shown_,
+                              pc::dacActivity());
         SDL_UnlockTexture(paletteView_);
         SDL_RenderCopy(renderer_, paletteView_, nullptr, &place);
     }
@@ -440,7 +440,7 @@ class WindowDisplay : public pc::Display {
         if (grownBy_ > 0) {
             return;
         }
-        grownBy_ = pc::PALETTE_VIEW_WIDTH * std::max(1, height / pc::PALETTE_VIEW_HEIGHT);
+        grownBy_ = host::PALETTE_VIEW_WIDTH * std::max(1, height / host::PALETTE_VIEW_HEIGHT);
         SDL_SetWindowSize(window_, width + grownBy_, height);
         SDL_Rect usable;
         int x = 0, y = 0;
@@ -456,11 +456,11 @@ class WindowDisplay : public pc::Display {
     // displayed.
     void screenshot() {
         if (!paletteShown_) {
-            pc::takeScreenshot();
+            host::takeScreenshot();
             return;
         }
         std::string name, reason;
-        if (!pc::writeScreenshot(name, reason)) {
+        if (!host::writeScreenshot(name, reason)) {
             pc::noteFileFailure();
             std::fprintf(stderr, "ripplex: cannot write screenshot: %s\n", reason.c_str());
             return;
@@ -470,7 +470,7 @@ class WindowDisplay : public pc::Display {
         std::vector<std::uint8_t> rgb;
         bool read = false;
         snapshot();
-        pc::OutputRect painted;
+        host::OutputRect painted;
         if (paintSurface(painted)) {
             SDL_Surface* surface = SDL_GetWindowSurface(window_);
             width = surface->w;
@@ -491,7 +491,7 @@ class WindowDisplay : public pc::Display {
         if (!read) {
             reason = SDL_GetError();
         }
-        if (read && pc::writeRgbPng(viewName, rgb.data(), width, height, reason)) {
+        if (read && host::writeRgbPng(viewName, rgb.data(), width, height, reason)) {
             std::fprintf(stderr, "ripplex: screenshot %s and %s\n", name.c_str(), viewName.c_str());
         } else {
             pc::noteFileFailure();
@@ -557,7 +557,7 @@ class WindowDisplay : public pc::Display {
         return prescaled_;
     }
 
-    pc::WindowOptions options_;
+    host::WindowOptions options_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* screen_ = nullptr;
@@ -566,7 +566,7 @@ class WindowDisplay : public pc::Display {
     SDL_Texture* whole_ = nullptr; // the screen's part of the output, for drawWhole
     int wholeWidth_ = 0;
     int wholeHeight_ = 0;
-    pc::WindowPainter painter_{options_};
+    host::WindowPainter painter_{options_};
     bool direct_ = false;            // painted into the window's framebuffer, no renderer
     SDL_Surface* painted_ = nullptr; // the framebuffer last painted, and its size
     int paintedWidth_ = 0;
@@ -585,11 +585,11 @@ class WindowDisplay : public pc::Display {
 
 } // namespace
 
-namespace pc {
+namespace host {
 
 std::unique_ptr<Display> makeWindowDisplay(const WindowOptions& options, std::string& message) {
     catchX11Failures(loseDisplay);
-    setSignalWake(shutXConnection);
+    pc::setSignalWake(shutXConnection);
     std::string error;
     if (!initVideo(error)) {
         message = "ripplex: RIPPLEX_DISPLAY=\"window\": no graphical display (" +
@@ -629,4 +629,4 @@ PictureRect placePicture(int outWidth, int outHeight, const WindowOptions& optio
     return place;
 }
 
-} // namespace pc
+} // namespace host

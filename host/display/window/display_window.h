@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace pc {
+namespace host {
 
 struct WindowOptions {
     bool squarePixels = false; // 320x200 as it is, instead of the monitor's 4:3 (320x240)
@@ -25,4 +25,4 @@ struct PictureRect {
 };
 PictureRect placePicture(int outWidth, int outHeight, const WindowOptions& options);
 
-} // namespace pc
+} // namespace host

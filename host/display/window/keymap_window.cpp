@@ -32,9 +32,9 @@ constexpr PlainKey plainKeys[] = {
     {SDLK_ESCAPE, 27}, {SDLK_RETURN, 13}, {SDLK_KP_ENTER, 13}, {SDLK_TAB, 9}, {SDLK_BACKSPACE, 8},
 };
 
-pc::WindowKey typed(std::uint8_t first, std::uint8_t second, int count) {
-    pc::WindowKey result;
-    result.action = pc::WindowKeyAction::type;
+host::WindowKey typed(std::uint8_t first, std::uint8_t second, int count) {
+    host::WindowKey result;
+    result.action = host::WindowKeyAction::type;
     result.bytes[0] = first;
     result.bytes[1] = second;
     result.count = count;
@@ -43,7 +43,7 @@ pc::WindowKey typed(std::uint8_t first, std::uint8_t second, int count) {
 
 } // namespace
 
-namespace pc {
+namespace host {
 
 WindowKey translateWindowKey(SDL_Keycode key, std::uint16_t modifiers) {
     const bool alt = (modifiers & KMOD_ALT) != 0;
@@ -75,4 +75,4 @@ WindowKey translateWindowKey(SDL_Keycode key, std::uint16_t modifiers) {
     return {};
 }
 
-} // namespace pc
+} // namespace host

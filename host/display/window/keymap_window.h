@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace pc {
+namespace host {
 
 enum class WindowKeyAction {
     none,             // not a key of the console: ignore it
@@ -27,4 +27,4 @@ struct WindowKey {
 // as text input.
 WindowKey translateWindowKey(SDL_Keycode key, std::uint16_t modifiers);
 
-} // namespace pc
+} // namespace host

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -33,4 +33,4 @@ WindowDrivers windowDriversInReach() {
     return drivers;
 }
 
-} // namespace pc
+} // namespace host

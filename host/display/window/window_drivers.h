@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace pc {
+namespace host {
 
 struct WindowDrivers {
     bool named = false;             // SDL_VIDEODRIVER names the driver: the window library's own
@@ -17,4 +17,4 @@ inline bool windowDisplayMayBeInReach() {
     return drivers.named || !drivers.tried.empty();
 }
 
-} // namespace pc
+} // namespace host

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-namespace pc {
+namespace host {
 
-OutputRect WindowPainter::paint(const std::uint8_t frame[], const DacTable& dac,
-                                const DacActivity& activity, bool paletteShown,
+OutputRect WindowPainter::paint(const std::uint8_t frame[], const pc::DacTable& dac,
+                                const pc::DacActivity& activity, bool paletteShown,
                                 const PixelTarget& target, bool keep) {
     keep = keep && paletteShown == viewPainted_;
     viewPainted_ = paletteShown;
@@ -51,4 +51,4 @@ OutputRect WindowPainter::paint(const std::uint8_t frame[], const DacTable& dac,
     return {0, 0, target.width, target.height};
 }
 
-} // namespace pc
+} // namespace host

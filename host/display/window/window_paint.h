@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace pc {
+namespace host {
 
 // outWidth x outHeight pixels, rows pitch bytes apart.
 struct PixelTarget {
@@ -25,8 +25,9 @@ class WindowPainter {
         : options_(options), scaler_(options.integerScale) {}
     // Gives the part of the target painted. With keep, the target still holds this painter's
     // last paint, and only what changed since is painted again.
-    OutputRect paint(const std::uint8_t frame[], const DacTable& dac, const DacActivity& activity,
-                     bool paletteShown, const PixelTarget& target, bool keep = false);
+    OutputRect paint(const std::uint8_t frame[], const pc::DacTable& dac,
+                     const pc::DacActivity& activity, bool paletteShown, const PixelTarget& target,
+                     bool keep = false);
 
   private:
     WindowOptions options_;
@@ -35,4 +36,4 @@ class WindowPainter {
     bool viewPainted_ = false;        // whether the last paint had the view
 };
 
-} // namespace pc
+} // namespace host

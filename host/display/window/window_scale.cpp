@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace pc {
+namespace host {
 
 std::vector<ScaleStep> scaleSteps(int outSize, int place, int placeSize, int sourceSize,
                                   int preScale, bool smooth) {
@@ -314,4 +314,4 @@ OutputRect WindowScaler::draw(const std::uint8_t frame[], const std::uint32_t co
     return {written.x, written.y, written.width - written.x, written.height - written.y};
 }
 
-} // namespace pc
+} // namespace host

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace pc {
+namespace host {
 
 // For one axis of the output: the source pixel each output pixel starts from, the next one, and
 // the next one's weight out of 256 (0 where the output pixel lies within one source pixel).
@@ -72,4 +72,4 @@ class WindowScaler {
     std::uint32_t drawnColours_[256] = {};
 };
 
-} // namespace pc
+} // namespace host

@@ -8,10 +8,10 @@
 
 namespace {
 
-pc::X11Failure onFailure = nullptr;
+host::X11Failure onFailure = nullptr;
 
 extern "C" int onConnectionBroken(Display* x) {
-    onFailure("the connection to X server \"" + pc::escapeForTerminal(DisplayString(x)) +
+    onFailure("the connection to X server \"" + host::escapeForTerminal(DisplayString(x)) +
               "\" broke");
     return 0; // not reached: the X library would end the process on return
 }
@@ -20,13 +20,13 @@ extern "C" int onProtocolError(Display* x, XErrorEvent* error) {
     // Reads the library's local error database only; no request goes to the server.
     char text[256] = "";
     XGetErrorText(x, error->error_code, text, sizeof text);
-    onFailure("X error: " + pc::escapeForTerminal(text));
+    onFailure("X error: " + host::escapeForTerminal(text));
     return 0;
 }
 
 } // namespace
 
-namespace pc {
+namespace host {
 
 void catchX11Failures(X11Failure failure) {
     onFailure = failure;
@@ -43,4 +43,4 @@ int x11ConnectionOf(SDL_Window* window) {
     return ConnectionNumber(info.info.x11.display);
 }
 
-} // namespace pc
+} // namespace host

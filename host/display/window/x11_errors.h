@@ -5,7 +5,7 @@
 
 struct SDL_Window;
 
-namespace pc {
+namespace host {
 
 // Called with the reason when the X connection breaks or the server reports an error that
 // nothing else caught (a destroyed window gives BadWindow). It must not return: the X library
@@ -20,4 +20,4 @@ void catchX11Failures(X11Failure failure);
 // The descriptor of the X connection behind an SDL window; -1 when it is not on X11.
 int x11ConnectionOf(SDL_Window* window);
 
-} // namespace pc
+} // namespace host
