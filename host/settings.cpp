@@ -5,6 +5,7 @@
 #include "host/terminal_text.h"
 #include "pc/parse.h"
 
+#include <arpa/inet.h>
 #include <cstdio>
 #include <utility>
 
@@ -44,16 +45,15 @@ namespace host {
 std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& message) {
     Settings settings;
     static constexpr std::pair<std::string_view, DisplayKind> DISPLAYS[] = {
-        {"auto", DisplayKind::automatic},
-        {"none", DisplayKind::none},
-        {"window", DisplayKind::window},
-        {"terminal", DisplayKind::terminal},
+        {"auto", DisplayKind::automatic},  {"none", DisplayKind::none},
+        {"window", DisplayKind::window},   {"terminal", DisplayKind::terminal},
+        {"browser", DisplayKind::browser},
     };
     if (const char* value = lookup("RIPPLEX_DISPLAY")) {
         const DisplayKind* kind = findNamed(value, DISPLAYS);
         if (kind == nullptr) {
             message = describe("RIPPLEX_DISPLAY", value,
-                               "unknown display (use auto, none, window or terminal)");
+                               "unknown display (use auto, none, window, terminal or browser)");
             return std::nullopt;
         }
         settings.display = *kind;
@@ -151,6 +151,15 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& m
         {"RIPPLEX_PIXELS", "4:3", "square", settings.squarePixels},
         {"RIPPLEX_SCALE", "fit", "integer", settings.integerScale},
     };
+    if (const char* value = lookup("RIPPLEX_LISTEN")) {
+        std::optional<ListenPlace> place = parseListenPlace(value);
+        if (!place) {
+            message = describe("RIPPLEX_LISTEN", value,
+                               "not [address:]port (an IP address, a port from 0 to 65535)");
+            return std::nullopt;
+        }
+        settings.listen = *place;
+    }
     for (const Choice& choice : choices) {
         if (const char* value = lookup(choice.name)) {
             std::optional<bool> chosen = parseChoice(value, choice.no, choice.yes);
@@ -163,6 +172,33 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& m
         }
     }
     return settings;
+}
+
+std::optional<ListenPlace> parseListenPlace(std::string_view text) {
+    ListenPlace place;
+    std::string_view port = text;
+    const std::size_t colon = text.rfind(':');
+    if (colon != std::string_view::npos) {
+        std::string address(text.substr(0, colon));
+        port = text.substr(colon + 1);
+        const bool bracketed =
+            address.size() > 2 && address.front() == '[' && address.back() == ']';
+        if (bracketed) {
+            address = address.substr(1, address.size() - 2);
+        }
+        unsigned char bytes[16];
+        if (inet_pton(bracketed ? AF_INET6 : AF_INET, address.c_str(), bytes) != 1) {
+            return std::nullopt;
+        }
+        place.address = address;
+        place.addressGiven = true;
+    }
+    const std::optional<std::uint32_t> number = pc::parseDigits(port, 0, 65535);
+    if (!number) {
+        return std::nullopt;
+    }
+    place.port = static_cast<std::uint16_t>(*number);
+    return place;
 }
 
 } // namespace host

@@ -4,6 +4,7 @@
 // so there is one copy of every piece of state.
 #pragma once
 
+#include "host/display/browser/display_browser.h"
 #include "host/display/terminal/display_terminal.h"
 #include "host/display/window/display_window.h"
 
@@ -29,9 +30,16 @@ struct TerminalModule {
     std::unique_ptr<Display> (*make)(const TerminalOptions& options, std::string& message);
 };
 
+struct BrowserModule {
+    int interface;
+    const char* version;
+    std::unique_ptr<Display> (*make)(const BrowserOptions& options, std::string& message);
+};
+
 } // namespace host
 
 extern "C" {
 const host::WindowModule* ripplexWindowModule();
 const host::TerminalModule* ripplexTerminalModule();
+const host::BrowserModule* ripplexBrowserModule();
 }

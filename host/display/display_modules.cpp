@@ -220,4 +220,12 @@ TerminalMaker terminalDisplayMaker(std::string& error) {
     return module != nullptr ? module->make : nullptr;
 }
 
+BrowserMaker browserDisplayMaker(std::string& error) {
+    static const BrowserModule* module = nullptr;
+    if (module == nullptr) {
+        module = loadModule<BrowserModule>("browser.so", "ripplexBrowserModule", error);
+    }
+    return module != nullptr ? module->make : nullptr;
+}
+
 } // namespace host

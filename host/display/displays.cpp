@@ -64,6 +64,15 @@ bool openDisplay(const Settings& settings, std::unique_ptr<Display>& display,
             message = "ripplex: RIPPLEX_DISPLAY=\"window\": " + message;
         }
         return display != nullptr;
+    case DisplayKind::browser:
+        display = openFrom(browserDisplayMaker, "browser",
+                           BrowserOptions{settings.listen, settings.squarePixels,
+                                          settings.integerScale, settings.aspect},
+                           message, moduleFailed);
+        if (moduleFailed) {
+            message = "ripplex: RIPPLEX_DISPLAY=\"browser\": " + message;
+        }
+        return display != nullptr;
     case DisplayKind::terminal:
         display = openFrom(terminalDisplayMaker, "terminal", terminal, message, moduleFailed);
         if (moduleFailed) {

@@ -11,4 +11,8 @@ TerminalMaker terminalDisplayMaker(std::string&) {
     return makeTerminalDisplay;
 }
 
+BrowserMaker browserDisplayMaker(std::string&) {
+    return makeBrowserDisplay;
+}
+
 } // namespace host

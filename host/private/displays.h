@@ -1,6 +1,7 @@
 // Choosing and opening the display the settings ask for.
 #pragma once
 
+#include "host/display/browser/display_browser.h"
 #include "host/display/display.h"
 #include "host/display/terminal/display_terminal.h"
 #include "host/display/window/display_window.h"
@@ -23,5 +24,7 @@ using WindowMaker = std::unique_ptr<Display> (*)(const WindowOptions&, std::stri
 using TerminalMaker = std::unique_ptr<Display> (*)(const TerminalOptions&, std::string&);
 WindowMaker windowDisplayMaker(std::string& error);
 TerminalMaker terminalDisplayMaker(std::string& error);
+using BrowserMaker = std::unique_ptr<Display> (*)(const BrowserOptions&, std::string&);
+BrowserMaker browserDisplayMaker(std::string& error);
 
 } // namespace host

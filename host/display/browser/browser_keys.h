@@ -1,0 +1,25 @@
+// Keys from the page as the DOS console gives them, as the window gives them: characters as
+// code page 437 bytes, the window's extended keys as 0 and their scan code.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace host {
+
+// One key for the PC: one byte, or two for an extended key.
+struct BrowserKey {
+    std::uint8_t bytes[2] = {0, 0};
+    int count = 0;
+    bool operator==(const BrowserKey&) const = default;
+};
+
+// A key the page names by the DOM's KeyboardEvent.key (Escape, Enter, Tab, Backspace, the
+// arrows, Home, End, PageUp, PageDown, Insert, Delete, F1 to F10); nullopt for any other name.
+std::optional<BrowserKey> browserNamedKey(std::string_view name);
+
+// Ctrl with a letter (a to z): the control character; nullopt for anything else.
+std::optional<BrowserKey> browserControlKey(std::string_view letter);
+
+} // namespace host
