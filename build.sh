@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(build-essential cmake pkg-config
+PACKAGES=(build-essential cmake pkg-config libboost-dev chromium
   libosmesa6-dev libglu1-mesa-dev libpng-dev libgtest-dev libbenchmark-dev
   libsdl2-dev libx11-dev libchafa-dev libgif-dev
   xvfb xauth xdotool imagemagick tmux xterm clang libclang-rt-14-dev)
