@@ -80,7 +80,7 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     }
     setCapturePath(settings->capturePath);
     pc::setMemorySize(settings->memoryMiB << 20);
-    pc::installSignalHandlers();
+    process::installSignalHandlers();
     pcExit(entry(argc, argv));
 }
 

@@ -1,15 +1,24 @@
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT end the program through pcExit with status 128 + the
-// signal number.
+// The process's signal handling: SIGINT, SIGTERM, SIGHUP and SIGQUIT are noted for the program
+// to end by (with status 128 + the signal number); the other ending signals, and a second one,
+// end the process at once after the clean-up registered here.
 #pragma once
 
-namespace pc {
+namespace process {
 
-// The handlers only note the signal; the program acts on it where it polls (key tests, key
-// waits, DAC index writes). A second signal while the first is pending or the program is ending
-// ends the process at once. The other signals whose default action ends the process (SIGUSR1,
-// SIGALRM, SIGXCPU, the real-time signals...), where that default is still in place, keep it
-// but first run the emergency restoration and remove the kill-cleanup files.
+// The handlers only note the signal; the program acts on it where it polls (the PC's break
+// check: key tests, key waits, DAC index writes). A second signal while the first is pending or the
+// program is ending ends the process at once. The other signals whose default action ends the
+// process (SIGUSR1, SIGALRM, SIGXCPU, the real-time signals...), where that default is still in
+// place, keep it but first run the emergency restoration and remove the kill-cleanup files.
 void installSignalHandlers();
+
+// The ending signal noted (SIGINT, SIGTERM, SIGHUP or SIGQUIT); 0 while none has arrived.
+int endingSignal();
+
+// Whether the program has begun to end (its exit has started); from then on an ending signal
+// ends the process at once. Marked once by the program's exit.
+bool programEnding();
+void markProgramEnding();
 
 // Files that an immediate end by a second signal removes (temporary and staging files), held
 // as a stack: each push is undone by one pop, the most recent first. A path too long to hold,
@@ -26,4 +35,4 @@ void setSignalWake(void (*wake)());
 // terminal display's restoration); null for none.
 void setEmergencyRestore(void (*restore)());
 
-} // namespace pc
+} // namespace process

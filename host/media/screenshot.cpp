@@ -97,14 +97,14 @@ bool writeScreenshot(std::string& name, std::string& reason) {
         return false;
     }
     close(fd);
-    pc::pushKillCleanup(staging);
+    process::pushKillCleanup(staging);
     bool written = writeScreenImage(staging, reason);
     if (written) {
         written = moveToFreeNumber(staging, name, reason);
     } else {
         unlink(staging);
     }
-    pc::popKillCleanup();
+    process::popKillCleanup();
     return written;
 }
 

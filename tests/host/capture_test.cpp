@@ -393,7 +393,7 @@ TEST_F(Capture, FailureAtExitIsOneLineAndGivesStatus3ButASignalKeepsItsOwn) {
         {
             pcSetVideoMode(PC_MODE_13H);
             host::setCapturePath(path);
-            pc::installSignalHandlers();
+            process::installSignalHandlers();
             std::raise(SIGTERM);
             pcCheckBreak();
         },

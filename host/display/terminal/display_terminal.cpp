@@ -315,7 +315,7 @@ class TerminalDisplay : public host::Display {
             action.sa_handler = JOB_SIGNALS[i] == SIGCONT ? onContinue : onStop;
             sigaction(JOB_SIGNALS[i], &action, &raw.previousJob[i]);
         }
-        pc::setEmergencyRestore(restoreTerminal);
+        process::setEmergencyRestore(restoreTerminal);
         raw.active = 1;
         writeAll(raw.terminalFd, ENTER_SCREEN, sizeof ENTER_SCREEN - 1);
         pending_.clear();
@@ -338,7 +338,7 @@ class TerminalDisplay : public host::Display {
         for (std::size_t i = 0; i < std::size(JOB_SIGNALS); ++i) {
             sigaction(JOB_SIGNALS[i], &raw.previousJob[i], nullptr);
         }
-        pc::setEmergencyRestore(nullptr);
+        process::setEmergencyRestore(nullptr);
     }
 
     void readKeys() {

@@ -589,7 +589,7 @@ namespace host {
 
 std::unique_ptr<Display> makeWindowDisplay(const WindowOptions& options, std::string& message) {
     catchX11Failures(loseDisplay);
-    pc::setSignalWake(shutXConnection);
+    process::setSignalWake(shutXConnection);
     std::string error;
     if (!initVideo(error)) {
         message = "ripplex: RIPPLEX_DISPLAY=\"window\": no graphical display (" +
