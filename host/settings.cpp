@@ -1,10 +1,10 @@
 #include "host/settings.h"
 
+#include "host/key_script/key_script.h"
 #include "host/key_script/key_script_file.h"
 #include "host/pacing.h"
+#include "host/parse_digits.h"
 #include "host/terminal_text.h"
-#include "pc/key_script.h"
-#include "pc/parse_digits.h"
 
 #include <cstdio>
 #include <utility>

@@ -1,8 +1,8 @@
 // The run-time library's exit handlers, exit, break check and pseudo-random generator.
 #include "pc/pc.h"
 #include "pc/private/pc_parts.h"
-#include "pc/signals.h"
 #include "process/background_work.h"
+#include "process/signals.h"
 
 #include <cstdio>
 #include <cstdlib>

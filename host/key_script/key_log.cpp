@@ -1,8 +1,8 @@
 #include "host/key_script/key_log.h"
 
+#include "host/key_script/key_script.h"
 #include "host/private/write_whole.h"
 #include "host/terminal_text.h"
-#include "pc/key_script.h"
 #include "pc/machine.h"
 
 #include <cerrno>

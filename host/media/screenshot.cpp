@@ -3,7 +3,7 @@
 #include "host/media/png_write.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "pc/signals.h"
+#include "process/signals.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "host/private/write_whole.h"
 
-#include "pc/signals.h"
+#include "process/signals.h"
 
 #include <cerrno>
 #include <chrono>

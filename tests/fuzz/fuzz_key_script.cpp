@@ -1,7 +1,7 @@
 // The key-script parser (RIPPLEX_KEYS) on arbitrary text. A script it accepts has bytes of at
 // most 255 and pauses of at most 10^9, at most two steps a token, and parses the same from its
 // tokens outside comments joined by single blanks; a script it refuses names one of those tokens.
-#include "pc/key_script.h"
+#include "host/key_script/key_script.h"
 #include "pc/machine.h"
 
 #include <cstddef>

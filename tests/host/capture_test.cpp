@@ -4,7 +4,7 @@
 #include "host/media/screenshot.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "pc/signals.h"
+#include "process/signals.h"
 #include "tests/support/fd_drain.h"
 #include "tests/support/png_read.h"
 #include "tests/support/scratch_dir.h"

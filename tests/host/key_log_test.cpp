@@ -2,8 +2,8 @@
 // same key-waiting tests as the session it was logged from.
 #include "host/display/display.h"
 #include "host/key_script/key_log.h"
+#include "host/key_script/key_script.h"
 #include "host/pacing.h"
-#include "pc/key_script.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "tests/host/settings_from.h"

@@ -1,6 +1,6 @@
 #include "host/display/display.h"
+#include "host/key_script/key_script.h"
 #include "host/pacing.h"
-#include "pc/key_script.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 

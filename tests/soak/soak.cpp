@@ -15,7 +15,7 @@
 // assigned after that.
 #include "host/display/display.h"
 #include "host/host_events.h"
-#include "pc/key_script.h"
+#include "host/key_script/key_script.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "tests/support/resident_memory.h"

@@ -8,7 +8,7 @@
 #include "host/media/screen_colours.h"
 #include "host/media/screenshot.h"
 #include "pc/pc.h"
-#include "pc/signals.h"
+#include "process/signals.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -13,7 +13,7 @@
 #include "host/terminal_text.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "pc/signals.h"
+#include "process/signals.h"
 
 #include <SDL.h>
 

@@ -1,5 +1,5 @@
 // Plain decimal numbers in settings and key scripts.
-#include "pc/parse_digits.h"
+#include "host/parse_digits.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "pc/signals.h"
+#include "process/signals.h"
 
 #include <atomic>
 #include <csignal>

@@ -1,8 +1,8 @@
 // The key script language: blank-separated tokens naming keys, raw bytes and pauses, and
 // comments to the end of a line.
-#include "pc/key_script.h"
+#include "host/key_script/key_script.h"
 
-#include "pc/parse_digits.h"
+#include "host/parse_digits.h"
 #include "pc/pc.h"
 
 #include <cstring>

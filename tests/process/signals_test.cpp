@@ -1,7 +1,7 @@
 #include "host/media/capture.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "pc/signals.h"
+#include "process/signals.h"
 #include "tests/support/png_read.h"
 #include "tests/support/scratch_dir.h"
 
