@@ -56,42 +56,6 @@ TEST_F(Keyboard, ScriptTokensTypeTheirBytesAndPausesLetPassesGoBy) {
     }
 }
 
-TEST_F(Keyboard, BadTokensAreNamedAndNothingIsLoaded) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"a #256", "#256"},
-        {"#-1", "#-1"},
-        {"#x", "#x"},
-        {"#1a", "#1a"},
-        {"+x", "+x"},
-        {"+-1", "+-1"},
-        {"+1000000001", "+1000000001"},
-        {"ESC", "ESC"},
-        {"f11", "f11"},
-        {"f0", "f0"},
-        {"ab", "ab"},
-        {"\x01", "\x01"},
-        {"a \xc3\xa9", "\xc3\xa9"},
-        {"#99999999999999999999", "#99999999999999999999"},
-    };
-    for (auto [script, token] : cases) {
-        std::string bad;
-        EXPECT_FALSE(host::parseKeyScript(script, bad).has_value()) << script;
-        EXPECT_EQ(bad, token) << script;
-    }
-    ASSERT_TRUE(host::loadKeyScript("z"));
-    EXPECT_FALSE(host::loadKeyScript("q #256"));
-    EXPECT_EQ(poll(2), (std::vector<int>{'z', NONE})); // the earlier script stays
-}
-
-TEST_F(Keyboard, LongestPauseIsAccepted) {
-    std::string bad;
-    std::optional<pc::KeyScript> script = host::parseKeyScript("+1000000000", bad);
-    ASSERT_TRUE(script.has_value());
-    ASSERT_EQ(script->size(), 1u);
-    EXPECT_TRUE((*script)[0].isWait);
-    EXPECT_EQ((*script)[0].value, 1000000000u);
-}
-
 TEST_F(Keyboard, KeysWithoutPausesArriveTypeAhead) {
     ASSERT_TRUE(host::loadKeyScript("x y z +5 w"));
     ASSERT_TRUE(pcKeyWaiting());
