@@ -4,7 +4,8 @@
 #  - a file under process/ includes only process/ headers, and one under pc/ only pc/ and
 #    process/ headers (the emulated PC and the process's services know nothing of the host);
 #  - a header in a private/ folder is included only by the files of the folder above it (a
-#    display's private headers by that display's folder alone).
+#    display's private headers by that display's folder alone), and by the tests and benchmarks
+#    (tests/, bench/), which drive a module from the inside (the driver's device operations).
 # Prints each breach and ends with status 1 when there is one.
 #   tests/include_check.sh [SOURCE_DIR]
 set -euo pipefail
@@ -45,7 +46,7 @@ for file in "${files[@]}"; do
         */private/*)
             owner=${included%/private/*}
             case "$file" in
-            "$owner"/*) ;;
+            "$owner"/* | tests/* | bench/*) ;;
             *) breach "$file includes $included: private to $owner/" ;;
             esac
             ;;

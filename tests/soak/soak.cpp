@@ -21,6 +21,7 @@
 #include "tests/support/resident_memory.h"
 #include "toolkit/wk.h"
 #include "toolkit/wk_state.h"
+#include "vgadriver/private/vga_alloc.h"
 #include "vgadriver/vga.h"
 #include "vgadriver/vga_state.h"
 #include "wave/wave.h"
