@@ -6,6 +6,7 @@
 #include "pc/pc.h"
 
 #include <cstring>
+#include <utility>
 
 namespace host {
 namespace {
