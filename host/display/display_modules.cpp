@@ -4,7 +4,7 @@
 // RIPPLEX_INSTALLED_MODULE_FOLDER, relative to the program's folder, from host/CMakeLists.txt);
 // never through the environment, the search path or the current folder.
 #include "host/display/display_module.h"
-#include "host/private/displays.h"
+#include "host/display/displays.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // The displays this build offers.
-#include "host/private/displays.h"
+#include "host/display/displays.h"
 
 #include "host/display/window/window_drivers.h"
 #include "host/terminal_text.h"

@@ -1,5 +1,5 @@
 // The window and terminal displays linked into the program itself (the tests): no module to load.
-#include "host/private/displays.h"
+#include "host/display/displays.h"
 
 namespace host {
 

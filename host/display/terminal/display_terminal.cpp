@@ -1,7 +1,7 @@
 #include "host/display/terminal/display_terminal.h"
 
 #include "host/display/terminal/keymap_terminal.h"
-#include "host/display/terminal/palette_view_terminal.h"
+#include "host/display/terminal/private/palette_view_terminal.h"
 #include "host/display/terminal/terminal_cells.h"
 #include "host/display/terminal/terminal_detect.h"
 #include "host/display/terminal/terminal_graphics.h"

@@ -6,7 +6,7 @@
 #include "host/display/window/window_drivers.h"
 #include "host/display/window/window_paint.h"
 #include "host/display/window/window_scale.h"
-#include "host/display/window/x11_errors.h"
+#include "host/display/window/private/x11_errors.h"
 #include "host/media/png_write.h"
 #include "host/media/screen_colours.h"
 #include "host/media/screenshot.h"
