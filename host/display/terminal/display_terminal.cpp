@@ -368,12 +368,13 @@ class TerminalDisplay : public host::Display {
         for (char byte : keys.bytes) {
             pc::typeKey(static_cast<std::uint8_t>(byte));
         }
-        for (int i = 0; i < keys.screenshots; ++i) {
-            host::takeScreenshot(); // its line is held with the rest of the output
-        }
-        if (keys.paletteViews % 2 != 0) {
-            paletteShown_ = !paletteShown_;
-            raw.redraw = 1; // the screen moves over to make room, or back
+        for (host::HostKey key : keys.hostKeys) {
+            if (key == host::HostKey::screenshot) {
+                host::takeScreenshot(); // its line is held with the rest of the output
+            } else if (key == host::HostKey::paletteView) {
+                paletteShown_ = !paletteShown_;
+                raw.redraw = 1; // the screen moves over to make room, or back
+            }
         }
     }
 
@@ -491,7 +492,7 @@ class TerminalDisplay : public host::Display {
 
 namespace host {
 
-std::unique_ptr<Display> makeTerminalDisplay(const TerminalOptions& options, std::string& message) {
+std::unique_ptr<Display> makeTerminalDisplay(const DisplayOptions& options, std::string& message) {
     if (!terminalDisplayReachable()) {
         message = "ripplex: RIPPLEX_DISPLAY=\"terminal\": standard input and output must both be "
                   "a terminal";
@@ -512,8 +513,9 @@ std::unique_ptr<Display> makeTerminalDisplay(const TerminalOptions& options, std
     winsize size{};
     const bool knownCellSize =
         ioctl(terminalFd, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0;
-    const TerminalGraphics graphics = chooseTerminalGraphics(
-        options.protocol, environ, STDIN_FILENO, terminalFd, knownCellSize, tmuxAllowsPassthrough);
+    const TerminalGraphics graphics =
+        chooseTerminalGraphics(options.terminalProtocol, environ, STDIN_FILENO, terminalFd,
+                               knownCellSize, tmuxAllowsPassthrough);
     return std::make_unique<TerminalDisplay>(terminalFd, saved, graphics, options.squarePixels);
 }
 

@@ -3,10 +3,10 @@
 #include "host/display/keymap_cp437.h"
 #include "host/display/palette_view.h"
 #include "host/display/window/keymap_window.h"
-#include "host/display/window/window_drivers.h"
+#include "host/display/window/private/window_drivers.h"
+#include "host/display/window/private/x11_errors.h"
 #include "host/display/window/window_paint.h"
 #include "host/display/window/window_scale.h"
-#include "host/display/window/private/x11_errors.h"
 #include "host/media/png_write.h"
 #include "host/media/screen_colours.h"
 #include "host/media/screenshot.h"
@@ -266,25 +266,30 @@ class WindowDisplay : public host::Display {
                 pc::typeKey(key.bytes[i]);
             }
             break;
-        case host::WindowKeyAction::screenshot:
+        case host::WindowKeyAction::hostKey:
             if (!repeat) {
-                screenshot();
-            }
-            break;
-        case host::WindowKeyAction::paletteView:
-            if (!repeat) {
-                togglePaletteView();
-            }
-            break;
-        case host::WindowKeyAction::toggleFullscreen:
-            if (!repeat) {
-                bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-                dirty_ = true;
+                hostKey(key.hostKey);
             }
             break;
         case host::WindowKeyAction::none:
             break;
+        }
+    }
+
+    void hostKey(host::HostKey key) {
+        switch (key) {
+        case host::HostKey::screenshot:
+            screenshot();
+            break;
+        case host::HostKey::paletteView:
+            togglePaletteView();
+            break;
+        case host::HostKey::fullScreen: {
+            bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+            SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            dirty_ = true;
+            break;
+        }
         }
     }
 
@@ -587,7 +592,7 @@ class WindowDisplay : public host::Display {
 
 namespace host {
 
-std::unique_ptr<Display> makeWindowDisplay(const WindowOptions& options, std::string& message) {
+std::unique_ptr<Display> makeWindowDisplay(const DisplayOptions& options, std::string& message) {
     catchX11Failures(loseDisplay);
     pc::setSignalWake(shutXConnection);
     std::string error;
@@ -596,7 +601,8 @@ std::unique_ptr<Display> makeWindowDisplay(const WindowOptions& options, std::st
                   escapeForTerminal(error) + ")";
         return nullptr;
     }
-    return std::make_unique<WindowDisplay>(options);
+    return std::make_unique<WindowDisplay>(
+        WindowOptions{options.squarePixels, options.integerScale});
 }
 
 PictureRect placePicture(int outWidth, int outHeight, const WindowOptions& options) {
