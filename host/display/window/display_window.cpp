@@ -3,6 +3,7 @@
 #include "host/display/keymap_cp437.h"
 #include "host/display/palette_view.h"
 #include "host/display/window/keymap_window.h"
+#include "host/display/window/picture_place.h"
 #include "host/display/window/private/window_drivers.h"
 #include "host/display/window/private/x11_errors.h"
 #include "host/display/window/window_paint.h"
@@ -10,6 +11,7 @@
 #include "host/media/png_write.h"
 #include "host/media/screen_colours.h"
 #include "host/media/screenshot.h"
+#include "host/screen_geometry.h"
 #include "host/terminal_text.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
@@ -98,10 +100,6 @@ bool initVideo(std::string& error) {
     return false;
 }
 
-int logicalHeight(const host::WindowOptions& options) {
-    return options.squarePixels ? PC_SCREEN_HEIGHT : host::ASPECT_HEIGHT;
-}
-
 class WindowDisplay : public host::Display {
   public:
     explicit WindowDisplay(const host::WindowOptions& options) : options_(options) {}
@@ -139,7 +137,7 @@ class WindowDisplay : public host::Display {
         if (window_ != nullptr || videoGone()) {
             return;
         }
-        const int height = logicalHeight(options_);
+        const int height = host::shownHeight(options_.squarePixels);
         int scale = DEFAULT_SCALE;
         SDL_Rect usable;
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
@@ -603,36 +601,6 @@ std::unique_ptr<Display> makeWindowDisplay(const DisplayOptions& options, std::s
     }
     return std::make_unique<WindowDisplay>(
         WindowOptions{options.squarePixels, options.integerScale});
-}
-
-PictureRect placePicture(int outWidth, int outHeight, const WindowOptions& options) {
-    PictureRect place;
-    const int width = PC_SCREEN_WIDTH;
-    const int height = logicalHeight(options);
-    if (outWidth <= 0 || outHeight <= 0) {
-        return place;
-    }
-    if (options.integerScale) {
-        int factor = std::max(1, std::min(outWidth / width, outHeight / height));
-        place.width = width * factor;
-        place.height = height * factor;
-        place.preScale = factor;
-    } else {
-        // The largest picture of the right shape that fits, centred.
-        if (static_cast<long long>(outWidth) * height <=
-            static_cast<long long>(outHeight) * width) {
-            place.width = outWidth;
-            place.height = static_cast<int>(static_cast<long long>(outWidth) * height / width);
-        } else {
-            place.height = outHeight;
-            place.width = static_cast<int>(static_cast<long long>(outHeight) * width / height);
-        }
-        place.preScale =
-            std::max(1, std::min(place.width / PC_SCREEN_WIDTH, place.height / PC_SCREEN_HEIGHT));
-    }
-    place.x = (outWidth - place.width) / 2;
-    place.y = (outHeight - place.height) / 2;
-    return place;
 }
 
 } // namespace host

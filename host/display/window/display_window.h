@@ -24,11 +24,4 @@ struct WindowOptions {
     bool integerScale = false; // only whole multiples of the picture, sharp, with black borders
 };
 
-// Where the picture goes in an output of outWidth x outHeight pixels.
-struct PictureRect {
-    int x = 0, y = 0, width = 0, height = 0;
-    int preScale = 1; // the whole-number enlargement done before the final fit
-};
-PictureRect placePicture(int outWidth, int outHeight, const WindowOptions& options);
-
 } // namespace host
