@@ -1,8 +1,9 @@
-// The displays loaded from their modules, only when that display is chosen.
-// Modules are looked for in one place only, found from the program's own file: the build
-// tree's module folder beside it, or else the installed one (RIPPLEX_BUILD_MODULE_FOLDER and
-// RIPPLEX_INSTALLED_MODULE_FOLDER, relative to the program's folder, from host/CMakeLists.txt);
-// never through the environment, the search path or the current folder.
+// The displays loaded from their modules, only when that display is chosen. Modules are looked
+// for in one place only, found from the program's own file: the build tree's module folder
+// beside it, or else the installed one (RIPPLEX_BUILD_MODULE_FOLDER and
+// RIPPLEX_INSTALLED_MODULE_FOLDER, relative to the program's folder, from
+// host/display/CMakeLists.txt); never through the environment, the search path or the current
+// folder.
 #include "host/display/display_module.h"
 #include "host/display/private/displays.h"
 
@@ -204,6 +205,11 @@ const DisplayModule* loadModule(const char* name, std::string& error) {
         error = path + ": the module of another display (" +
                 (module->name != nullptr ? std::string(module->name) : std::string("unnamed")) +
                 ")";
+        dlclose(library);
+        return nullptr;
+    }
+    if (module->make == nullptr) {
+        error = path + ": no maker in its module record";
         dlclose(library);
         return nullptr;
     }
