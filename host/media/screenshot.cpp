@@ -3,7 +3,7 @@
 #include "host/media/png_write.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "pc/signals.h"
+#include "process/signals.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -100,14 +100,14 @@ bool writeScreenshot(std::string& name, std::string& reason) {
         return false;
     }
     close(fd);
-    pc::pushKillCleanup(staging);
+    process::pushKillCleanup(staging);
     bool written = writeScreenImage(staging, reason);
     if (written) {
         written = moveToFreeNumber(staging, name, reason);
     } else {
         unlink(staging);
     }
-    pc::popKillCleanup();
+    process::popKillCleanup();
     return written;
 }
 

@@ -111,9 +111,13 @@ TEST(BrowserKeys, NamesAsTheWindowMapsThem) {
     for (const auto& [name, first, second, count] : cases) {
         std::optional<host::BrowserKey> key = host::browserNamedKey(name);
         ASSERT_TRUE(key.has_value()) << name;
-        EXPECT_EQ(*key, (host::BrowserKey{{first, second}, count})) << name;
+        EXPECT_EQ(*key, (host::BrowserKey{{first, second}, count, std::nullopt})) << name;
     }
-    for (const char* name : {"F11", "F12", "Shift", "escape", "", "a"}) {
+    EXPECT_EQ(host::browserNamedKey("F11")->hostKey, host::HostKey::paletteView);
+    EXPECT_EQ(host::browserNamedKey("F12")->hostKey, host::HostKey::screenshot);
+    EXPECT_EQ(host::browserAltKey("Enter")->hostKey, host::HostKey::fullScreen);
+    EXPECT_FALSE(host::browserAltKey("a").has_value());
+    for (const char* name : {"F13", "Shift", "escape", "", "a"}) {
         EXPECT_FALSE(host::browserNamedKey(name).has_value()) << name;
     }
     EXPECT_EQ(host::browserControlKey("a")->bytes[0], 1);

@@ -20,6 +20,7 @@ struct BrowserFrame {
     std::array<std::uint8_t, PC_FRAME_BYTES> pixels{};
     pc::DacTable dac{};
     pc::DacActivity activity{};
+    bool aspect = false; // screenshots at 320x240, as the host's setting was then
 };
 
 // As in the PC's keyboard buffer: a key typed while this many wait is lost.

@@ -42,13 +42,26 @@ constexpr NamedKey namedKeys[] = {
 namespace host {
 
 std::optional<BrowserKey> browserNamedKey(std::string_view name) {
+    if (name == "F11") {
+        return BrowserKey{{0, 0}, 0, HostKey::paletteView};
+    }
+    if (name == "F12") {
+        return BrowserKey{{0, 0}, 0, HostKey::screenshot};
+    }
     for (const NamedKey& key : namedKeys) {
         if (key.name == name) {
             if (key.extended) {
-                return BrowserKey{{PC_KEY_EXTENDED, key.byte}, 2};
+                return BrowserKey{{PC_KEY_EXTENDED, key.byte}, 2, std::nullopt};
             }
-            return BrowserKey{{key.byte, 0}, 1};
+            return BrowserKey{{key.byte, 0}, 1, std::nullopt};
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<BrowserKey> browserAltKey(std::string_view name) {
+    if (name == "Enter") {
+        return BrowserKey{{0, 0}, 0, HostKey::fullScreen};
     }
     return std::nullopt;
 }
@@ -57,7 +70,7 @@ std::optional<BrowserKey> browserControlKey(std::string_view letter) {
     if (letter.size() != 1 || letter[0] < 'a' || letter[0] > 'z') {
         return std::nullopt;
     }
-    return BrowserKey{{static_cast<std::uint8_t>(letter[0] - 'a' + 1), 0}, 1};
+    return BrowserKey{{static_cast<std::uint8_t>(letter[0] - 'a' + 1), 0}, 1, std::nullopt};
 }
 
 } // namespace host

@@ -1,8 +1,5 @@
-// The browser module's entry point.
+// The browser module's record.
+#include "host/display/browser/display_browser.h"
 #include "host/display/display_module.h"
 
-extern "C" const host::BrowserModule* ripplexBrowserModule() {
-    static const host::BrowserModule module{host::DISPLAY_MODULE_INTERFACE, RIPPLEX_VERSION,
-                                            host::makeBrowserDisplay};
-    return &module;
-}
+RIPPLEX_DISPLAY_MODULE(browser, host::makeBrowserDisplay)

@@ -1,8 +1,8 @@
-#include "host/display/browser/browser_server.h"
+#include "host/display/browser/private/browser_server.h"
 
 #include "host/display/browser/browser_access.h"
-#include "host/display/browser/browser_page.h"
 #include "host/display/browser/browser_wire.h"
+#include "host/display/browser/private/browser_page.h"
 #include "host/display/keymap_cp437.h"
 
 #include <utility> // before Asio, whose awaitable.hpp uses std::exchange unincluded
@@ -51,7 +51,7 @@ std::string_view view(beast::string_view text) {
 
 struct BrowserServer::State {
     BrowserExchange& exchange;
-    BrowserOptions options;
+    DisplayOptions options;
     std::string token;
     std::string page = browserPage();
     asio::io_context io{1};
@@ -65,7 +65,7 @@ struct BrowserServer::State {
     std::condition_variable doneChanged;
     bool done = false;
 
-    State(BrowserExchange& e, const BrowserOptions& o, std::string t)
+    State(BrowserExchange& e, const DisplayOptions& o, std::string t)
         : exchange(e), options(o), token(std::move(t)) {}
 };
 
@@ -116,13 +116,18 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
                       (state_->options.integerScale ? " integer" : " fit"));
             return;
         }
+        if (!notice_.empty()) {
+            writeText(notice_);
+            notice_.clear();
+            return;
+        }
         const std::shared_ptr<const BrowserFrame> frame = state_->exchange.latest();
         if (!frame) {
             return;
         }
         if (screenshotAsked_) {
             screenshotAsked_ = false;
-            encodeScreenshot(*frame, state_->options.aspect, out_);
+            encodeScreenshot(*frame, out_);
             if (!out_.empty()) {
                 writeBinary();
                 return;
@@ -172,32 +177,49 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
         switch (message[0]) {
         case 't':
             for (char byte : cp437FromUtf8(rest)) {
-                state_->exchange.addKey(BrowserKey{{static_cast<std::uint8_t>(byte), 0}, 1});
+                state_->exchange.addKey(
+                    BrowserKey{{static_cast<std::uint8_t>(byte), 0}, 1, std::nullopt});
             }
             return true;
         case 'k':
-            if (std::optional<BrowserKey> key = browserNamedKey(rest)) {
-                state_->exchange.addKey(*key);
-            }
-            return true; // keys the console lacks (Shift, F13...) are not typed
+            // Keys the console lacks (Shift, F13...) are not typed.
+            type(browserNamedKey(rest));
+            return true;
+        case 'a':
+            type(browserAltKey(rest));
+            return true;
         case 'c':
             if (std::optional<BrowserKey> key = browserControlKey(rest)) {
-                state_->exchange.addKey(*key);
+                type(key);
                 return true;
             }
             return false;
-        case 'v':
-            if (rest != "0" && rest != "1") {
-                return false;
-            }
-            paletteShown_ = rest == "1";
-            paletteSerial_ = 0;
-            return true;
-        case 's':
-            screenshotAsked_ = rest.empty();
-            return rest.empty();
         default:
             return false;
+        }
+    }
+
+    // A key for the program, or one of the host's, which act in this viewer's page.
+    void type(const std::optional<BrowserKey>& key) {
+        if (!key) {
+            return;
+        }
+        if (!key->hostKey) {
+            state_->exchange.addKey(*key);
+            return;
+        }
+        switch (*key->hostKey) {
+        case HostKey::screenshot:
+            screenshotAsked_ = true;
+            break;
+        case HostKey::paletteView:
+            paletteShown_ = !paletteShown_;
+            paletteSerial_ = 0;
+            notice_ = paletteShown_ ? "palette 1" : "palette 0";
+            break;
+        case HostKey::fullScreen:
+            notice_ = "fullscreen";
+            break;
         }
     }
 
@@ -258,6 +280,7 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
     bool endSent_ = false;
     bool paletteShown_ = false;
     bool screenshotAsked_ = false;
+    std::string notice_; // a text message for the page: the palette view shown or hidden
     bool closeWanted_ = false;
     websocket::close_code closeCode_ = websocket::close_code::normal;
 };
@@ -382,7 +405,7 @@ void acceptNext(const std::shared_ptr<State>& state) {
 
 } // namespace
 
-BrowserServer::BrowserServer(BrowserExchange& exchange, const BrowserOptions& options,
+BrowserServer::BrowserServer(BrowserExchange& exchange, const DisplayOptions& options,
                              std::string token)
     : state_(std::make_shared<State>(exchange, options, std::move(token))) {}
 

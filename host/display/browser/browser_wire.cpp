@@ -66,8 +66,8 @@ void encodePaletteView(const BrowserFrame& frame, std::vector<std::uint8_t>& out
     }
 }
 
-void encodeScreenshot(const BrowserFrame& frame, bool aspect, std::vector<std::uint8_t>& out) {
-    const ScreenImage image = screenImage(frame.pixels.data(), aspect);
+void encodeScreenshot(const BrowserFrame& frame, std::vector<std::uint8_t>& out) {
+    const ScreenImage image = screenImage(frame.pixels.data(), frame.aspect);
     std::vector<std::uint8_t> png =
         encodeIndexedPng(image.pixels.data(), image.width, image.height, expandPalette(frame.dac));
     out.clear();

@@ -4,10 +4,11 @@
 //                 indices, 320 a row: only what changed since the viewer's last frame.
 //   PALETTE_VIEW: the palette view's PALETTE_VIEW_WIDTH x PALETTE_VIEW_HEIGHT pixels as RGBA.
 //   SCREENSHOT:   the screenshot's PNG bytes, as the window's F12 writes them.
-// and text: "hello <pixels> <scale>" first ("4:3" or "square", "fit" or "integer"), "ended" last.
+// and text: "hello <pixels> <scale>" first ("4:3" or "square", "fit" or "integer"), "palette 1"
+// or "palette 0" as the palette view is shown or hidden, "fullscreen" to switch full screen,
+// "ended" last.
 // From the page, text only, at most MAX_PAGE_MESSAGE bytes: "t" and UTF-8 text typed, "k" and
-// a key's DOM name, "c" and a letter typed with Ctrl, "v1" or "v0" to show or hide the palette
-// view, "s" for a screenshot.
+// a key's DOM name, "a" and the name of a key typed with Alt, "c" and a letter typed with Ctrl.
 #pragma once
 
 #include "host/display/browser/browser_exchange.h"
@@ -39,8 +40,8 @@ bool encodeFrameUpdate(const BrowserFrame& frame, ViewerPicture& shown,
 // The palette view of the frame, into out.
 void encodePaletteView(const BrowserFrame& frame, std::vector<std::uint8_t>& out);
 
-// The screenshot of the frame, into out: 320x200, or 320x240 with aspect. Empty when it cannot
-// be encoded.
-void encodeScreenshot(const BrowserFrame& frame, bool aspect, std::vector<std::uint8_t>& out);
+// The screenshot of the frame, into out: 320x200, or 320x240 with the frame's aspect. Empty
+// when it cannot be encoded.
+void encodeScreenshot(const BrowserFrame& frame, std::vector<std::uint8_t>& out);
 
 } // namespace host

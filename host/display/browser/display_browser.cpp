@@ -2,7 +2,8 @@
 
 #include "host/display/browser/browser_access.h"
 #include "host/display/browser/browser_exchange.h"
-#include "host/display/browser/browser_server.h"
+#include "host/display/browser/private/browser_server.h"
+#include "host/media/screenshot.h"
 #include "host/terminal_text.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
@@ -24,7 +25,7 @@ bool loopback(const std::string& address) {
 
 class BrowserDisplay : public host::Display {
   public:
-    BrowserDisplay(const host::BrowserOptions& options, const std::string& token)
+    BrowserDisplay(const host::DisplayOptions& options, const std::string& token)
         : server_(exchange_, options, token) {}
     ~BrowserDisplay() override { server_.stop(); }
 
@@ -65,7 +66,8 @@ class BrowserDisplay : public host::Display {
         const pc::DacActivity& activity = pc::dacActivity();
         if (last_ && std::memcmp(frame, last_->pixels.data(), PC_FRAME_BYTES) == 0 &&
             dac == last_->dac && activity.entryWrites == last_->activity.entryWrites &&
-            activity.programmed == last_->activity.programmed) {
+            activity.programmed == last_->activity.programmed &&
+            host::aspectCorrection() == last_->aspect) {
             return;
         }
         auto next = std::make_shared<host::BrowserFrame>();
@@ -73,6 +75,7 @@ class BrowserDisplay : public host::Display {
         std::memcpy(next->pixels.data(), frame, PC_FRAME_BYTES);
         next->dac = dac;
         next->activity = activity;
+        next->aspect = host::aspectCorrection();
         last_ = next;
         exchange_.publish(std::move(next));
         server_.frameReady();
@@ -90,7 +93,7 @@ class BrowserDisplay : public host::Display {
 
 namespace host {
 
-std::unique_ptr<Display> makeBrowserDisplay(const BrowserOptions& options, std::string& message) {
+std::unique_ptr<Display> makeBrowserDisplay(const DisplayOptions& options, std::string& message) {
     std::string error;
     const std::string token = makeToken(error);
     if (token.empty()) {
