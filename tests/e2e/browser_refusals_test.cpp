@@ -79,6 +79,12 @@ TEST_F(BrowserRefusals, RequestsWithoutTheTokenOrTheRightHostOrTooLargeAreRefuse
              "\r\nContent-Length: 5\r\n\r\nhello",
          413},
         {"garbage", "\x16\x03\x01 not HTTP at all\r\n\r\n", 400},
+        {"a frame before the upgrade's answer",
+         "GET " + socketTarget() + " HTTP/1.1\r\nHost: " + host() + "\r\nOrigin: " + origin() +
+             "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"
+             "\x81\x85\x01\x02\x03\x04iiiii",
+         400},
     };
     for (const Case& c : cases) {
         const std::string answer = ripplex::rawExchange(port, c.request);
@@ -138,6 +144,32 @@ TEST_F(BrowserRefusals, AtMostThirtyTwoViewersAndTheNextWhenOneLeaves) {
         std::this_thread::sleep_for(50ms);
     }
     EXPECT_TRUE(admitted);
+    kill(program, SIGTERM);
+    EXPECT_EQ(awaitExit(), 143);
+}
+
+// Connections that never finish their request are limited in number: beyond them new ones are
+// closed at once, the viewers go on, and once they are gone requests are answered again.
+TEST_F(BrowserRefusals, IdleConnectionsAreLimitedAndHoldUpNoViewer) {
+    start("");
+    WebSocketClient watcher;
+    int status = 0;
+    ASSERT_TRUE(watcher.open(port, socketTarget(), host(), origin(), status));
+    boost::asio::io_context io;
+    std::vector<std::unique_ptr<boost::asio::ip::tcp::socket>> idle;
+    for (int i = 0; i < 64; ++i) {
+        idle.push_back(std::make_unique<boost::asio::ip::tcp::socket>(io));
+        idle.back()->connect({boost::asio::ip::make_address("127.0.0.1"), port});
+        boost::asio::write(*idle.back(), boost::asio::buffer(std::string("GET / HTTP/1.1\r\n")));
+    }
+    std::this_thread::sleep_for(200ms);
+    const std::string refused = get("/?token=" + token, host());
+    EXPECT_EQ(refused, "") << "answered beyond the limit";
+    ripplex::PagePicture picture;
+    EXPECT_TRUE(nextUpdate(watcher, picture));
+    idle.clear();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(ripplex::statusOf(get("/?token=" + token, host())), 200);
     kill(program, SIGTERM);
     EXPECT_EQ(awaitExit(), 143);
 }

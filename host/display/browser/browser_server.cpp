@@ -39,7 +39,10 @@ constexpr const char* PAGE_POLICY =
     "frame-ancestors 'none'";
 
 constexpr auto REQUEST_TIME = 10s; // to send a whole request
-constexpr auto CLOSING_TIME = 1s;  // for the viewers to take the end
+// Connections whose request is still awaited or answered: beyond them a new one is closed at once,
+// so that connections left idle cannot take every descriptor.
+constexpr int MAX_PENDING_REQUESTS = 64;
+constexpr auto CLOSING_TIME = 1s; // for the viewers to take the end
 
 class Viewer;
 
@@ -58,6 +61,7 @@ struct BrowserServer::State {
     tcp::acceptor acceptor{io};
     std::uint16_t port = 0;
     std::set<Viewer*> viewers; // server thread only
+    int pendingRequests = 0;   // server thread only
     bool stopping = false;     // server thread only
     std::atomic<bool> notifyPending{false};
     std::thread thread;
@@ -290,7 +294,10 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
 class Request : public std::enable_shared_from_this<Request> {
   public:
     Request(std::shared_ptr<State> state, tcp::socket socket)
-        : state_(std::move(state)), stream_(std::move(socket)), buffer_(MAX_REQUEST_HEADER) {}
+        : state_(std::move(state)), stream_(std::move(socket)), buffer_(MAX_REQUEST_HEADER) {
+        ++state_->pendingRequests;
+    }
+    ~Request() { --state_->pendingRequests; }
 
     void read() {
         parser_.header_limit(MAX_REQUEST_HEADER);
@@ -354,6 +361,10 @@ class Request : public std::enable_shared_from_this<Request> {
         if (state_->stopping) {
             return refuse(http::status::service_unavailable, "the program has ended");
         }
+        if (buffer_.size() != 0) {
+            // A client waits for the handshake's answer before it sends frames.
+            return refuse(http::status::bad_request, "data before the handshake's answer");
+        }
         if (state_->viewers.size() >= static_cast<std::size_t>(MAX_VIEWERS)) {
             return refuse(http::status::service_unavailable,
                           "too many viewers (" + std::to_string(MAX_VIEWERS) + " at most)");
@@ -393,7 +404,12 @@ void acceptNext(const std::shared_ptr<State>& state) {
             return;
         }
         if (!error) {
-            std::make_shared<Request>(state, std::move(socket))->read();
+            if (state->pendingRequests < MAX_PENDING_REQUESTS) {
+                std::make_shared<Request>(state, std::move(socket))->read();
+            } else {
+                beast::error_code ignored;
+                socket.close(ignored);
+            }
             acceptNext(state);
             return;
         }
