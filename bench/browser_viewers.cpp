@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -53,14 +52,16 @@ Run start(const std::string& program, const std::string& display, int seconds) {
     if (display != "browser") {
         return run;
     }
-    static const std::regex LINE("http://127\\.0\\.0\\.1:([0-9]+)/\\?token=([0-9a-f]+)");
+    static const std::string LINE = "ripplex: browser display at http://127.0.0.1:";
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < deadline) {
         const std::string err = ripplex::readWhole(run.folder + "/stderr.txt");
-        std::smatch match;
-        if (std::regex_search(err, match, LINE)) {
-            run.port = static_cast<std::uint16_t>(std::stoi(match[1]));
-            run.token = match[2];
+        const std::size_t at = err.find(LINE);
+        const std::size_t end = err.find('\n', at);
+        if (at != std::string::npos && end != std::string::npos) {
+            run.port = static_cast<std::uint16_t>(std::stoi(err.substr(at + LINE.size())));
+            const std::size_t tokenAt = err.find("/?token=", at);
+            run.token = err.substr(tokenAt + 8, end - tokenAt - 8);
             return run;
         }
         std::this_thread::sleep_for(10ms);

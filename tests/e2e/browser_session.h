@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -61,17 +60,21 @@ class BrowserSession : public ::testing::Test {
         env.insert(env.end(), settings.begin(), settings.end());
         program = spawnProgram({RIPPLEX_BINARY}, env, folder);
         ASSERT_GT(program, 0);
-        static const std::regex LINE("ripplex: browser display at "
-                                     "(http://127\\.0\\.0\\.1:([0-9]+)/\\?token=([0-9a-f]{32}))\n");
+        static const std::string LINE = "ripplex: browser display at http://127.0.0.1:";
         const auto deadline = std::chrono::steady_clock::now() + 20s;
-        std::smatch match;
         std::string err;
         while (std::chrono::steady_clock::now() < deadline) {
             err = readWhole(folder + "/stderr.txt");
-            if (std::regex_search(err, match, LINE)) {
-                url = match[1];
-                port = static_cast<std::uint16_t>(std::stoi(match[2]));
-                token = match[3];
+            const std::size_t at = err.find(LINE);
+            const std::size_t end = err.find('\n', at);
+            if (at != std::string::npos && end != std::string::npos) {
+                url = err.substr(at + 28, end - at - 28);
+                const std::size_t portAt = at + LINE.size();
+                port = static_cast<std::uint16_t>(std::stoi(err.substr(portAt)));
+                const std::size_t tokenAt = err.find("/?token=", portAt);
+                token = err.substr(tokenAt + 8, end - tokenAt - 8);
+                ASSERT_EQ(token.size(), 32u) << err;
+                ASSERT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << err;
                 return;
             }
             std::this_thread::sleep_for(20ms);
