@@ -2,6 +2,7 @@
 #include "host/host_events.h"
 
 #include "host/display/display.h"
+#include "host/exit_hints.h"
 #include "host/key_script/key_log.h"
 #include "host/media/capture.h"
 #include "host/media/gif_recorder.h"
@@ -9,6 +10,8 @@
 #include "host/pacing.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -48,7 +51,11 @@ class HostEvents final : public pc::MachineEvents {
         host::writeKeyLog();
     }
 
-    void exitEnding() override { host::shutDownDisplay(); }
+    // The display gives the terminal back (and the output it held) before the hints follow.
+    void exitEnding() override {
+        host::shutDownDisplay();
+        host::printExitHints(stderr);
+    }
 
     void machineReset() override {
         host::setDisplay(nullptr);

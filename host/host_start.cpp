@@ -1,15 +1,18 @@
 // The host's start of the emulated PC, up to the program's entry.
 #include "host/host_start.h"
 #include "host/display/display.h"
+#include "host/help.h"
 #include "host/host_events.h"
 #include "host/key_script/key_log.h"
 #include "host/media/capture.h"
 #include "host/media/gif_recorder.h"
+#include "host/media/pictures_folder.h"
 #include "host/media/screenshot.h"
 #include "host/pacing.h"
 #include "host/private/displays.h"
 #include "host/private/write_whole.h"
 #include "host/settings.h"
+#include "host/settings_file.h"
 #include "host/standard_descriptors.h"
 #include "host/starting_speed.h"
 #include "host/terminal_text.h"
@@ -30,6 +33,24 @@ namespace {
     std::_Exit(2);
 }
 
+const char* environmentValue(const char* name) {
+    return std::getenv(name);
+}
+
+// --help and --version, when they are the one argument: the answer on standard output, status 0.
+void answerHostRequest(int argc, char** argv) {
+    const host::HostRequest request = host::hostRequest(argc, argv);
+    if (request == host::HostRequest::none) {
+        return;
+    }
+    if (request == host::HostRequest::help) {
+        host::printHelp(stdout, host::settingsFilePath(environmentValue));
+    } else {
+        host::printVersion(stdout);
+    }
+    std::exit(std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1);
+}
+
 } // namespace
 
 namespace host {
@@ -37,14 +58,19 @@ namespace host {
 void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     attachHost();
     openStandardDescriptors();
+    answerHostRequest(argc, argv);
     // A reader that went away (`ripplex | head`) must not end the program before its files are
     // written: the write fails with EPIPE, the output is dropped, the status stands.
     std::signal(SIGPIPE, SIG_IGN);
     process::setRenderThreads();
     process::fitRenderingToLimits();
     std::string message;
-    std::optional<Settings> settings =
-        readSettings([](const char* name) { return std::getenv(name); }, message);
+    SettingsFile file;
+    const std::string filePath = settingsFilePath(environmentValue);
+    if (!filePath.empty() && !readSettingsFile(filePath, file, message)) {
+        refuse(message);
+    }
+    std::optional<Settings> settings = readSettings(environmentValue, &file, message);
     if (!settings) {
         refuse(message);
     }
@@ -79,6 +105,7 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
         startKeyLog(settings->keyLogPath);
     }
     setCapturePath(settings->capturePath);
+    setPicturesFolder(settings->picturesFolder);
     pc::setMemorySize(settings->memoryMiB << 20);
     pc::installSignalHandlers();
     pcExit(entry(argc, argv));

@@ -259,7 +259,8 @@ TEST_F(TerminalDisplay, ShowsThePictureAndTakesKeys) {
     expectSettingsRestored();
     std::string text = tmux->capture();
     EXPECT_EQ(text.find("48;2;"), std::string::npos); // the text screen is back
-    EXPECT_NE(text.find("ripplex: screenshot ripplex-0001.png"), std::string::npos) << text;
+    EXPECT_NE(text.find("ripplex: screenshot " + folder + "/ripplex-0001.png"), std::string::npos)
+        << text;
 }
 
 TEST_F(TerminalDisplay, OutputWhileThePictureIsUpIsPrintedAfterwards) {

@@ -100,7 +100,8 @@ TEST_F(WindowDisplay, ShowsTheHeadlessPictureTakesTypedKeysAndClosesLikeEsc) {
     EXPECT_TRUE(rgbOf(png) == unlit);
     ASSERT_TRUE(readIndexedPng(folder + "/ripplex-0001.png", png, why)) << why;
     EXPECT_TRUE(rgbOf(png) == paused);
-    EXPECT_EQ(ripplex::readWhole(folder + "/stderr.txt"), "ripplex: screenshot ripplex-0001.png\n");
+    EXPECT_EQ(ripplex::readWhole(folder + "/stderr.txt"),
+              "ripplex: screenshot " + folder + "/ripplex-0001.png\n");
     // The recording holds both pictures, the unlit one last.
     GifMovie movie;
     ASSERT_TRUE(readGif(folder + "/window.gif", movie, why)) << why;

@@ -134,8 +134,9 @@ TEST_F(WindowPaletteView, ShowsTheDacMarksTheEntriesInUseAndHidesWithoutATrace) 
     std::optional<int> status = awaitExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 1);
-    EXPECT_EQ(ripplex::readWhole(folder + "/stderr.txt"),
-              "ripplex: screenshot ripplex-0001.png and ripplex-0001-view.png\n");
+    EXPECT_EQ(ripplex::readWhole(folder + "/stderr.txt"), "ripplex: screenshot " + folder +
+                                                              "/ripplex-0001.png and " + folder +
+                                                              "/ripplex-0001-view.png\n");
 }
 
 } // namespace
