@@ -8,6 +8,7 @@
 #include "host/media/gif_recorder.h"
 #include "host/media/screenshot.h"
 #include "host/pacing.h"
+#include "host/start_progress.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 
@@ -20,6 +21,7 @@ class HostEvents final : public pc::MachineEvents {
     // A new pass takes its pacing slot before the display is polled, and is recorded after the
     // poll; the test for an extended key's scan code is neither paced nor recorded.
     void keyTest(bool newPass) override {
+        host::endProgress();
         if (newPass) {
             host::pacePass();
         }
@@ -31,6 +33,7 @@ class HostEvents final : public pc::MachineEvents {
         }
     }
 
+    void breakCheck() override { host::progressPoint(); }
     void keyAnswered(bool waiting) override { host::logKeyAnswer(waiting); }
     void keyRead(std::uint8_t byte) override { host::logKeyRead(byte); }
 

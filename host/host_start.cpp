@@ -14,6 +14,7 @@
 #include "host/settings.h"
 #include "host/settings_file.h"
 #include "host/standard_descriptors.h"
+#include "host/start_progress.h"
 #include "host/starting_speed.h"
 #include "host/terminal_text.h"
 #include "pc/pc.h"
@@ -24,6 +25,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -95,6 +97,7 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
         refuse(message);
     }
     setMachineSpeed(startingSpeed(*settings, display != nullptr, stderr));
+    startProgressClock(display == nullptr && isatty(STDERR_FILENO));
     setDisplay(std::move(display));
     setAspectCorrection(settings->aspect);
     if (!settings->recordPath.empty()) {

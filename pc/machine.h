@@ -38,6 +38,8 @@ class MachineEvents {
     virtual void keyAnswered(bool /*waiting*/) {}
     // Each byte the program reads, after the answers of the tests before it.
     virtual void keyRead(std::uint8_t /*byte*/) {}
+    // Each break check the program makes (pcCheckBreak): it is at work, not waiting for keys.
+    virtual void breakCheck() {}
     // Every BIOS mode set the PC carries out, also one to the mode it is already in.
     virtual void videoModeChanged(int /*mode*/) {}
     // The first pcExit, before the program's exit handlers run: the screen as the program left it.
