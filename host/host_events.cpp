@@ -6,6 +6,7 @@
 #include "host/key_script/key_log.h"
 #include "host/media/capture.h"
 #include "host/media/gif_recorder.h"
+#include "host/media/key_recording.h"
 #include "host/media/screenshot.h"
 #include "host/pacing.h"
 #include "host/start_progress.h"
@@ -50,7 +51,7 @@ class HostEvents final : public pc::MachineEvents {
         if (pcVideoMode() == PC_MODE_13H) {
             host::writeCapture();
         }
-        host::finishRecording();
+        host::finishRecordings();
         host::writeKeyLog();
     }
 
@@ -64,6 +65,7 @@ class HostEvents final : public pc::MachineEvents {
         host::setDisplay(nullptr);
         host::resetCapture();
         host::resetPacing();
+        host::resetKeyRecording();
         host::resetRecording();
         host::resetKeyLog();
         host::setAspectCorrection(false);

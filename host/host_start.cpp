@@ -6,6 +6,7 @@
 #include "host/key_script/key_log.h"
 #include "host/media/capture.h"
 #include "host/media/gif_recorder.h"
+#include "host/media/key_recording.h"
 #include "host/media/pictures_folder.h"
 #include "host/media/screenshot.h"
 #include "host/pacing.h"
@@ -108,6 +109,7 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
         startKeyLog(settings->keyLogPath);
     }
     setCapturePath(settings->capturePath);
+    setKeyRecordingOptions(settings->recordFrames, settings->aspect);
     setPicturesFolder(settings->picturesFolder);
     pc::setMemorySize(settings->memoryMiB << 20);
     pc::installSignalHandlers();
