@@ -1,5 +1,5 @@
-// The manual page describes the command line, keys and settings of the program's own tables
-// (those --help prints): the names and the defaults agree.
+// The manual page (and the settings reference) describe the command line, keys and settings of
+// the program's own tables (those --help prints): the names and the defaults agree.
 #include "host/help.h"
 #include "host/settings.h"
 
@@ -88,6 +88,33 @@ std::string lineText(const std::string& line) {
     return plainRoff(text);
 }
 
+// The rows of the table under "## heading" in a Markdown file: first cell -> the cell in
+// `column`, without code marks or a note in brackets after it.
+std::map<std::string, std::string> markdownTable(const fs::path& file, const std::string& heading,
+                                                 std::size_t column) {
+    std::map<std::string, std::string> rows;
+    bool inSection = false;
+    for (const std::string& line : readLines(file)) {
+        if (line.rfind("## ", 0) == 0) {
+            inSection = line == "## " + heading;
+            continue;
+        }
+        if (!inSection || line.rfind("| ", 0) != 0 || line.find("---") != std::string::npos) {
+            continue;
+        }
+        std::vector<std::string> cells;
+        std::stringstream row(line.substr(1));
+        for (std::string cell; std::getline(row, cell, '|');) {
+            cell = trim(replaceAll(cell, "`", ""));
+            cells.push_back(trim(cell.substr(0, cell.find(" ("))));
+        }
+        if (cells.size() > column && cells[0] != "name") {
+            rows[cells[0]] = cells[column];
+        }
+    }
+    return rows;
+}
+
 // The tagged paragraphs (.TP) of a manual page section: tag -> the text after "Default:" (up to
 // its full stop), or the whole paragraph when it gives no default.
 std::map<std::string, std::string> manualEntries(const std::string& section) {
@@ -139,16 +166,20 @@ std::map<std::string, std::string> tableOf(const Rows& rows, Name name, Fallback
     return table;
 }
 
+// The manual page and the settings reference (docs/SETTINGS.md) against the code's table.
 TEST(ManualPage, SettingsAgreeWithTheSettingsTable) {
     const auto settings = tableOf(
         host::settingsTable(),
         [](const host::SettingEntry& entry) { return host::environmentName(entry.name); },
         [](const host::SettingEntry& entry) { return entry.fallback; });
     const auto manual = manualEntries("ENVIRONMENT");
+    const auto reference = markdownTable(SOURCE_ROOT / "docs/SETTINGS.md", "Settings", 2);
     ASSERT_GE(settings.size(), 12u);
     EXPECT_EQ(names(manual), names(settings));
+    EXPECT_EQ(names(reference), names(settings));
     for (const auto& [name, fallback] : settings) {
         EXPECT_EQ(manual.count(name) ? manual.at(name) : "(missing)", fallback) << name;
+        EXPECT_EQ(reference.count(name) ? reference.at(name) : "(missing)", fallback) << name;
     }
 }
 
