@@ -10,7 +10,7 @@
 #include "host/media/pictures_folder.h"
 #include "host/media/screenshot.h"
 #include "host/pacing.h"
-#include "host/private/displays.h"
+#include "host/display/displays.h"
 #include "host/private/write_whole.h"
 #include "host/settings.h"
 #include "host/settings_file.h"
