@@ -98,7 +98,7 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
         refuse(message);
     }
     setMachineSpeed(startingSpeed(*settings, display != nullptr, stderr));
-    startProgressClock(display == nullptr && isatty(STDERR_FILENO));
+    startProgressClock(isatty(STDERR_FILENO) != 0);
     setDisplay(std::move(display));
     setAspectCorrection(settings->aspect);
     if (!settings->recordPath.empty()) {

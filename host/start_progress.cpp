@@ -1,5 +1,6 @@
 #include "host/start_progress.h"
 
+#include "host/display/display.h"
 #include "pc/machine.h"
 
 #include <chrono>
@@ -87,7 +88,11 @@ void progressPoint() {
     p.askedBytes = pc::memoryInUse();
     p.filledBytes = resident > progress.residentAtFirst ? resident - progress.residentAtFirst : 0;
     const std::string text = describeProgress(p);
-    if (progress.toStandardError) {
+    Display* display = currentDisplay();
+    if (display != nullptr) {
+        display->showProgress(text);
+    }
+    if (progress.toStandardError && (display == nullptr || !display->ownsTerminal())) {
         std::fprintf(stderr, "\rripplex: %s\033[K", text.c_str());
         std::fflush(stderr);
         progress.lineShown = true;
@@ -100,6 +105,12 @@ void endProgress() {
         return;
     }
     progress.over = true;
+    if (progress.lastShown == Clock::time_point{}) {
+        return; // never shown
+    }
+    if (Display* display = currentDisplay()) {
+        display->showProgress("");
+    }
     if (progress.lineShown) {
         std::fputs("\r\033[K", stderr);
         std::fflush(stderr);

@@ -18,12 +18,13 @@ struct StartProgress {
 // "working: 45% of 3.6 GiB, 4 s" (without the share while nothing was asked for).
 std::string describeProgress(const StartProgress& progress);
 
-// The start of the run (the clock the second is counted from); toStandardError when the
-// progress goes to standard error (a terminal no display holds).
+// The start of the run (the clock the second is counted from); toStandardError when standard
+// error is a terminal.
 void startProgressClock(bool toStandardError);
 
 // At each break check the program makes: past the first second of a start-up, at most every
-// quarter second, shows the progress.
+// quarter second, shows the progress: on the display, and on standard error unless the display
+// holds the terminal.
 void progressPoint();
 
 // At the first key test: the start-up is over; the line on standard error is cleared.
