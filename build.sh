@@ -99,17 +99,26 @@ package() {
   echo "built $PWD/$deb"
 }
 
+# run and build make only the program and its display modules. A build folder that ./build.sh
+# test configured keeps its tests configured (and built as they were), so that ctest there
+# still finds them; a fresh one is configured without them.
+build_program() {
+  local options=(-DRIPPLEX_TESTS=OFF)
+  grep -q '^RIPPLEX_TESTS:BOOL=ON' build/CMakeCache.txt 2>/dev/null && options=()
+  build build "${options[@]}" -- ripplex
+}
+
 cmd=${1:-run}
 [ $# -gt 0 ] && shift
 case "$cmd" in
   run)
     install_missing "${PACKAGES[@]}"
-    build build -DRIPPLEX_TESTS=OFF
+    build_program
     exec ./build/ripplex "$@"
     ;;
   build)
     install_missing "${PACKAGES[@]}"
-    build build -DRIPPLEX_TESTS=OFF
+    build_program
     ;;
   test)
     install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
