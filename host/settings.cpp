@@ -1,9 +1,10 @@
 #include "host/settings.h"
 
+#include "host/key_script/key_script.h"
 #include "host/key_script/key_script_file.h"
 #include "host/pacing.h"
+#include "host/parse_digits.h"
 #include "host/terminal_text.h"
-#include "pc/parse.h"
 
 #include <cctype>
 #include <utility>
@@ -68,7 +69,7 @@ bool applyKeys(std::string_view value, Settings& settings, std::string& problem)
         }
     }
     std::string badToken;
-    std::optional<pc::KeyScript> script = pc::parseKeyScript(text, badToken);
+    std::optional<pc::KeyScript> script = host::parseKeyScript(text, badToken);
     if (!script) {
         problem = "bad key " + host::quoteForTerminal(badToken) +
                   " (use a character, a key name, #0 to #255 or +N)";
@@ -105,7 +106,7 @@ bool applyPictures(std::string_view value, Settings& settings, std::string& prob
 }
 
 bool applyMemory(std::string_view value, Settings& settings, std::string& problem) {
-    std::optional<std::uint32_t> mebibytes = pc::parseDigits(value, 1, pc::MAX_MEMORY_MIB);
+    std::optional<std::uint32_t> mebibytes = host::parseDigits(value, 1, pc::MAX_MEMORY_MIB);
     if (!mebibytes) {
         problem = "not a size in MiB from 1 to 1048576";
         return false;
@@ -115,7 +116,7 @@ bool applyMemory(std::string_view value, Settings& settings, std::string& proble
 }
 
 bool applyFps(std::string_view value, Settings& settings, std::string& problem) {
-    settings.fps = pc::parseDigits(value, 0, host::MAX_FPS);
+    settings.fps = host::parseDigits(value, 0, host::MAX_FPS);
     if (!settings.fps) {
         problem = "not a number of passes a second from 0 (unpaced) to 1000";
         return false;
@@ -124,7 +125,7 @@ bool applyFps(std::string_view value, Settings& settings, std::string& problem) 
 }
 
 bool applyRecordFrames(std::string_view value, Settings& settings, std::string& problem) {
-    std::optional<std::uint32_t> frames = pc::parseDigits(value, 1, host::MAX_RECORD_FRAMES);
+    std::optional<std::uint32_t> frames = host::parseDigits(value, 1, host::MAX_RECORD_FRAMES);
     if (!frames) {
         problem = "not a number of frames from 1 to 100000";
         return false;

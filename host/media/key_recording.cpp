@@ -4,7 +4,7 @@
 #include "host/media/pictures_folder.h"
 #include "host/media/screenshot.h"
 #include "pc/machine.h"
-#include "pc/signals.h"
+#include "process/signals.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -44,7 +44,7 @@ void start() {
     }
     close(fd);
     // Removed by an immediate end; the recording's own temporary files stack above it.
-    pc::pushKillCleanup(keyed.staging.c_str());
+    process::pushKillCleanup(keyed.staging.c_str());
     keyed.active = true;
     host::startRecording(keyed.staging, keyed.frameLimit, keyed.aspect);
     std::fprintf(stderr, "ripplex: recording (the key again stops it)\n");
@@ -65,7 +65,7 @@ bool save() {
     } else {
         unlink(keyed.staging.c_str());
     }
-    pc::popKillCleanup();
+    process::popKillCleanup();
     return saved;
 }
 
@@ -98,7 +98,7 @@ bool finishRecordings() {
 
 void resetKeyRecording() {
     if (keyed.active) {
-        pc::popKillCleanup();
+        process::popKillCleanup();
         unlink(keyed.staging.c_str());
     }
     const KeyRecording fresh;

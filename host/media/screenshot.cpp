@@ -5,7 +5,7 @@
 #include "host/terminal_text.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "pc/signals.h"
+#include "process/signals.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -63,14 +63,14 @@ bool writeScreenshot(std::string& name, std::string& reason) {
         return false;
     }
     close(fd);
-    pc::pushKillCleanup(staging.c_str());
+    process::pushKillCleanup(staging.c_str());
     bool written = writeScreenImage(staging, reason);
     if (written) {
         written = moveToFreeNumber(staging, folder, ".png", name, reason);
     } else {
         unlink(staging.c_str());
     }
-    pc::popKillCleanup();
+    process::popKillCleanup();
     return written;
 }
 
