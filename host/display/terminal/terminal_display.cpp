@@ -169,6 +169,9 @@ class TerminalDisplay : public host::Display {
         const host::SavedNotice& notice = host::savedNotice();
         if (notice.serial != noticeSerial_) {
             noticeSerial_ = notice.serial;
+            if (!status_.empty()) {
+                host::askRedraw(); // no rest of the status before it stays
+            }
             status_ = notice.text;
             statusUntil_ = Clock::now() + NOTICE_TIME;
             statusChanged_ = true;
