@@ -1,6 +1,7 @@
 // The host's start of the emulated PC, up to the program's entry.
 #include "host/host_start.h"
 #include "host/display/display.h"
+#include "host/display/displays.h"
 #include "host/help.h"
 #include "host/host_events.h"
 #include "host/key_script/key_log.h"
@@ -10,7 +11,6 @@
 #include "host/media/pictures_folder.h"
 #include "host/media/screenshot.h"
 #include "host/pacing.h"
-#include "host/display/displays.h"
 #include "host/private/write_whole.h"
 #include "host/settings.h"
 #include "host/settings_file.h"
@@ -23,9 +23,11 @@
 #include "process/render_threads.h"
 #include "process/signals.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -51,7 +53,12 @@ void answerHostRequest(int argc, char** argv) {
     } else {
         host::printVersion(stdout);
     }
-    std::exit(std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "ripplex: cannot write to standard output: %s\n",
+                     std::strerror(errno));
+        std::exit(1);
+    }
+    std::exit(0);
 }
 
 } // namespace

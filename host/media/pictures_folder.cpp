@@ -1,5 +1,7 @@
 #include "host/media/pictures_folder.h"
 
+#include "host/terminal_text.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -80,13 +82,13 @@ bool openPicturesFolder(std::string& folder, std::string& reason) {
         at = folder.find('/', at + 1);
         const std::string part = folder.substr(0, at);
         if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
-            reason = "cannot make \"" + part + "\": " + std::strerror(errno);
+            reason = "cannot make " + quoteForTerminal(part) + ": " + std::strerror(errno);
             return false;
         }
     }
     struct stat info;
     if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        reason = "\"" + folder + "\" is not a folder";
+        reason = quoteForTerminal(folder) + " is not a folder";
         return false;
     }
     return true;
