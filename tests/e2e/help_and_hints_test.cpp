@@ -2,6 +2,7 @@
 // lines after the program's own end that say what to do next.
 #include "host/settings.h"
 #include "tests/support/png_read.h"
+#include "tests/support/progress_text.h"
 #include "tests/support/ripplex_run.h"
 #include "tests/support/scratch_dir.h"
 
@@ -9,7 +10,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 
 namespace {
@@ -24,9 +24,15 @@ TEST(Help, HelpAndVersionAnswerAloneWithStatusZero) {
         EXPECT_EQ(run.out.rfind("Usage: ripplex ", 0), 0u) << run.out;
         // Every setting of the settings table, one line each, with its default.
         for (const host::SettingEntry& entry : host::settingsTable()) {
-            const std::regex line("\n  " + host::environmentName(entry.name) +
-                                  " +[^\n]*; default [^\n]+\n");
-            EXPECT_TRUE(std::regex_search(run.out, line)) << entry.name;
+            const std::string start = "\n  " + host::environmentName(entry.name) + " ";
+            const std::size_t at = run.out.find(start);
+            ASSERT_NE(at, std::string::npos) << entry.name;
+            const std::string line = run.out.substr(at + 1, run.out.find('\n', at + 1) - at - 1);
+            EXPECT_NE(line.find(std::string(entry.summary)), std::string::npos) << line;
+            EXPECT_TRUE(line.size() > 10 &&
+                        line.rfind("; default " + std::string(entry.fallback)) ==
+                            line.size() - 10 - entry.fallback.size())
+                << line;
         }
         for (const char* part : {"-grid X Y", "F12", "Esc", "Exit status", "~/Pictures/Ripplex",
                                  "(here: /conf/ripplex/ripplex.conf)"}) {
@@ -36,7 +42,11 @@ TEST(Help, HelpAndVersionAnswerAloneWithStatusZero) {
     }
     const auto version = runRipplex({"--version"}, "esc");
     EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(std::regex_match(version.out, std::regex("ripplex [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+    EXPECT_EQ(version.out.rfind("ripplex ", 0), 0u) << version.out;
+    std::string_view number = std::string_view(version.out).substr(8);
+    EXPECT_TRUE(ripplex::takeNumber(number) >= 0 && ripplex::take(number, ".") &&
+                ripplex::takeNumber(number) >= 0 && ripplex::take(number, ".") &&
+                ripplex::takeNumber(number) >= 0 && number == "\n")
         << version.out;
 }
 
@@ -65,13 +75,11 @@ TEST(Hints, OutOfMemoryNamesTheMemoryThatWouldFit) {
     const auto refused = runRipplex(args, "esc", {"RIPPLEX_MEMORY=4"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out.rfind("Out of memory ", 0), 0u) << refused.out;
-    std::smatch found;
-    ASSERT_TRUE(std::regex_match(refused.err, found,
-                                 std::regex("ripplex: the emulated machine had 4 MiB; the "
-                                            "program asked for ([0-9]+) MiB in all: "
-                                            "RIPPLEX_MEMORY=\\1 gives it that\n")))
-        << refused.err;
-    const int fits = std::stoi(found[1]);
+    const std::string had = "ripplex: the emulated machine had 4 MiB; the program asked for ";
+    ASSERT_EQ(refused.err.rfind(had, 0), 0u) << refused.err;
+    std::string_view rest = std::string_view(refused.err).substr(had.size());
+    const int fits = ripplex::takeNumber(rest);
+    EXPECT_EQ(rest, " MiB in all: RIPPLEX_MEMORY=" + std::to_string(fits) + " gives it that\n");
     const auto enough = runRipplex(args, "esc", {"RIPPLEX_MEMORY=" + std::to_string(fits)});
     EXPECT_EQ(enough.out, "");
     EXPECT_EQ(enough.err, "");

@@ -1,12 +1,12 @@
 // A start-up of more than a second (a large mesh) shows how far it has got on standard error
 // when that is a terminal, and nothing when it is a file.
 #include "tests/support/child_process.h"
+#include "tests/support/progress_text.h"
 #include "tests/support/ripplex_run.h"
 
 #include <gtest/gtest.h>
 
 #include <pty.h>
-#include <regex>
 #include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -53,11 +53,16 @@ TEST(StartProgress, ALongStartShowsHowFarItHasGotOnATerminal) {
     ASSERT_EQ(status, std::optional<int>(1)) << seen;
 
     // Lines drawn over each other, their share growing, then the line cleared.
-    const std::regex line("\rripplex: working: ([0-9]+)% of 1\\.[0-9] GiB, [0-9]+ s\x1b\\[K");
+    const std::string start = "\rripplex: ", end = "\x1b[K";
     int lines = 0, last = -1;
-    for (auto it = std::sregex_iterator(seen.begin(), seen.end(), line);
-         it != std::sregex_iterator(); ++it, ++lines) {
-        const int share = std::stoi((*it)[1]);
+    for (std::size_t at = seen.find(start); at != std::string::npos;
+         at = seen.find(start, at + 1), ++lines) {
+        const std::size_t stop = seen.find(end, at);
+        ASSERT_NE(stop, std::string::npos) << seen.substr(at);
+        const std::string line = seen.substr(at + start.size(), stop - at - start.size());
+        const int share = ripplex::progressShare(line);
+        ASSERT_GE(share, 0) << line;
+        EXPECT_NE(line.find(" of 1."), std::string::npos) << line; // 1.5 GB of mesh
         EXPECT_GE(share, last);
         EXPECT_LT(share, 100);
         last = share;
