@@ -43,6 +43,7 @@ bool openDisplay(const Settings& settings, std::unique_ptr<Display>& display,
     DisplayOptions options;
     options.squarePixels = settings.squarePixels;
     options.integerScale = settings.integerScale;
+    options.fullScreen = settings.fullScreen;
     options.terminalProtocol = settings.terminalProtocol;
     options.listen = settings.listen;
     bool moduleFailed = false;

@@ -114,10 +114,12 @@ TEST(BrowserKeys, NamesAsTheWindowMapsThem) {
         EXPECT_EQ(*key, (host::BrowserKey{{first, second}, count, std::nullopt})) << name;
     }
     EXPECT_EQ(host::browserNamedKey("F11")->hostKey, host::HostKey::paletteView);
+    EXPECT_EQ(host::browserNamedKey("F8")->hostKey, host::HostKey::paletteView);
     EXPECT_EQ(host::browserNamedKey("F12")->hostKey, host::HostKey::screenshot);
+    EXPECT_EQ(host::browserNamedKey("F9")->hostKey, host::HostKey::recording);
     EXPECT_EQ(host::browserAltKey("Enter")->hostKey, host::HostKey::fullScreen);
     EXPECT_FALSE(host::browserAltKey("a").has_value());
-    for (const char* name : {"F13", "Shift", "escape", "", "a"}) {
+    for (const char* name : {"F13", "F0", "F01", "F1x", "Shift", "escape", "", "a"}) {
         EXPECT_FALSE(host::browserNamedKey(name).has_value()) << name;
     }
     EXPECT_EQ(host::browserControlKey("a")->bytes[0], 1);

@@ -23,7 +23,8 @@ struct BrowserFrame {
     bool aspect = false; // screenshots at 320x240, as the host's setting was then
 };
 
-// As in the PC's keyboard buffer: a key typed while this many wait is lost.
+// As in the PC's keyboard buffer: a key typed while this many wait is lost (a host key the
+// program's thread acts on counts too).
 constexpr std::size_t MAX_WAITING_KEYS = 15;
 
 class BrowserExchange {

@@ -25,16 +25,6 @@ constexpr NamedKey namedKeys[] = {
     {"PageDown", PC_SCAN_PAGE_DOWN, true},
     {"Insert", PC_SCAN_INSERT, true},
     {"Delete", PC_SCAN_DELETE, true},
-    {"F1", pcScanF(1), true},
-    {"F2", pcScanF(2), true},
-    {"F3", pcScanF(3), true},
-    {"F4", pcScanF(4), true},
-    {"F5", pcScanF(5), true},
-    {"F6", pcScanF(6), true},
-    {"F7", pcScanF(7), true},
-    {"F8", pcScanF(8), true},
-    {"F9", pcScanF(9), true},
-    {"F10", pcScanF(10), true},
 };
 
 } // namespace
@@ -42,11 +32,19 @@ constexpr NamedKey namedKeys[] = {
 namespace host {
 
 std::optional<BrowserKey> browserNamedKey(std::string_view name) {
-    if (name == "F11") {
-        return BrowserKey{{0, 0}, 0, HostKey::paletteView};
-    }
-    if (name == "F12") {
-        return BrowserKey{{0, 0}, 0, HostKey::screenshot};
+    // F1 to F12: the host's keys where they are, else F1 to F10 as their scan codes.
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F' && name[1] != '0') {
+        int n = 0;
+        for (char digit : name.substr(1)) {
+            n = digit >= '0' && digit <= '9' ? n * 10 + (digit - '0') : 99;
+        }
+        if (std::optional<HostKey> hostKey = hostKeyOfFunctionKey(n)) {
+            return BrowserKey{{0, 0}, 0, hostKey};
+        }
+        if (n >= 1 && n <= 10) {
+            return BrowserKey{{PC_KEY_EXTENDED, pcScanF(n)}, 2, std::nullopt};
+        }
+        return std::nullopt;
     }
     for (const NamedKey& key : namedKeys) {
         if (key.name == name) {

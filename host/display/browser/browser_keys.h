@@ -19,8 +19,8 @@ struct BrowserKey {
 };
 
 // A key the page names by the DOM's KeyboardEvent.key (Escape, Enter, Tab, Backspace, the
-// arrows, Home, End, PageUp, PageDown, Insert, Delete, F1 to F10; F11 and F12 the host's);
-// nullopt for any other name.
+// arrows, Home, End, PageUp, PageDown, Insert, Delete, F1 to F12: the host's keys where
+// hostKeyOfFunctionKey says, the others as in the window); nullopt for any other name.
 std::optional<BrowserKey> browserNamedKey(std::string_view name);
 
 // A key named so with Alt held: Enter switches full screen; nullopt for the others.

@@ -203,7 +203,8 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
         }
     }
 
-    // A key for the program, or one of the host's, which act in this viewer's page.
+    // A key for the program, or one of the host's: the screenshot, the palette view and full
+    // screen act in this viewer's page.
     void type(const std::optional<BrowserKey>& key) {
         if (!key) {
             return;
@@ -223,6 +224,9 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
             break;
         case HostKey::fullScreen:
             notice_ = "fullscreen";
+            break;
+        case HostKey::recording: // the program's thread acts on it, as every display does
+            state_->exchange.addKey(*key);
             break;
         }
     }

@@ -51,6 +51,10 @@ class BrowserDisplay : public host::Display {
         }
         exchange_.takeKeys(keys_);
         for (const host::BrowserKey& key : keys_) {
+            if (key.hostKey) {
+                host::actOnCommonHostKey(*key.hostKey);
+                continue;
+            }
             for (int i = 0; i < key.count; ++i) {
                 pc::typeKey(key.bytes[i]);
             }
