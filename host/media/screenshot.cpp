@@ -30,11 +30,14 @@ bool aspectCorrection() {
 }
 
 ScreenImage screenImage(bool aspect) {
+    return screenImage(pcFrameMemory(), aspect);
+}
+
+ScreenImage screenImage(const std::uint8_t* frame, bool aspect) {
     ScreenImage image;
     image.width = PC_SCREEN_WIDTH;
     image.height = aspect ? ASPECT_HEIGHT : PC_SCREEN_HEIGHT;
     image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
-    const std::uint8_t* frame = pcFrameMemory();
     for (int row = 0; row < image.height; ++row) {
         int source = aspect ? aspectSourceRow(row) : row;
         std::memcpy(&image.pixels[static_cast<std::size_t>(row) * image.width],

@@ -27,6 +27,8 @@ struct ScreenImage {
     std::vector<std::uint8_t> pixels;
 };
 ScreenImage screenImage(bool aspect);
+// The same of a copy of frame memory (PC_FRAME_BYTES indices).
+ScreenImage screenImage(const std::uint8_t* frame, bool aspect);
 
 // The screen as an indexed PNG at path, as the aspect setting asks.
 bool writeScreenImage(const std::string& path, std::string& reason);
