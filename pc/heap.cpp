@@ -28,7 +28,7 @@ Heap heap = {pc::DEFAULT_MEMORY_MIB << 20, 0, 0};
 bool fits(std::size_t bytes) {
     std::uint64_t left = heap.size > heap.inUse ? heap.size - heap.inUse : 0;
     return bytes <= left && bytes <= SIZE_MAX - sizeof(BlockHeader) &&
-           process::hostHasRoomFor(sizeof(BlockHeader) + bytes);
+           process::hostHasRoomFor(sizeof(BlockHeader) + bytes, heap.inUse);
 }
 
 void* track(void* raw, std::size_t bytes) {
