@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -49,63 +50,118 @@ bool writeScreenImage(const std::string& path, std::string& reason) {
 
 namespace {
 
-// Moves the picture at staging to the first free number. Staging is gone afterwards.
-bool moveToFreeNumber(const char* staging, std::string& name, std::string& reason) {
-    for (int number = 1; number <= MAX_SCREENSHOTS; ++number) {
-        char candidate[32];
-        std::snprintf(candidate, sizeof candidate, "ripplex-%04d.png", number);
-        if (link(staging, candidate) == 0) {
-            unlink(staging);
-            name = candidate;
-            return true;
+enum class Claim { linked, moved, taken, failed };
+
+// Gives the picture at staging the name without replacing anything there, file or link: a hard
+// link (staging stays), or where there are none an exclusive create and a rename onto it
+// (staging is gone). errno tells why on failed.
+Claim claim(const char* staging, const char* name) {
+    if (link(staging, name) == 0) {
+        return Claim::linked;
+    }
+    if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) {
+        int reserved = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (reserved < 0) {
+            return errno == EEXIST ? Claim::taken : Claim::failed;
         }
-        if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) {
-            // No hard links here: reserve the number, then move the picture onto it.
-            int reserved = open(candidate, O_WRONLY | O_CREAT | O_EXCL, 0666);
-            if (reserved >= 0) {
-                close(reserved);
-                if (std::rename(staging, candidate) == 0) {
-                    name = candidate;
-                    return true;
+        close(reserved);
+        if (std::rename(staging, name) == 0) {
+            return Claim::moved;
+        }
+        int error = errno;
+        unlink(name);
+        errno = error;
+        return Claim::failed;
+    }
+    return errno == EEXIST ? Claim::taken : Claim::failed;
+}
+
+// Takes a claimed name back: the picture is at staging again and the name is free.
+void unclaim(Claim how, const char* staging, const char* name) {
+    if (how == Claim::moved) {
+        std::rename(name, staging);
+    } else {
+        unlink(name);
+    }
+}
+
+// A picture written under a staging name of its own in the working folder, removed if a second
+// signal ends the process meanwhile.
+struct Staged {
+    char path[32] = ".ripplex-screenshot-XXXXXX";
+    bool made = false;
+    ~Staged() {
+        if (made) {
+            unlink(path);
+            pc::popKillCleanup();
+        }
+    }
+    bool write(const PictureWriter& writer, std::string& reason) {
+        int fd = mkstemp(path);
+        if (fd < 0) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        close(fd);
+        made = true;
+        pc::pushKillCleanup(path);
+        return writer(path, reason);
+    }
+};
+
+// Moves the screen's picture, and the view's where there is one, to the first number where
+// every name is free; with viewAsked, also the view's name where its picture could not be made.
+bool moveToFreeNumber(Staged& screen, Staged* view, bool viewAsked, std::string& name,
+                      std::string& reason) {
+    for (int number = 1; number <= MAX_SCREENSHOTS; ++number) {
+        char screenName[32], viewName[32];
+        std::snprintf(screenName, sizeof screenName, "ripplex-%04d.png", number);
+        std::snprintf(viewName, sizeof viewName, "ripplex-%04d-view.png", number);
+        struct stat existing;
+        if (view == nullptr && viewAsked && lstat(viewName, &existing) == 0) {
+            continue;
+        }
+        const Claim screenClaim = claim(screen.path, screenName);
+        if (screenClaim == Claim::taken) {
+            continue;
+        }
+        if (screenClaim == Claim::failed) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        if (view != nullptr) {
+            const Claim viewClaim = claim(view->path, viewName);
+            if (viewClaim == Claim::taken || viewClaim == Claim::failed) {
+                const int error = errno;
+                unclaim(screenClaim, screen.path, screenName);
+                if (viewClaim == Claim::taken) {
+                    continue;
                 }
-                reason = std::strerror(errno);
-                unlink(candidate);
-                unlink(staging);
+                reason = std::strerror(error);
                 return false;
             }
         }
-        if (errno != EEXIST) {
-            reason = std::strerror(errno);
-            unlink(staging);
-            return false;
-        }
+        name = screenName;
+        return true;
     }
-    unlink(staging);
     reason = "ripplex-0001.png to ripplex-9999.png are all taken";
     return false;
 }
 
 } // namespace
 
-bool writeScreenshot(std::string& name, std::string& reason) {
-    // The picture is written under a name of its own first and then linked to the first free
-    // number: link never replaces a file, so a number taken meanwhile is simply skipped.
-    char staging[] = ".ripplex-screenshot-XXXXXX";
-    int fd = mkstemp(staging);
-    if (fd < 0) {
-        reason = std::strerror(errno);
+bool writeScreenshot(std::string& name, std::string& reason, const PictureWriter& writeView,
+                     std::string* viewReason) {
+    // The pictures are written under names of their own first and then linked to the first free
+    // number: link never replaces a file or follows a link, so a number taken meanwhile is
+    // simply skipped.
+    Staged screen;
+    if (!screen.write(writeScreenImage, reason)) {
         return false;
     }
-    close(fd);
-    pc::pushKillCleanup(staging);
-    bool written = writeScreenImage(staging, reason);
-    if (written) {
-        written = moveToFreeNumber(staging, name, reason);
-    } else {
-        unlink(staging);
-    }
-    pc::popKillCleanup();
-    return written;
+    Staged view;
+    bool viewWritten = writeView && view.write(writeView, *viewReason);
+    return moveToFreeNumber(screen, viewWritten ? &view : nullptr, bool(writeView), name, reason);
 }
 
 void takeScreenshot() {

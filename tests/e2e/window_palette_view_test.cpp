@@ -11,7 +11,10 @@
 
 #include <bitset>
 #include <cstring>
+#include <fstream>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -139,3 +142,38 @@ TEST_F(WindowPaletteView, ShowsTheDacMarksTheEntriesInUseAndHidesWithoutATrace) 
 }
 
 } // namespace
+
+// The view's screenshot takes a number whose two names are both free: an existing file or a
+// link named as a view's is neither replaced nor followed.
+TEST_F(WindowPaletteView, TheViewsScreenshotNeverReplacesAFileOrFollowsALink) {
+    start({}, {"RIPPLEX_KEYS=+10 space"});
+    std::ofstream(folder + "/ripplex-0001-view.png") << "mine";
+    std::ofstream(folder + "/note.txt") << "text";
+    ASSERT_EQ(symlink("note.txt", (folder + "/ripplex-0002-view.png").c_str()), 0);
+    const WindowPicture plain = lookUntil([](const WindowPicture& p) { return !p.rgb.empty(); });
+    ASSERT_FALSE(plain.rgb.empty());
+    type("F11");
+    const WindowPicture grown =
+        lookUntil([&](const WindowPicture& p) { return p.width > plain.width; });
+    ASSERT_GT(grown.width, plain.width);
+    type("F12");
+    WindowPicture view;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!readRgbPng(folder + "/ripplex-0003-view.png", view) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    type("Escape");
+    ASSERT_TRUE(awaitExit().has_value());
+    EXPECT_EQ(ripplex::readWhole(folder + "/stderr.txt"),
+              "ripplex: screenshot ripplex-0003.png and ripplex-0003-view.png\n");
+    EXPECT_TRUE(ripplex::readWhole(folder + "/ripplex-0001-view.png") == "mine") << "replaced";
+    EXPECT_TRUE(ripplex::readWhole(folder + "/note.txt") == "text") << "written through the link";
+    struct stat info;
+    ASSERT_EQ(lstat((folder + "/ripplex-0002-view.png").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    for (const char* name : {"ripplex-0001.png", "ripplex-0002.png"}) {
+        EXPECT_NE(access((folder + "/" + name).c_str(), F_OK), 0) << name << " taken alone";
+    }
+    EXPECT_GT(view.width, plain.width);
+}

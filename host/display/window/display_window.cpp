@@ -459,13 +459,6 @@ class WindowDisplay : public host::Display {
             host::takeScreenshot();
             return;
         }
-        std::string name, reason;
-        if (!host::writeScreenshot(name, reason)) {
-            pc::noteFileFailure();
-            std::fprintf(stderr, "ripplex: cannot write screenshot: %s\n", reason.c_str());
-            return;
-        }
-        const std::string viewName = name.substr(0, name.size() - 4) + "-view.png";
         int width = 0, height = 0;
         std::vector<std::uint8_t> rgb;
         bool read = false;
@@ -488,15 +481,27 @@ class WindowDisplay : public host::Display {
                                         width * 3) == 0;
             SDL_RenderPresent(renderer_);
         }
-        if (!read) {
-            reason = SDL_GetError();
+        const std::string readError = read ? "" : SDL_GetError();
+        auto writeView = [&](const std::string& path, std::string& why) {
+            if (!read) {
+                why = readError;
+                return false;
+            }
+            return host::writeRgbPng(path, rgb.data(), width, height, why);
+        };
+        std::string name, reason, viewReason;
+        if (!host::writeScreenshot(name, reason, writeView, &viewReason)) {
+            pc::noteFileFailure();
+            std::fprintf(stderr, "ripplex: cannot write screenshot: %s\n", reason.c_str());
+            return;
         }
-        if (read && host::writeRgbPng(viewName, rgb.data(), width, height, reason)) {
+        const std::string viewName = name.substr(0, name.size() - 4) + "-view.png";
+        if (viewReason.empty()) {
             std::fprintf(stderr, "ripplex: screenshot %s and %s\n", name.c_str(), viewName.c_str());
         } else {
             pc::noteFileFailure();
             std::fprintf(stderr, "ripplex: screenshot %s; cannot write %s: %s\n", name.c_str(),
-                         viewName.c_str(), reason.c_str());
+                         viewName.c_str(), viewReason.c_str());
         }
     }
 
