@@ -17,7 +17,7 @@ namespace host {
 constexpr int DISPLAY_MODULE_INTERFACE = 1;
 
 // What an entry point returns. interface and version come first in every edition, so that the
-// program can refuse a module of another build before it uses anything else.
+// program can refuse a module of another version or interface before it uses anything else.
 struct WindowModule {
     int interface;
     const char* version; // the version of the program the module was built with
