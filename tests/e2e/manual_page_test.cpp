@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -179,6 +180,33 @@ TEST(ManualPage, OptionsAndKeysAgreeWithTheReadme) {
     const auto keys = readmeTable("Keys", 1);
     ASSERT_GE(keys.size(), 8u);
     EXPECT_EQ(names(manualEntries("KEYS")), names(keys));
+}
+
+// Every status the README's limits table gives is one the manual's EXIT STATUS explains: as an
+// entry of its own, or a signal's 128 + N named in the signals' entry.
+TEST(ManualPage, ExitStatusesAgreeWithTheReadme) {
+    const auto limits = readmeTable("Limits and errors", 2);
+    ASSERT_GE(limits.size(), 50u);
+    const auto manual = manualEntries("EXIT STATUS");
+    ASSERT_EQ(manual.count("128+N"), 1u);
+    std::set<int> statuses;
+    for (const auto& [input, status] : limits) {
+        std::stringstream words(replaceAll(replaceAll(status, ",", " "), "+", " + "));
+        for (std::string word; words >> word;) {
+            if (word.find_first_not_of("0123456789") == std::string::npos &&
+                (word != "128" || status.find("128 + ") == std::string::npos)) {
+                statuses.insert(std::stoi(word));
+            }
+        }
+    }
+    ASSERT_TRUE(statuses.count(3)) << "no status 3 in the README's table";
+    for (int status : statuses) {
+        const bool ownEntry = manual.count(std::to_string(status)) == 1;
+        const bool signalNamed =
+            status > 128 &&
+            manual.at("128+N").find(std::to_string(status) + " for SIG") != std::string::npos;
+        EXPECT_TRUE(ownEntry || signalNamed) << "status " << status << " is not in EXIT STATUS";
+    }
 }
 
 } // namespace
