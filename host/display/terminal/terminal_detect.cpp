@@ -3,9 +3,11 @@
 #include <chafa.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,6 +18,20 @@ using Clock = std::chrono::steady_clock;
 constexpr char KITTY_QUERY[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 constexpr char CELL_SIZE_QUERY[] = "\x1b[16t";
 constexpr char ATTRIBUTES_QUERY[] = "\x1b[c";
+
+// Every signal but the faults of the process itself and the background job's stops (SIGTTIN,
+// SIGTTOU, which must still stop a query from the background before it changes anything): held
+// back while the query has echo and line editing off, so that Ctrl+C, SIGTERM, SIGHUP or Ctrl+Z
+// act only once the settings are given back, at most the query's time later.
+sigset_t querySignals() {
+    sigset_t set;
+    sigfillset(&set);
+    for (int fault :
+         {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGTTIN, SIGTTOU}) {
+        sigdelset(&set, fault);
+    }
+    return set;
+}
 
 const char* lookup(const char* const* envp, std::string_view name) {
     for (const char* const* entry = envp; entry != nullptr && *entry != nullptr; ++entry) {
@@ -137,6 +153,9 @@ TerminalAnswers parseTerminalAnswers(std::string_view bytes) {
 }
 
 TerminalAnswers queryTerminal(int in, int out, bool askKitty, std::chrono::milliseconds timeout) {
+    const sigset_t held = querySignals();
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &held, &previous);
     termios saved;
     const bool isTerminal = tcgetattr(in, &saved) == 0;
     if (isTerminal) {
@@ -185,6 +204,7 @@ TerminalAnswers queryTerminal(int in, int out, bool askKitty, std::chrono::milli
     if (isTerminal) {
         tcsetattr(in, TCSANOW, &saved);
     }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return parseTerminalAnswers(received);
 }
 

@@ -35,7 +35,8 @@ TerminalAnswers parseTerminalAnswers(std::string_view bytes);
 
 // Asks the terminal (written to out, read from in, a terminal in line mode or raw) for the
 // kitty graphics query when askKitty, its cell size and its device attributes, and waits for
-// them at most timeout; echo and line editing are off meanwhile.
+// them at most timeout; echo and line editing are off meanwhile, and the signals that would end
+// or stop the process with them off are held back until they are on again.
 TerminalAnswers queryTerminal(int in, int out, bool askKitty, std::chrono::milliseconds timeout);
 
 // Removes from pending the answers of kitty's graphics protocol (ESC _ G ... ESC \), which are

@@ -1,0 +1,55 @@
+// The terminal display against a pseudo-terminal that plays a hostile terminal: one that never
+// answers the graphics query while a signal comes, one that stops reading, one whose late
+// answers come in pieces. The terminal's settings are read after every end.
+#include "tests/support/child_process.h"
+#include "tests/support/fake_terminal.h"
+#include "tests/support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string DEVICE_ATTRIBUTES_QUERY = "\x1b[c"; // the query's last part
+
+std::vector<std::string> terminalEnvironment(const std::vector<std::string>& more = {}) {
+    std::vector<std::string> env = {"RIPPLEX_DISPLAY=terminal", "TERM=xterm-256color",
+                                    "PATH=/usr/bin:/bin"};
+    env.insert(env.end(), more.begin(), more.end());
+    return env;
+}
+
+// A signal, or Ctrl+C, while the program waits for the terminal's answers (echo and line
+// editing off meanwhile): the end of the signal, the settings as they were.
+TEST(TerminalPty, ASignalDuringTheGraphicsQueryLeavesTheSettingsAsTheyWere) {
+    ScratchDir dir;
+    const struct {
+        const char* what;
+        int signal; // 0: Ctrl+C typed
+    } cases[] = {{"SIGINT", SIGINT},
+                 {"SIGTERM", SIGTERM},
+                 {"SIGHUP", SIGHUP},
+                 {"SIGQUIT", SIGQUIT},
+                 {"Ctrl+C", 0}};
+    for (const auto& c : cases) {
+        ripplex::FakeTerminal terminal({RIPPLEX_BINARY}, terminalEnvironment(), dir.path());
+        ASSERT_TRUE(terminal.started());
+        ASSERT_TRUE(terminal.readUntil(DEVICE_ATTRIBUTES_QUERY, 10s)) << c.what << ": no query";
+        if (c.signal == 0) {
+            terminal.type("\x03");
+        } else {
+            kill(terminal.pid(), c.signal);
+        }
+        const std::optional<int> status = terminal.awaitExit(5s);
+        ASSERT_TRUE(status.has_value()) << c.what << ": did not end";
+        EXPECT_EQ(*status, 128 + (c.signal == 0 ? SIGINT : c.signal)) << c.what;
+        EXPECT_EQ(terminal.settingsChanged(), "") << c.what;
+    }
+}
+
+} // namespace
