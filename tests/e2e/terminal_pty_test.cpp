@@ -52,4 +52,41 @@ TEST(TerminalPty, ASignalDuringTheGraphicsQueryLeavesTheSettingsAsTheyWere) {
     }
 }
 
+// A terminal that stops reading once the program holds output back (the colour-index mode's
+// lines, a screenshot's line): Esc ends the program within a second or so, and so does SIGTERM.
+TEST(TerminalPty, AStalledTerminalWithHeldOutputStillEnds) {
+    ScratchDir dir;
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string keysFirst; // typed a while before the end
+        int endSignal;         // 0: Esc typed
+    } cases[] = {
+        {"-ci, Esc", {"-ci"}, "", 0},
+        {"F12, Esc", {}, "\x1b[24~", 0},
+        {"-ci, SIGTERM", {"-ci"}, "", SIGTERM},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {RIPPLEX_BINARY};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ripplex::FakeTerminal terminal(argv, terminalEnvironment({"RIPPLEX_TERMINAL=symbols"}),
+                                       dir.path());
+        ASSERT_TRUE(terminal.started());
+        std::this_thread::sleep_for(500ms);
+        if (!c.keysFirst.empty()) {
+            terminal.type(c.keysFirst);
+        }
+        std::this_thread::sleep_for(1000ms); // the drawing has filled what the terminal holds
+        if (c.endSignal == 0) {
+            terminal.type("\x1b");
+        } else {
+            kill(terminal.pid(), c.endSignal);
+        }
+        const std::optional<int> status = terminal.awaitExit(5s);
+        ASSERT_TRUE(status.has_value()) << c.what << ": did not end within 5 s";
+        EXPECT_EQ(*status, c.endSignal == 0 ? 1 : 128 + c.endSignal) << c.what;
+        EXPECT_EQ(terminal.settingsChanged(), "") << c.what;
+    }
+}
+
 } // namespace
