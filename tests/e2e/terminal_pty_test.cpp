@@ -89,4 +89,40 @@ TEST(TerminalPty, AStalledTerminalWithHeldOutputStillEnds) {
     }
 }
 
+// Answers that come after the query's time, in two pieces a while apart, are no keys: the
+// program goes on as before (nothing typed, not ended), and the key log holds only the Esc.
+TEST(TerminalPty, LateAnswersInPiecesAreNoKeys) {
+    ScratchDir dir;
+    const struct {
+        const char* what;
+        std::string first, second;
+    } cases[] = {
+        {"device attributes", "\x1b[?62;", "4;22c"},
+        {"graphics protocol", "\x1b_Gi=31;OK", "\x1b\\"},
+        {"cell size", "\x1b[6;20", ";10t"},
+    };
+    for (const auto& c : cases) {
+        const std::string log = dir.file("keys.txt");
+        ripplex::FakeTerminal terminal({RIPPLEX_BINARY},
+                                       terminalEnvironment({"RIPPLEX_KEYLOG=" + log}), dir.path());
+        ASSERT_TRUE(terminal.started());
+        ASSERT_TRUE(terminal.readUntil(DEVICE_ATTRIBUTES_QUERY, 10s)) << c.what << ": no query";
+        terminal.readFor(400ms); // the query's time is up
+        terminal.type(c.first);
+        terminal.readFor(300ms);
+        terminal.type(c.second);
+        terminal.readFor(300ms);
+        EXPECT_TRUE(terminal.running()) << c.what << ": ended by the answer";
+        terminal.type("\x1b");
+        const std::optional<int> status = terminal.awaitExit(5s);
+        ASSERT_TRUE(status.has_value()) << c.what << ": did not end";
+        EXPECT_EQ(*status, 1) << c.what;
+        const std::string keys = ripplex::readWhole(log);
+        EXPECT_TRUE(std::regex_match(keys, std::regex("\\+[0-9]+ esc\n")))
+            << c.what << ": " << keys;
+        EXPECT_EQ(terminal.settingsChanged(), "") << c.what;
+        std::remove(log.c_str());
+    }
+}
+
 } // namespace

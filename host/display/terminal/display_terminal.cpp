@@ -239,6 +239,7 @@ class TerminalDisplay : public host::Display {
     TerminalDisplay(int terminalFd, const termios& saved, const host::TerminalGraphics& graphics,
                     bool squarePixels)
         : graphics_(graphics), squarePixels_(squarePixels), typedAhead_(graphics.typed) {
+        lateAnswers_.expected = graphics.answersLate;
         raw.terminalFd = terminalFd;
         raw.saved = saved;
         if (graphics_.protocol != host::TerminalProtocol::symbols) {
@@ -360,9 +361,11 @@ class TerminalDisplay : public host::Display {
             if (n <= 0) {
                 break;
             }
-            pending_.append(buffer, static_cast<std::size_t>(n));
+            pending_ += host::takeLateAnswers(
+                lateAnswers_, std::string_view(buffer, static_cast<std::size_t>(n)), now);
             lastInput_ = now;
         }
+        pending_ += host::takeLateAnswers(lateAnswers_, {}, now); // a held piece may time out
         host::dropGraphicsAnswers(pending_);
         if (pending_.empty()) {
             return;
@@ -476,8 +479,9 @@ class TerminalDisplay : public host::Display {
     bool squarePixels_ = false;
     host::PictureCells place_;
     host::PixelPicture picture_;
-    std::string typedAhead_; // keys typed while the terminal was asked about its graphics
-    std::string pending_;    // key bytes that may be the start of an escape sequence
+    std::string typedAhead_;        // keys typed while the terminal was asked about its graphics
+    std::string pending_;           // key bytes that may be the start of an escape sequence
+    host::LateAnswers lateAnswers_; // the query's answers that may still come
     Clock::time_point lastInput_{};
     Clock::time_point lastDraw_{};
     bool drawnOnce_ = false;

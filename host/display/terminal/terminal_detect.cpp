@@ -208,6 +208,80 @@ TerminalAnswers queryTerminal(int in, int out, bool askKitty, std::chrono::milli
     return parseTerminalAnswers(received);
 }
 
+namespace {
+
+enum class Answer { none, partial, whole, attributes };
+
+// Whether text starts with one of the query's answers: a control sequence ESC [ ? ... (device
+// attributes, ending in c), ESC [ 6 ; ... t or ESC [ 4 ; ... t (cell and window sizes), or
+// kitty's ESC _ G ... ESC \; length is the whole answer's.
+Answer answerAt(std::string_view text, std::size_t& length) {
+    if (text.substr(0, 3) == "\x1b_G") {
+        const std::size_t end = text.find("\x1b\\");
+        length = end == std::string_view::npos ? 0 : end + 2;
+        return end == std::string_view::npos ? Answer::partial : Answer::whole;
+    }
+    const bool attributes = text.substr(0, 3) == "\x1b[?";
+    const bool size = text.substr(0, 4) == "\x1b[6;" || text.substr(0, 4) == "\x1b[4;";
+    if (!attributes && !size) {
+        return Answer::none;
+    }
+    for (std::size_t i = 3; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x40 && c <= 0x7E) {
+            length = i + 1;
+            if (attributes) {
+                return c == 'c' ? Answer::attributes : Answer::whole;
+            }
+            return c == 't' ? Answer::whole : Answer::none; // ESC [ 6 ; 5 ~ is a key
+        }
+        if (c < 0x20 || c > 0x3F) {
+            return Answer::none; // broken off: what came is taken as keys
+        }
+    }
+    return Answer::partial;
+}
+
+} // namespace
+
+std::string takeLateAnswers(LateAnswers& late, std::string_view arrived,
+                            std::chrono::steady_clock::time_point now) {
+    if (!late.expected) {
+        return std::string(arrived);
+    }
+    if (!late.piece.empty() && now - late.pieceSince >= LATE_ANSWER_PIECE_TIMEOUT) {
+        late.piece.clear(); // its end never came: dropped, never typed
+    }
+    const bool continued = !late.piece.empty();
+    const std::string text = late.piece + std::string(arrived);
+    late.piece.clear();
+    std::string keys;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        std::size_t length = 0;
+        const Answer answer = answerAt(rest, length);
+        if (answer == Answer::partial) {
+            late.piece = std::string(rest);
+            if (!continued || rest.size() != text.size()) {
+                late.pieceSince = now;
+            }
+            break;
+        }
+        if (answer == Answer::none) {
+            keys += rest[0];
+            rest.remove_prefix(1);
+            continue;
+        }
+        rest.remove_prefix(length);
+        if (answer == Answer::attributes) {
+            late.expected = false;
+            keys += rest;
+            break;
+        }
+    }
+    return keys;
+}
+
 void dropGraphicsAnswers(std::string& pending) {
     for (std::size_t at = pending.find("\x1b_G"); at != std::string::npos;
          at = pending.find("\x1b_G", at)) {
@@ -241,6 +315,7 @@ TerminalGraphics chooseTerminalGraphics(std::optional<TerminalProtocol> asked,
     if (askProtocol || !knownCellSize) {
         answers = queryTerminal(in, out, askProtocol && !underTmux, timeout);
         graphics.typed = answers.typed;
+        graphics.answersLate = !answers.attributes;
         graphics.cellWidth = answers.cellWidth;
         graphics.cellHeight = answers.cellHeight;
     }

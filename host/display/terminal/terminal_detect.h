@@ -48,7 +48,22 @@ struct TerminalGraphics {
     bool passthrough = false;          // wrapped for tmux to pass to the terminal outside it
     int cellWidth = 0, cellHeight = 0; // from the query; 0: unknown
     std::string typed;                 // keys typed during the query
+    bool answersLate = false;          // queried, and the device attributes did not come in time
 };
+
+// Answers to the query that come after its time, perhaps in pieces a while apart (a slow link):
+// whole ones are taken out of the key bytes, and the beginning of one is held out of them until
+// the rest comes or LATE_ANSWER_PIECE_TIMEOUT passes (then dropped: no key begins so). The
+// device attributes answer, the last one asked for, ends the waiting for answers.
+constexpr auto LATE_ANSWER_PIECE_TIMEOUT = std::chrono::milliseconds(2000);
+struct LateAnswers {
+    bool expected = false; // answers may still come
+    std::string piece;     // the beginning of one, held
+    std::chrono::steady_clock::time_point pieceSince{};
+};
+// The key bytes of what just arrived (possibly nothing, to let a held piece time out).
+std::string takeLateAnswers(LateAnswers& late, std::string_view arrived,
+                            std::chrono::steady_clock::time_point now);
 
 // What the terminal display uses: the protocol asked for, or (asked unset) the best the
 // terminal supports: kitty, then iTerm2, then sixel, else symbols. Under tmux (TMUX set) a
