@@ -7,7 +7,7 @@
 #include "host/media/gif_recorder.h"
 #include "host/media/screenshot.h"
 #include "host/pacing.h"
-#include "host/private/displays.h"
+#include "host/display/displays.h"
 #include "host/private/write_whole.h"
 #include "host/settings.h"
 #include "host/standard_descriptors.h"

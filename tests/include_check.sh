@@ -4,7 +4,9 @@
 #  - a file under process/ includes only process/ headers, and one under pc/ only pc/ and
 #    process/ headers (the emulated PC and the process's services know nothing of the host);
 #  - a header in a private/ folder is included only by the files of the folder above it (a
-#    display's private headers by that display's folder alone).
+#    display's private headers by that display's folder alone);
+#  - outside a display's folder (host/display/NAME/) only its public header (display_NAME.h) is
+#    included, except by the tests, which may include its other headers outside private/.
 # Prints each breach and ends with status 1 when there is one.
 #   tests/include_check.sh [SOURCE_DIR]
 set -euo pipefail
@@ -38,6 +40,22 @@ for file in "${files[@]}"; do
             case "$included" in
             pc/* | process/*) ;;
             *) breach "$file includes $included: pc/ includes only pc/ and process/ headers" ;;
+            esac
+            ;;
+        esac
+        case "$included" in
+        host/display/*/*)
+            display=${included#host/display/}
+            display=${display%%/*}
+            case "$file" in
+            host/display/"$display"/* | tests/*) ;;
+            *)
+                # host/display/private/ is the shared part's own, checked below.
+                if [ "$display" != private ] &&
+                    [ "$included" != "host/display/$display/display_$display.h" ]; then
+                    breach "$file includes $included: outside host/display/$display/ only display_$display.h"
+                fi
+                ;;
             esac
             ;;
         esac

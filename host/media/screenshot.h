@@ -2,6 +2,7 @@
 // through the DAC, optionally stretched to the 4:3 shape of the monitor.
 #pragma once
 
+#include "host/screen_geometry.h"
 #include "pc/pc.h"
 
 #include <cstdint>
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace host {
-
-constexpr int ASPECT_HEIGHT = PC_SCREEN_WIDTH * 3 / 4; // 320x200 shown as 320x240, 4:3
 
 // Stretch captures, screenshots and the recording to 320x240 by repeating rows.
 void setAspectCorrection(bool on);

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
 
 using namespace std::string_literals;
+using host::HostKey;
+
+int screenshotsIn(const host::TerminalKeys& keys) {
+    return static_cast<int>(
+        std::count(keys.hostKeys.begin(), keys.hostKeys.end(), HostKey::screenshot));
+}
 
 struct SequenceCase {
     std::string input;
@@ -65,7 +72,7 @@ TEST(TerminalKeys, SequencesGiveTheConsoleBytes) {
         std::string pending = c.input;
         host::TerminalKeys keys = host::decodeTerminalKeys(pending, false);
         EXPECT_EQ(keys.bytes, c.bytes) << testing::PrintToString(c.input);
-        EXPECT_EQ(keys.screenshots, c.screenshots) << testing::PrintToString(c.input);
+        EXPECT_EQ(screenshotsIn(keys), c.screenshots) << testing::PrintToString(c.input);
         EXPECT_EQ(pending, "") << testing::PrintToString(c.input);
     }
 }
@@ -74,8 +81,7 @@ TEST(TerminalKeys, F11TogglesThePaletteViewAndTypesNothing) {
     std::string pending = "a\x1b[23~\x1b[23;5~b";
     host::TerminalKeys keys = host::decodeTerminalKeys(pending, false);
     EXPECT_EQ(keys.bytes, "ab");
-    EXPECT_EQ(keys.paletteViews, 2);
-    EXPECT_EQ(keys.screenshots, 0);
+    EXPECT_EQ(keys.hostKeys, (std::vector<HostKey>{HostKey::paletteView, HostKey::paletteView}));
 }
 
 TEST(TerminalKeys, SequencesSplitAcrossReadsGiveTheSameBytes) {
@@ -86,13 +92,14 @@ TEST(TerminalKeys, SequencesSplitAcrossReadsGiveTheSameBytes) {
             pending += byte;
             host::TerminalKeys keys = host::decodeTerminalKeys(pending, false);
             bytes += keys.bytes;
-            screenshots += keys.screenshots;
+            screenshots += screenshotsIn(keys);
         }
         // An escape that might still begin a sequence waits for the timeout.
         host::TerminalKeys rest = host::decodeTerminalKeys(pending, true);
         bytes += rest.bytes;
         EXPECT_EQ(bytes, c.bytes) << testing::PrintToString(c.input);
-        EXPECT_EQ(screenshots + rest.screenshots, c.screenshots) << testing::PrintToString(c.input);
+        EXPECT_EQ(screenshots + screenshotsIn(rest), c.screenshots)
+            << testing::PrintToString(c.input);
     }
 }
 

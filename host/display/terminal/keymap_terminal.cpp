@@ -126,9 +126,9 @@ Sequence escapeSequence(std::string_view text) {
 
 void addKey(host::TerminalKeys& keys, int scanCode) {
     if (scanCode == SCREENSHOT) {
-        ++keys.screenshots;
+        keys.hostKeys.push_back(host::HostKey::screenshot);
     } else if (scanCode == PALETTE_VIEW) {
-        ++keys.paletteViews;
+        keys.hostKeys.push_back(host::HostKey::paletteView);
     } else if (scanCode != NO_KEY) {
         keys.bytes += static_cast<char>(PC_KEY_EXTENDED);
         keys.bytes += static_cast<char>(scanCode);

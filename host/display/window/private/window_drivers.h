@@ -12,9 +12,4 @@ struct WindowDrivers {
 };
 WindowDrivers windowDriversInReach();
 
-inline bool windowDisplayMayBeInReach() {
-    const WindowDrivers drivers = windowDriversInReach();
-    return drivers.named || !drivers.tried.empty();
-}
-
 } // namespace host
