@@ -488,6 +488,47 @@ TEST_F(TerminalDisplay, F11ShowsThePaletteViewAndHidesIt) {
     expectEscapeEnds();
 }
 
+// In a narrow terminal the view is drawn narrower (cells of the index alone), its counts cut to
+// its width; where even that does not fit, a line says so. Nothing runs past the edge, so the
+// screen never scrolls and the counts stay on their row.
+TEST_F(TerminalDisplay, ThePaletteViewFitsANarrowTerminal) {
+    if (!started("", "+40 space")) {
+        return;
+    }
+    awaitDrawing();
+    auto rowText = [](const std::vector<std::vector<Cell>>& rows, std::size_t row) {
+        std::string text;
+        for (const Cell& cell : row < rows.size() ? rows[row] : std::vector<Cell>()) {
+            text += cell.symbol < 128 ? static_cast<char>(cell.symbol) : '?';
+        }
+        return text;
+    };
+    auto awaitRow = [&](std::size_t row, const std::string& start, std::size_t at) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        std::string text;
+        while (std::chrono::steady_clock::now() < deadline) {
+            text = rowText(ripplex::parsePane(tmux->capture()), row);
+            if (text.compare(at, start.size(), start) == 0) {
+                break;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return text;
+    };
+    ASSERT_EQ(tmux->tmux({"resize-window", "-x", "50", "-y", "24"}), 0);
+    ASSERT_EQ(tmux->sendKeys("F11"), 0);
+    const int top = (24 - 17) / 2, left = 50 - 48;
+    EXPECT_EQ(awaitRow(top + 16, "240241242", left).substr(left),
+              std::string("240241242243244245246247248249250251252253254255"));
+    const std::vector<std::vector<Cell>> view = ripplex::parsePane(tmux->capture());
+    EXPECT_EQ(rowText(view, top).compare(left, 11, "programmed "), 0) << rowText(view, top);
+    EXPECT_EQ(rowText(view, top + 1).substr(left, 9), "  0  1  2");
+
+    ASSERT_EQ(tmux->tmux({"resize-window", "-x", "40", "-y", "24"}), 0);
+    EXPECT_EQ(awaitRow(0, "palette view", 0).substr(0, 30), "palette view: needs 48 columns");
+    expectEscapeEnds();
+}
+
 } // namespace
 
 namespace {

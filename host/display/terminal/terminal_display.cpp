@@ -142,13 +142,19 @@ class TerminalDisplay : public host::Display {
                      (static_cast<double>(size.ws_ypixel) / size.ws_row);
         }
         // The palette view, when shown, takes the right of the terminal; the picture keeps the
-        // rest, in symbols or in pixels.
-        const int viewColumns = paletteShown_ ? host::TERMINAL_VIEW_COLUMNS + 1 : 0;
+        // rest, in symbols or in pixels. Where it does not fit, a line saying so takes the first
+        // row and the picture the rows below.
+        const int view = paletteShown_ ? host::terminalViewColumns(size.ws_col) : 0;
+        const int viewColumns = view > 0 ? view + 1 : 0;
+        const int noticeRows = paletteShown_ && view == 0 && size.ws_row > 1 ? 1 : 0;
         const int columns = std::max(1, size.ws_col - viewColumns);
-        host::PictureCells place = host::placeTerminalPicture(columns, size.ws_row, aspect);
-        const host::PixelPicture picture =
-            host::placeTerminalPixels(columns, size.ws_row, size.ws_xpixel * columns / size.ws_col,
-                                      size.ws_ypixel, graphics_, squarePixels_);
+        const int rows = size.ws_row - noticeRows;
+        host::PictureCells place = host::placeTerminalPicture(columns, rows, aspect);
+        place.top += noticeRows;
+        host::PixelPicture picture = host::placeTerminalPixels(
+            columns, rows, size.ws_xpixel * columns / size.ws_col,
+            size.ws_ypixel * rows / size.ws_row, graphics_, squarePixels_);
+        picture.top += noticeRows;
         const pc::DacTable& dac = pc::dacTable();
         const std::uint8_t* frame = pcFrameMemory();
         const bool retaken = host::takeRedraw();
@@ -185,11 +191,12 @@ class TerminalDisplay : public host::Display {
         } else {
             host::appendHalfBlocks(out, place_, cells_, shown_, resized);
         }
-        if (paletteShown_) {
+        if (paletteShown_ && view > 0) {
             const int top = std::max(0, (size.ws_row - host::TERMINAL_VIEW_ROWS) / 2);
-            host::appendTerminalPaletteView(
-                out, std::max(0, size.ws_col - host::TERMINAL_VIEW_COLUMNS), top, size.ws_row - top,
-                drawnDac_, drawn_, pc::dacActivity());
+            host::appendTerminalPaletteView(out, size.ws_col - view, top, size.ws_row - top, view,
+                                            drawnDac_, drawn_, pc::dacActivity());
+        } else if (paletteShown_) {
+            host::appendTerminalViewTooNarrow(out, size.ws_col);
         }
         sent_ = 0;
         sendUnsent();
