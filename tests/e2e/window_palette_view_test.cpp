@@ -177,3 +177,40 @@ TEST_F(WindowPaletteView, TheViewsScreenshotNeverReplacesAFileOrFollowsALink) {
     }
     EXPECT_GT(view.width, plain.width);
 }
+
+// In a window shorter than the view (320x240) the window grows to the view's height as well, so
+// the view is whole, its counts and last row in sight; hidden, the window is as it was.
+TEST_F(WindowPaletteView, ASmallWindowGrowsToHoldTheWholeView) {
+    start({}, {"RIPPLEX_KEYS=+10 space"});
+    ASSERT_EQ(xdotool({"windowsize", std::to_string(window), "320", "240"}), 0);
+    const WindowPicture small =
+        lookUntil([](const WindowPicture& p) { return p.width == 320 && p.height == 240; });
+    ASSERT_EQ(std::make_pair(small.width, small.height), std::make_pair(320, 240));
+    type("F11");
+    auto ringAt = [](const WindowPicture& p, int index) {
+        const host::ViewPlace place = host::placePaletteView(p.width, p.height);
+        const host::ViewRect cell = host::paletteCell(index);
+        const int x = place.x + cell.x * place.scale, y = place.y + cell.y * place.scale;
+        if (x < 0 || y < 0 || x >= p.width || y >= p.height) {
+            return 0u;
+        }
+        return pixelAt(p, x, y);
+    };
+    auto drawn = [&](const WindowPicture& p, int index) {
+        const std::uint32_t ring = ringAt(p, index);
+        return ring == host::PALETTE_RING_USED || ring == host::PALETTE_RING_UNUSED;
+    };
+    const WindowPicture shown = lookUntil(
+        [&](const WindowPicture& p) { return p.width > 320 && drawn(p, 0) && drawn(p, 255); });
+    EXPECT_GE(shown.height, host::PALETTE_VIEW_HEIGHT);
+    const host::ViewPlace place = host::placePaletteView(shown.width, shown.height);
+    EXPECT_GE(place.y, 0);
+    EXPECT_LE(place.y + host::PALETTE_VIEW_HEIGHT * place.scale, shown.height);
+    EXPECT_TRUE(drawn(shown, 0) && drawn(shown, 255)) << "the view is cut off";
+    type("F11");
+    const WindowPicture hidden =
+        lookUntil([](const WindowPicture& p) { return p.width == 320 && p.height == 240; });
+    EXPECT_EQ(std::make_pair(hidden.width, hidden.height), std::make_pair(320, 240));
+    type("Escape");
+    EXPECT_EQ(awaitExit(), std::optional<int>(1));
+}

@@ -51,7 +51,8 @@ class WindowDisplay : public Display {
     pc::DacTable shownDac_{};
     std::uint64_t shownWrites_ = 0;
     bool paletteShown_ = false;
-    int grownBy_ = 0; // how much the view widened the window
+    int grownBy_ = 0;       // how much the view widened the window
+    int grownHeightBy_ = 0; // and heightened it
 };
 
 } // namespace host
