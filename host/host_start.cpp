@@ -14,9 +14,9 @@
 #include "host/starting_speed.h"
 #include "host/terminal_text.h"
 #include "pc/pc.h"
-#include "pc/signals.h"
 #include "process/memory_limits.h"
 #include "process/render_threads.h"
+#include "process/signals.h"
 
 #include <csignal>
 #include <cstdio>
@@ -80,7 +80,7 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     }
     setCapturePath(settings->capturePath);
     pc::setMemorySize(settings->memoryMiB << 20);
-    pc::installSignalHandlers();
+    process::installSignalHandlers();
     pcExit(entry(argc, argv));
 }
 

@@ -1,9 +1,10 @@
 #include "host/settings.h"
 
+#include "host/key_script/key_script.h"
 #include "host/key_script/key_script_file.h"
 #include "host/pacing.h"
+#include "host/parse_digits.h"
 #include "host/terminal_text.h"
-#include "pc/parse.h"
 
 #include <cstdio>
 #include <utility>
@@ -85,7 +86,7 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& m
             }
         }
         std::string badToken;
-        std::optional<pc::KeyScript> script = pc::parseKeyScript(text, badToken);
+        std::optional<pc::KeyScript> script = parseKeyScript(text, badToken);
         if (!script) {
             message = describe("RIPPLEX_KEYS", value,
                                "bad key " + host::quoteForTerminal(badToken) +
@@ -109,7 +110,7 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& m
         settings.capturePath = value;
     }
     if (const char* value = lookup("RIPPLEX_MEMORY")) {
-        std::optional<std::uint32_t> mebibytes = pc::parseDigits(value, 1, pc::MAX_MEMORY_MIB);
+        std::optional<std::uint32_t> mebibytes = parseDigits(value, 1, pc::MAX_MEMORY_MIB);
         if (!mebibytes) {
             message = describe("RIPPLEX_MEMORY", value, "not a size in MiB from 1 to 1048576");
             return std::nullopt;
@@ -117,7 +118,7 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& m
         settings.memoryMiB = *mebibytes;
     }
     if (const char* value = lookup("RIPPLEX_FPS")) {
-        settings.fps = pc::parseDigits(value, 0, MAX_FPS);
+        settings.fps = parseDigits(value, 0, MAX_FPS);
         if (!settings.fps) {
             message = describe("RIPPLEX_FPS", value,
                                "not a number of passes a second from 0 (unpaced) to 1000");
@@ -132,7 +133,7 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& m
         settings.recordPath = value;
     }
     if (const char* value = lookup("RIPPLEX_RECORD_FRAMES")) {
-        std::optional<std::uint32_t> frames = pc::parseDigits(value, 1, MAX_RECORD_FRAMES);
+        std::optional<std::uint32_t> frames = parseDigits(value, 1, MAX_RECORD_FRAMES);
         if (!frames) {
             message =
                 describe("RIPPLEX_RECORD_FRAMES", value, "not a number of frames from 1 to 100000");

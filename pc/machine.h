@@ -6,8 +6,6 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -65,20 +63,14 @@ void resetMachine();
 using OutputSink = std::function<void(std::string_view text)>;
 void setOutputSink(OutputSink sink); // an empty sink restores standard output
 
-// A key script: bytes typed ahead and pauses of a number of key-waiting tests.
+// A key script as the keyboard plays it: bytes typed ahead and pauses of a number of
+// key-waiting tests.
 struct KeyStep {
     bool isWait;
     std::uint32_t value; // the byte, or the number of key-waiting tests that report nothing
 };
 using KeyScript = std::vector<KeyStep>;
-// Parses blank-separated tokens; a token starting with "--" starts a comment that runs to the end
-// of its line. On failure gives nullopt and sets badToken.
-std::optional<KeyScript> parseKeyScript(std::string_view text, std::string& badToken);
-// The script's name of a key: a plain byte's (esc, space...) or, extended, the name of the scan
-// code that follows a zero (up, f1...); null when it has none.
-const char* keyScriptName(std::uint8_t byte, bool extended);
-void setKeyScript(KeyScript script);       // replaces any script that has not run out yet
-bool loadKeyScript(std::string_view text); // parse and set; false (nothing set) when bad
+void setKeyScript(KeyScript script); // replaces any script that has not run out yet
 
 // The emulated memory size behind pcMalloc and pcCalloc.
 constexpr std::uint64_t DEFAULT_MEMORY_MIB = 1024;

@@ -4,7 +4,9 @@
 #  - a file under process/ includes only process/ headers, and one under pc/ only pc/ and
 #    process/ headers (the emulated PC and the process's services know nothing of the host);
 #  - a header in a private/ folder is included only by the files of the folder above it (a
-#    display's private headers by that display's folder alone);
+#    display's private headers by that display's folder alone); the driver's also by the tests
+#    and benchmarks (tests/, bench/), which call its device operations as the rendering library
+#    does;
 #  - outside a display's folder (host/display/NAME/) only its public header (display_NAME.h) is
 #    included, except by the tests, which may include its other headers outside private/.
 # Prints each breach and ends with status 1 when there is one.
@@ -64,6 +66,7 @@ for file in "${files[@]}"; do
             owner=${included%/private/*}
             case "$file" in
             "$owner"/*) ;;
+            tests/* | bench/*) [ "$owner" = vgadriver ] || breach "$file includes $included: private to $owner/" ;;
             *) breach "$file includes $included: private to $owner/" ;;
             esac
             ;;

@@ -2,6 +2,7 @@
 #include "pc/pc.h"
 #include "process/background_work.h"
 #include "vgadriver/mesa/mesa_binding.h"
+#include "vgadriver/private/vga_operations.h"
 #include "vgadriver/vga.h"
 #include "vgadriver/vga_state.h"
 

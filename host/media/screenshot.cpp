@@ -3,7 +3,7 @@
 #include "host/media/png_write.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "pc/signals.h"
+#include "process/signals.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -93,7 +93,7 @@ struct Staged {
     ~Staged() {
         if (made) {
             unlink(path);
-            pc::popKillCleanup();
+            process::popKillCleanup();
         }
     }
     bool write(const PictureWriter& writer, std::string& reason) {
@@ -104,7 +104,7 @@ struct Staged {
         }
         close(fd);
         made = true;
-        pc::pushKillCleanup(path);
+        process::pushKillCleanup(path);
         return writer(path, reason);
     }
 };

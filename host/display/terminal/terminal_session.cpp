@@ -1,6 +1,6 @@
 #include "host/display/terminal/private/terminal_session.h"
 
-#include "pc/signals.h"
+#include "process/signals.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -272,7 +272,7 @@ void enterTerminalSession() {
         action.sa_handler = JOB_SIGNALS[i] == SIGCONT ? onContinue : onStop;
         sigaction(JOB_SIGNALS[i], &action, &raw.previousJob[i]);
     }
-    pc::setEmergencyRestore(restoreTerminal);
+    process::setEmergencyRestore(restoreTerminal);
     raw.active = 1;
     writeAll(raw.terminalFd, ENTER_SCREEN, sizeof ENTER_SCREEN - 1);
 }
@@ -289,7 +289,7 @@ void leaveTerminalSession() {
     for (std::size_t i = 0; i < std::size(JOB_SIGNALS); ++i) {
         sigaction(JOB_SIGNALS[i], &raw.previousJob[i], nullptr);
     }
-    pc::setEmergencyRestore(nullptr);
+    process::setEmergencyRestore(nullptr);
 }
 
 bool terminalSessionActive() {

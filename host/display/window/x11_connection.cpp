@@ -2,7 +2,7 @@
 
 #include "host/display/window/private/x11_errors.h"
 #include "pc/pc.h"
-#include "pc/signals.h"
+#include "process/signals.h"
 
 #include <csignal>
 #include <cstdio>
@@ -42,7 +42,7 @@ namespace host {
 
 void catchDisplayLoss() {
     catchX11Failures(loseDisplay);
-    pc::setSignalWake(shutXConnection);
+    process::setSignalWake(shutXConnection);
 }
 
 void watchConnectionOf(SDL_Window* window) {

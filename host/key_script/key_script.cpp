@@ -1,11 +1,14 @@
 // The key script language: blank-separated tokens naming keys, raw bytes and pauses, and
 // comments to the end of a line.
-#include "pc/machine.h"
-#include "pc/parse.h"
+#include "host/key_script/key_script.h"
+
+#include "host/parse_digits.h"
 #include "pc/pc.h"
 
 #include <cstring>
+#include <utility>
 
+namespace host {
 namespace {
 
 struct NamedKey {
@@ -54,14 +57,14 @@ bool appendToken(std::string_view token, pc::KeyScript& script) {
         return false;
     }
     if (token[0] == '#') {
-        std::optional<std::uint32_t> byte = pc::parseDigits(token.substr(1), 0, 255);
+        std::optional<std::uint32_t> byte = parseDigits(token.substr(1), 0, 255);
         if (byte) {
             script.push_back({false, *byte});
         }
         return byte.has_value();
     }
     if (token[0] == '+') {
-        std::optional<std::uint32_t> waits = pc::parseDigits(token.substr(1), 0, 1000000000);
+        std::optional<std::uint32_t> waits = parseDigits(token.substr(1), 0, 1000000000);
         if (waits) {
             script.push_back({true, *waits});
         }
@@ -81,8 +84,6 @@ bool appendToken(std::string_view token, pc::KeyScript& script) {
 
 } // namespace
 
-namespace pc {
-
 const char* keyScriptName(std::uint8_t byte, bool extended) {
     for (const NamedKey& key : namedKeys) {
         if (key.byte == byte && (key.extended != 0) == extended) {
@@ -92,8 +93,8 @@ const char* keyScriptName(std::uint8_t byte, bool extended) {
     return nullptr;
 }
 
-std::optional<KeyScript> parseKeyScript(std::string_view text, std::string& badToken) {
-    KeyScript script;
+std::optional<pc::KeyScript> parseKeyScript(std::string_view text, std::string& badToken) {
+    pc::KeyScript script;
     std::size_t i = 0;
     while (i < text.size()) {
         if (isBlank(text[i])) {
@@ -119,4 +120,14 @@ std::optional<KeyScript> parseKeyScript(std::string_view text, std::string& badT
     return script;
 }
 
-} // namespace pc
+bool loadKeyScript(std::string_view text) {
+    std::string badToken;
+    std::optional<pc::KeyScript> script = parseKeyScript(text, badToken);
+    if (!script) {
+        return false;
+    }
+    pc::setKeyScript(std::move(*script));
+    return true;
+}
+
+} // namespace host

@@ -1,7 +1,4 @@
-#include "pc/signals.h"
-
-#include "pc/pc.h"
-#include "pc/private/pc_parts.h"
+#include "process/signals.h"
 
 #include <atomic>
 #include <csignal>
@@ -70,7 +67,7 @@ extern "C" void onEndingSignal(int signal) {
 
 } // namespace
 
-namespace pc {
+namespace process {
 
 void installSignalHandlers() {
     struct sigaction action;
@@ -104,22 +101,16 @@ void installSignalHandlers() {
     }
 }
 
-void honourSignals() {
-    if (pendingSignal != 0 && exitStarted == 0) {
-        pcExit(128 + pendingSignal);
-    }
+int endingSignal() {
+    return pendingSignal;
 }
 
-bool exiting() {
+bool programEnding() {
     return exitStarted != 0;
 }
 
-void markExiting() {
+void markProgramEnding() {
     exitStarted = 1;
-}
-
-bool endingBySignal() {
-    return pendingSignal != 0;
 }
 
 void pushKillCleanup(const char* path) {
@@ -151,4 +142,4 @@ void setEmergencyRestore(void (*restore)()) {
     emergencyRestore = restore;
 }
 
-} // namespace pc
+} // namespace process

@@ -1,7 +1,7 @@
 #include "host/media/capture.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "pc/signals.h"
+#include "process/signals.h"
 #include "tests/support/png_read.h"
 #include "tests/support/scratch_dir.h"
 
@@ -47,7 +47,7 @@ TEST_F(Signals, SignalEndsTheProgramAtTheNextPoll) {
     for (const Case& c : cases) {
         EXPECT_EXIT(
             {
-                pc::installSignalHandlers();
+                process::installSignalHandlers();
                 pcAtExit(sayA);
                 pcAtExit(sayB);
                 raise(c.signal);
@@ -64,7 +64,7 @@ TEST_F(Signals, SignalEndsTheProgramAtTheNextPoll) {
 TEST_F(Signals, SignalWaitsForTheDacEntryToBeWhole) {
     EXPECT_EXIT(
         {
-            pc::installSignalHandlers();
+            process::installSignalHandlers();
             pcAtExit([] {
                 pcOutPort(PC_PORT_DAC_DATA, 7); // lands where the index stood at the end
                 const pc::DacTable& dac = pc::dacTable();
@@ -87,7 +87,7 @@ TEST_F(Signals, SignalDuringAKeyWaitEndsTheWaitWithTheCapture) {
     std::string path = dir.file("interrupted.png");
     EXPECT_EXIT(
         {
-            pc::installSignalHandlers();
+            process::installSignalHandlers();
             pcSetVideoMode(PC_MODE_13H);
             pcFrameMemory()[0] = 99;
             host::setCapturePath(path);
@@ -109,7 +109,7 @@ TEST_F(Signals, SecondSignalEndsTheProcessAtOnce) {
     // During the exit: the handlers still waiting are not run.
     EXPECT_EXIT(
         {
-            pc::installSignalHandlers();
+            process::installSignalHandlers();
             pcAtExit(sayA);
             pcAtExit(interruptAgain);
             pcExit(1);
@@ -118,7 +118,7 @@ TEST_F(Signals, SecondSignalEndsTheProcessAtOnce) {
     // Before the program has polled the first one, a second later.
     EXPECT_EXIT(
         {
-            pc::installSignalHandlers();
+            process::installSignalHandlers();
             pcAtExit(sayA);
             raise(SIGINT);
             std::this_thread::sleep_for(std::chrono::milliseconds(1100));
@@ -133,7 +133,7 @@ TEST_F(Signals, SecondSignalEndsTheProcessAtOnce) {
 TEST_F(Signals, SignalsTogetherAreOneRequest) {
     EXPECT_EXIT(
         {
-            pc::installSignalHandlers();
+            process::installSignalHandlers();
             pcAtExit(sayA);
             raise(SIGHUP);
             raise(SIGTERM);
@@ -155,11 +155,11 @@ TEST_F(Signals, SecondSignalRemovesEveryFileStillRegistered) {
     }
     EXPECT_EXIT(
         {
-            pc::installSignalHandlers();
-            pc::pushKillCleanup(dir.file("staging").c_str());
-            pc::pushKillCleanup(dir.file("done").c_str());
-            pc::popKillCleanup();
-            pc::pushKillCleanup(dir.file("temporary").c_str());
+            process::installSignalHandlers();
+            process::pushKillCleanup(dir.file("staging").c_str());
+            process::pushKillCleanup(dir.file("done").c_str());
+            process::popKillCleanup();
+            process::pushKillCleanup(dir.file("temporary").c_str());
             raise(SIGINT);
             std::this_thread::sleep_for(std::chrono::milliseconds(1100));
             raise(SIGTERM);
@@ -179,9 +179,9 @@ TEST_F(Signals, OtherEndingSignalsRestoreAndCleanUpThenEndAsTheyWould) {
         std::fclose(file);
         EXPECT_EXIT(
             {
-                pc::installSignalHandlers();
-                pc::setEmergencyRestore([] { (void)!write(STDERR_FILENO, "restored", 8); });
-                pc::pushKillCleanup(staging.c_str());
+                process::installSignalHandlers();
+                process::setEmergencyRestore([] { (void)!write(STDERR_FILENO, "restored", 8); });
+                process::pushKillCleanup(staging.c_str());
                 pcAtExit(sayA); // not run: the process does not end through the exit
                 raise(signal);
                 std::fputs("-survived", stderr);
@@ -193,7 +193,7 @@ TEST_F(Signals, OtherEndingSignalsRestoreAndCleanUpThenEndAsTheyWould) {
     EXPECT_EXIT(
         {
             std::signal(SIGUSR2, SIG_IGN);
-            pc::installSignalHandlers();
+            process::installSignalHandlers();
             raise(SIGUSR2);
             std::fputs("survived", stderr);
             std::exit(0);
