@@ -503,12 +503,16 @@ TEST_F(TerminalDisplay, ThePaletteViewFitsANarrowTerminal) {
         }
         return text;
     };
+    // The row's text from column at on (empty where the row is shorter).
+    auto from = [](const std::string& text, std::size_t at) {
+        return text.size() > at ? text.substr(at) : std::string();
+    };
     auto awaitRow = [&](std::size_t row, const std::string& start, std::size_t at) {
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         std::string text;
         while (std::chrono::steady_clock::now() < deadline) {
             text = rowText(ripplex::parsePane(tmux->capture()), row);
-            if (text.compare(at, start.size(), start) == 0) {
+            if (from(text, at).rfind(start, 0) == 0) {
                 break;
             }
             std::this_thread::sleep_for(100ms);
@@ -518,14 +522,15 @@ TEST_F(TerminalDisplay, ThePaletteViewFitsANarrowTerminal) {
     ASSERT_EQ(tmux->tmux({"resize-window", "-x", "50", "-y", "24"}), 0);
     ASSERT_EQ(tmux->sendKeys("F11"), 0);
     const int top = (24 - 17) / 2, left = 50 - 48;
-    EXPECT_EQ(awaitRow(top + 16, "240241242", left).substr(left),
+    EXPECT_EQ(from(awaitRow(top + 16, "240241242", left), left),
               std::string("240241242243244245246247248249250251252253254255"));
     const std::vector<std::vector<Cell>> view = ripplex::parsePane(tmux->capture());
-    EXPECT_EQ(rowText(view, top).compare(left, 11, "programmed "), 0) << rowText(view, top);
-    EXPECT_EQ(rowText(view, top + 1).substr(left, 9), "  0  1  2");
+    EXPECT_EQ(from(rowText(view, top), left).rfind("programmed ", 0), 0u) << rowText(view, top);
+    EXPECT_EQ(from(rowText(view, top + 1), left).substr(0, 9), "  0  1  2");
 
     ASSERT_EQ(tmux->tmux({"resize-window", "-x", "40", "-y", "24"}), 0);
-    EXPECT_EQ(awaitRow(0, "palette view", 0).substr(0, 30), "palette view: needs 48 columns");
+    EXPECT_EQ(from(awaitRow(0, "palette view", 0), 0).substr(0, 30),
+              "palette view: needs 48 columns");
     expectEscapeEnds();
 }
 
