@@ -224,7 +224,12 @@ class MemoryCgroup {
 // memory", not the kernel's out-of-memory killer; one that fits is drawn.
 TEST_F(LimitsMemory, AMeshBeyondAMemoryCgroupIsTheProgramsOwnOutOfMemory) {
     MemoryCgroup cgroup(256u << 20);
-    if (cgroup.procs().empty()) {
+    // A process may join it (v2 refuses where the group above holds processes of its own).
+    const bool joins =
+        !cgroup.procs().empty() &&
+        ripplex::runTool({"/bin/sh", "-c", "echo $$ > \"$0\"", cgroup.procs().string()}, {},
+                         folder.string()) == 0;
+    if (!joins) {
         GTEST_SKIP() << "no memory cgroup can be made here (needs the super-user and a writable "
                         "cgroup hierarchy with the memory controller)";
     }
