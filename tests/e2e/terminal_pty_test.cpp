@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <regex>
 #include <thread>
 
 namespace {
@@ -16,6 +15,17 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string DEVICE_ATTRIBUTES_QUERY = "\x1b[c"; // the query's last part
+
+// "+N esc\n": a pause, then Esc, and no other key.
+bool isPauseThenEsc(const std::string& log) {
+    const std::string end = " esc\n";
+    if (log.size() <= end.size() + 1 || log[0] != '+' ||
+        log.compare(log.size() - end.size(), end.size(), end) != 0) {
+        return false;
+    }
+    const std::string count = log.substr(1, log.size() - end.size() - 1);
+    return count.find_first_not_of("0123456789") == std::string::npos;
+}
 
 std::vector<std::string> terminalEnvironment(const std::vector<std::string>& more = {}) {
     std::vector<std::string> env = {"RIPPLEX_DISPLAY=terminal", "TERM=xterm-256color",
@@ -118,8 +128,7 @@ TEST(TerminalPty, LateAnswersInPiecesAreNoKeys) {
         ASSERT_TRUE(status.has_value()) << c.what << ": did not end";
         EXPECT_EQ(*status, 1) << c.what;
         const std::string keys = ripplex::readWhole(log);
-        EXPECT_TRUE(std::regex_match(keys, std::regex("\\+[0-9]+ esc\n")))
-            << c.what << ": " << keys;
+        EXPECT_TRUE(isPauseThenEsc(keys)) << c.what << ": " << keys;
         EXPECT_EQ(terminal.settingsChanged(), "") << c.what;
         std::remove(log.c_str());
     }
