@@ -1,13 +1,13 @@
 // The host's start of the emulated PC, up to the program's entry.
 #include "host/host_start.h"
 #include "host/display/display.h"
+#include "host/display/displays.h"
 #include "host/host_events.h"
 #include "host/key_script/key_log.h"
 #include "host/media/capture.h"
 #include "host/media/gif_recorder.h"
 #include "host/media/screenshot.h"
 #include "host/pacing.h"
-#include "host/display/displays.h"
 #include "host/private/write_whole.h"
 #include "host/settings.h"
 #include "host/standard_descriptors.h"
@@ -40,6 +40,9 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     // A reader that went away (`ripplex | head`) must not end the program before its files are
     // written: the write fails with EPIPE, the output is dropped, the status stands.
     std::signal(SIGPIPE, SIG_IGN);
+    // A write beyond the file-size limit (ulimit -f) fails with EFBIG ("File too large"), as on a
+    // full disk, instead of the limit's signal ending the process in the middle of it.
+    std::signal(SIGXFSZ, SIG_IGN);
     process::setRenderThreads();
     process::fitRenderingToLimits();
     std::string message;

@@ -82,8 +82,8 @@ void installSignalHandlers() {
     // (kill, timers, limits) end it through the exit as SIGTERM does; SIGSYS and SIGTRAP, which
     // the process's own instructions raise, end it at once after the clean-up. A disposition
     // inherited or set by someone else (ignored, a profiler's handler) is left as it is.
-    std::vector<int> noted = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                              SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR};
+    std::vector<int> noted = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                              SIGPROF, SIGXCPU, SIGPOLL, SIGPWR};
 #ifdef SIGSTKFLT
     noted.push_back(SIGSTKFLT);
 #endif

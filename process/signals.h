@@ -9,7 +9,7 @@ namespace process {
 // The handlers only note the signal; the program acts on it where it polls (the PC's break
 // check: key tests, key waits, DAC index writes). A second signal while the first is pending or the
 // program is ending ends the process at once. SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-// SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR, SIGSTKFLT and the real-time signals are noted the same way
+// SIGXCPU, SIGPOLL, SIGPWR, SIGSTKFLT and the real-time signals are noted the same way
 // where their default action is still in place; SIGSYS and SIGTRAP, there, keep it but first run
 // the emergency restoration and remove the kill-cleanup files.
 void installSignalHandlers();

@@ -30,7 +30,7 @@ TEST(KeyLog, SignalEndWritesTheLogWithTheQuietTestsUpToTheEnd) {
     // Every signal from outside that ends the program: the four of the terminal and the shell,
     // and those whose default action ends a process (timers, limits, kill -USR1, real-time).
     for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                       SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR, SIGRTMIN, SIGRTMAX}) {
+                       SIGPROF, SIGXCPU, SIGPOLL, SIGPWR, SIGRTMIN, SIGRTMAX}) {
         const std::string log = scratch.file("keys.txt");
         pid_t program =
             ripplex::spawnProgram({RIPPLEX_BINARY},

@@ -54,15 +54,17 @@ class LimitsFiles : public testing::Test {
     };
     // Runs ripplex headless in the folder with the settings given (no capture unless given),
     // standard output to stdout.txt; standard error read back and the file removed.
-    // Before the program: a shell's commands that it then replaces itself with (limits).
+    // Before the program: a shell's commands that it then replaces itself with (limits), and the
+    // program's arguments.
     Run run(std::vector<std::string> env, const std::string& keys = "+3 esc",
-            const std::string& shellFirst = "") {
+            const std::string& shellFirst = "", const std::vector<std::string>& args = {}) {
         env.push_back("RIPPLEX_DISPLAY=none");
         env.push_back("RIPPLEX_KEYS=" + keys);
-        const std::vector<std::string> argv =
-            shellFirst.empty() ? std::vector<std::string>{RIPPLEX_BINARY}
-                               : std::vector<std::string>{
-                                     "/bin/sh", "-c", shellFirst + "; exec \"$0\"", RIPPLEX_BINARY};
+        std::vector<std::string> argv = {RIPPLEX_BINARY};
+        if (!shellFirst.empty()) {
+            argv = {"/bin/sh", "-c", shellFirst + "; exec \"$0\" \"$@\"", RIPPLEX_BINARY};
+        }
+        argv.insert(argv.end(), args.begin(), args.end());
         const pid_t pid = ripplex::spawnProgram(argv, env, folder);
         Run result;
         std::optional<int> status = ripplex::waitFor(pid, 60s);
@@ -282,6 +284,16 @@ TEST_F(LimitsFiles, AFileSizeLimitFailsTheWriteWithStatus3) {
         left.insert(entry.path().filename().string());
     }
     EXPECT_EQ(left, std::set<std::string>{"k.keys"});
+
+    // Standard output to a file beyond the limit: cut there, as on a full disk; the run goes on
+    // to its own end and writes its files.
+    Run cut = run({"RIPPLEX_KEYLOG=k.keys"}, "+3 esc", "ulimit -f 2; exec >out.txt", {"-ci"});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err, "");
+    // Of its 13,942 bytes, 1024 (dash's 512-byte blocks) or 2048 (bash's 1024-byte ones).
+    const auto size = fs::file_size(folder / "out.txt");
+    EXPECT_TRUE(size == 1024u || size == 2048u) << size;
+    EXPECT_EQ(ripplex::readWhole(folder / "k.keys"), "+3 esc\n");
 }
 
 TEST_F(LimitsFiles, ARecordingLastsAsLongAsTheRun) {

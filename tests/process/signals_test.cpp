@@ -47,7 +47,6 @@ TEST_F(Signals, SignalEndsTheProgramAtTheNextPoll) {
         {SIGUSR1, [] { (void)pcKeyWaiting(); }},
         {SIGALRM, [] { (void)pcKeyWaiting(); }},
         {SIGXCPU, [] { (void)pcKeyWaiting(); }},
-        {SIGXFSZ, [] { (void)pcKeyWaiting(); }},
         {SIGRTMIN, [] { (void)pcKeyWaiting(); }},
         {SIGRTMAX, [] { pcOutPort(PC_PORT_DAC_WRITE_INDEX, 1); }},
     };
