@@ -1,6 +1,8 @@
 #include "host/media/screenshot.h"
 
+#include "host/media/pictures_folder.h"
 #include "host/media/png_write.h"
+#include "host/terminal_text.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "process/signals.h"
@@ -15,7 +17,7 @@
 
 namespace {
 bool aspectOn = false;
-constexpr int MAX_SCREENSHOTS = 9999;
+host::SavedNotice lastSaved;
 } // namespace
 
 namespace host {
@@ -85,43 +87,47 @@ void unclaim(Claim how, const char* staging, const char* name) {
     }
 }
 
-// A picture written under a staging name of its own in the working folder, removed if a second
-// signal ends the process meanwhile.
+// A picture written under a staging name of its own in the folder, removed if a second signal
+// ends the process meanwhile.
 struct Staged {
-    char path[32] = ".ripplex-screenshot-XXXXXX";
+    std::string path;
     bool made = false;
     ~Staged() {
         if (made) {
-            unlink(path);
+            unlink(path.c_str());
             process::popKillCleanup();
         }
     }
-    bool write(const PictureWriter& writer, std::string& reason) {
-        int fd = mkstemp(path);
+    bool write(const std::string& folder, const PictureWriter& writer, std::string& reason) {
+        path = folder + "/.ripplex-screenshot-XXXXXX";
+        int fd = mkstemp(path.data());
         if (fd < 0) {
             reason = std::strerror(errno);
             return false;
         }
         close(fd);
         made = true;
-        process::pushKillCleanup(path);
+        process::pushKillCleanup(path.c_str());
         return writer(path, reason);
     }
 };
 
 // Moves the screen's picture, and the view's where there is one, to the first number where
 // every name is free; with viewAsked, also the view's name where its picture could not be made.
-bool moveToFreeNumber(Staged& screen, Staged* view, bool viewAsked, std::string& name,
-                      std::string& reason) {
-    for (int number = 1; number <= MAX_SCREENSHOTS; ++number) {
-        char screenName[32], viewName[32];
-        std::snprintf(screenName, sizeof screenName, "ripplex-%04d.png", number);
-        std::snprintf(viewName, sizeof viewName, "ripplex-%04d-view.png", number);
+bool claimFreeNumber(const std::string& folder, Staged& screen, Staged* view, bool viewAsked,
+                     std::string& name, std::string& reason) {
+    for (int number = 1; number <= MAX_NUMBERED; ++number) {
+        char base[32];
+        std::snprintf(base, sizeof base, "/ripplex-%04d", number);
+        const std::string screenPath = folder + base + ".png";
+        const std::string viewPath = folder + base + "-view.png";
+        const char* screenName = screenPath.c_str();
+        const char* viewName = viewPath.c_str();
         struct stat existing;
         if (view == nullptr && viewAsked && lstat(viewName, &existing) == 0) {
             continue;
         }
-        const Claim screenClaim = claim(screen.path, screenName);
+        const Claim screenClaim = claim(screen.path.c_str(), screenName);
         if (screenClaim == Claim::taken) {
             continue;
         }
@@ -130,10 +136,10 @@ bool moveToFreeNumber(Staged& screen, Staged* view, bool viewAsked, std::string&
             return false;
         }
         if (view != nullptr) {
-            const Claim viewClaim = claim(view->path, viewName);
+            const Claim viewClaim = claim(view->path.c_str(), viewName);
             if (viewClaim == Claim::taken || viewClaim == Claim::failed) {
                 const int error = errno;
-                unclaim(screenClaim, screen.path, screenName);
+                unclaim(screenClaim, screen.path.c_str(), screenName);
                 if (viewClaim == Claim::taken) {
                     continue;
                 }
@@ -155,19 +161,34 @@ bool writeScreenshot(std::string& name, std::string& reason, const PictureWriter
     // The pictures are written under names of their own first and then linked to the first free
     // number: link never replaces a file or follows a link, so a number taken meanwhile is
     // simply skipped.
+    std::string folder;
+    if (!openPicturesFolder(folder, reason)) {
+        return false;
+    }
     Staged screen;
-    if (!screen.write(writeScreenImage, reason)) {
+    if (!screen.write(folder, writeScreenImage, reason)) {
         return false;
     }
     Staged view;
-    bool viewWritten = writeView && view.write(writeView, *viewReason);
-    return moveToFreeNumber(screen, viewWritten ? &view : nullptr, bool(writeView), name, reason);
+    bool viewWritten = writeView && view.write(folder, writeView, *viewReason);
+    return claimFreeNumber(folder, screen, viewWritten ? &view : nullptr, bool(writeView), name,
+                           reason);
+}
+
+void noteSaved(const std::string& what) {
+    lastSaved.text = what;
+    ++lastSaved.serial;
+    std::fprintf(stderr, "ripplex: %s\n", escapeForTerminal(what).c_str());
+}
+
+const SavedNotice& savedNotice() {
+    return lastSaved;
 }
 
 void takeScreenshot() {
     std::string name, reason;
     if (writeScreenshot(name, reason)) {
-        std::fprintf(stderr, "ripplex: screenshot %s\n", name.c_str());
+        noteSaved("screenshot " + name);
     } else {
         pc::noteFileFailure();
         std::fprintf(stderr, "ripplex: cannot write screenshot: %s\n", reason.c_str());

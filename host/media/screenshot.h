@@ -35,16 +35,25 @@ bool writeScreenImage(const std::string& path, std::string& reason);
 // Writes a picture at path, or gives false with the reason.
 using PictureWriter = std::function<bool(const std::string& path, std::string& reason)>;
 
-// Writes the screen to the next free ripplex-NNNN.png in the working folder, never over an
-// existing file or through a link. Gives the name written, or false with the reason. With
-// writeView, a second picture of the same number, ripplex-NNNN-view.png, is written through it:
-// the number is one where both names are free; when the view cannot be written the screen's
-// picture is still written, and viewReason tells why.
+// Writes the screen to the next free ripplex-NNNN.png in the pictures folder (made when first
+// needed), never over an existing file or through a link. Gives the path written, or false with
+// the reason. With writeView, a second picture of the same number, ripplex-NNNN-view.png, is
+// written through it: the number is one where both names are free; when the view cannot be
+// written the screen's picture is still written, and viewReason tells why.
 bool writeScreenshot(std::string& name, std::string& reason, const PictureWriter& writeView = {},
                      std::string* viewReason = nullptr);
 
 // Writes a screenshot as a display's key asks and reports on standard error the name written
 // or why nothing was.
 void takeScreenshot();
+
+// What was saved last by a key ("screenshot <path>", "recording <path>"), for the displays to
+// show for a moment; serial counts the notices. noteSaved also writes it on standard error.
+struct SavedNotice {
+    std::string text;
+    std::uint64_t serial = 0;
+};
+void noteSaved(const std::string& what);
+const SavedNotice& savedNotice();
 
 } // namespace host

@@ -26,6 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What the end says where the system's limit, not the emulated machine's memory, refused a block.
+const std::string SYSTEM_LIMIT_HINT = "ripplex: the system's memory limit (ulimit -v or -d, or a "
+                                      "memory cgroup's) left too little for this run\n";
+
 struct LimitedRun {
     std::optional<int> status; // none: killed at the time limit
     std::string out;
@@ -166,9 +170,10 @@ TEST_F(LimitsMemory, AMeshBeyondTheLimitIsTheProgramsOwnOutOfMemory) {
             continue;
         }
         EXPECT_EQ(*run.status, 1) << label << ": " << run.err;
-        EXPECT_EQ(run.err, "") << label;
         const std::string outOfMemory =
             "Out of memory " + std::to_string(frames * 244824LL) + ".\n";
+        // Refused by the system's limit, not the machine's memory: the hint says so.
+        EXPECT_EQ(run.err, run.out.empty() ? "" : SYSTEM_LIMIT_HINT) << label;
         EXPECT_TRUE(run.out.empty() || run.out == outOfMemory) << label << ": " << run.out;
         refused = refused || run.out == outOfMemory;
     }
@@ -248,7 +253,8 @@ TEST_F(LimitsMemory, AMeshBeyondAMemoryCgroupIsTheProgramsOwnOutOfMemory) {
         EXPECT_EQ(status.value_or(-1), 1) << label << " (137: the kernel's out-of-memory killer)";
         const std::string out = ripplex::readWhole(folder / "stdout.txt");
         EXPECT_EQ(out, frames == 100 ? "" : "Out of memory 367236000.\n") << label;
-        EXPECT_EQ(ripplex::readWhole(folder / "stderr.txt"), "") << label;
+        EXPECT_EQ(ripplex::readWhole(folder / "stderr.txt"), frames == 100 ? "" : SYSTEM_LIMIT_HINT)
+            << label;
         EXPECT_TRUE(fs::exists(folder / "screen.png")) << label;
         fs::remove(folder / "stderr.txt");
     }

@@ -23,7 +23,7 @@ namespace ripplex {
 
 class FakeTerminal {
   public:
-    // Starts argv (argv[0] a path) with exactly env, in folder.
+    // Starts argv (argv[0] a path) with env (and the user's own files kept out), in folder.
     FakeTerminal(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                  const std::string& folder, winsize size = {24, 80, 0, 0}) {
         if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
@@ -31,6 +31,7 @@ class FakeTerminal {
         }
         tcgetattr(slave_, &before_);
         std::vector<std::string> args = argv, environment = env;
+        keepOutTheUsersFiles(environment, env, folder);
         std::vector<char*> argp, envp;
         for (auto& a : args) {
             argp.push_back(a.data());

@@ -37,7 +37,7 @@ void WindowDisplay::screenshot() {
     }
     const std::string viewName = name.substr(0, name.size() - 4) + "-view.png";
     if (viewReason.empty()) {
-        std::fprintf(stderr, "ripplex: screenshot %s and %s\n", name.c_str(), viewName.c_str());
+        noteSaved("screenshot " + name + " and " + viewName);
     } else {
         pc::noteFileFailure();
         std::fprintf(stderr, "ripplex: screenshot %s; cannot write %s: %s\n", name.c_str(),
