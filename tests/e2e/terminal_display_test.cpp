@@ -316,8 +316,8 @@ TEST_F(TerminalDisplay, TerminalSettingsAreRestoredOnEveryWayOut) {
     };
     // The other signals whose default action ends the process: it still does, after the
     // terminal is given back.
-    for (int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL,
-                       SIGSYS, SIGTRAP, SIGSTKFLT, SIGPWR, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX}) {
+    for (int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGSYS,
+                       SIGTRAP, SIGSTKFLT, SIGPWR, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX}) {
         endings.push_back({"signal " + std::to_string(signal), "", signal, 128 + signal});
     }
     for (const Ending& ending : endings) {
