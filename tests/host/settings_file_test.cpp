@@ -46,6 +46,12 @@ TEST(SettingsFile, NamesInLowerCaseCommentsAndBlankLines) {
     ASSERT_TRUE(settings) << message;
     EXPECT_EQ(settings->capturePath, "mine.png");
     EXPECT_EQ(settings->memoryMiB, 16u);
+
+    // A ':' after the '=' is the value's.
+    std::ofstream(path, std::ios::trunc) << "capture = C:/end.png\n";
+    settings = readFile(path, {}, message);
+    ASSERT_TRUE(settings) << message;
+    EXPECT_EQ(settings->capturePath, "C:/end.png");
 }
 
 TEST(SettingsFile, ABadLineNamesTheFileAndTheLine) {
@@ -55,6 +61,8 @@ TEST(SettingsFile, ABadLineNamesTheFileAndTheLine) {
     const std::pair<std::string, std::string> cases[] = {
         {"# ok\ndisplay = sdl\n", at + "2: display = \"sdl\": unknown display"},
         {"display = none\ncapture\n", at + "2: not name = value"},
+        {"display : none\n", at + "1: not name = value"},
+        {"keys = a\ncapture: x=y.png\n", at + "2: not name = value"},
         {"DISPLAY = none\n", at + "1: unknown setting \"DISPLAY\""},
         {"ripplex_display = none\n", at + "1: unknown setting \"ripplex_display\""},
         {"fps = 10\n\nfps = 20\n", at + "3: fps given twice (first on line 1)"},
