@@ -54,6 +54,34 @@ TEST(SettingsFile, NamesInLowerCaseCommentsAndBlankLines) {
     EXPECT_EQ(settings->capturePath, "C:/end.png");
 }
 
+TEST(SettingsFile, PathsUnderTheHomeFolder) {
+    ScratchDir dir;
+    const std::string path = dir.file("ripplex.conf");
+    const std::string script = dir.file("s.keys");
+    std::ofstream(script) << "esc\n";
+    const std::string home = dir.path().string();
+    std::ofstream(path) << "capture = ~/end.png\nrecord = ~user/run.gif\nkeylog = a~/k\n"
+                           "pictures = ~\nkeys = @~/s.keys\n";
+    std::string message;
+    std::optional<host::Settings> settings = readFile(path, {{"HOME", home}}, message);
+    ASSERT_TRUE(settings) << message;
+    EXPECT_EQ(settings->capturePath, home + "/end.png");
+    EXPECT_EQ(settings->recordPath, "~user/run.gif");
+    EXPECT_EQ(settings->keyLogPath, "a~/k");
+    EXPECT_EQ(settings->picturesFolder, home);
+    EXPECT_EQ(settings->keys.size(), 1u);
+    // The environment's paths are the shell's business: taken as given.
+    settings = readFile(path, {{"HOME", home}, {"RIPPLEX_CAPTURE", "~/x.png"}}, message);
+    ASSERT_TRUE(settings) << message;
+    EXPECT_EQ(settings->capturePath, "~/x.png");
+
+    std::ofstream(path, std::ios::trunc) << "capture = ~/end.png\n";
+    EXPECT_FALSE(readFile(path, {}, message));
+    EXPECT_EQ(message, "ripplex: \"" + path +
+                           "\" line 1: capture = \"~/end.png\": ~ needs HOME, which is not set to "
+                           "a folder: give the whole path");
+}
+
 TEST(SettingsFile, ABadLineNamesTheFileAndTheLine) {
     ScratchDir dir;
     const std::string path = dir.file("ripplex.conf");
