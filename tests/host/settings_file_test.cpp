@@ -160,6 +160,9 @@ TEST(PicturesFolder, TheDesktopsPicturesFolderFromUserDirs) {
     };
     EXPECT_EQ(folderFor("XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"), home + "/Bilder/Ripplex");
     EXPECT_EQ(folderFor("# x\nXDG_PICTURES_DIR=\"/srv/pics\"\n"), "/srv/pics/Ripplex");
+    EXPECT_EQ(folderFor("XDG_PICTURES_DIR=\"$HOME/a \\\"b\\\" \\\\c \\$d\"\n"),
+              home + "/a \"b\" \\c $d/Ripplex");
+    EXPECT_EQ(folderFor("XDG_PICTURES_DIR=\"$HOME/open\\\"\n"), home + "/Pictures/Ripplex");
     EXPECT_EQ(folderFor("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"), home + "/Pictures/Ripplex");
     // Pictures set to the home folder itself, or to something the format does not allow.
     EXPECT_EQ(folderFor("XDG_PICTURES_DIR=\"$HOME/\"\n"), home + "/Pictures/Ripplex");
