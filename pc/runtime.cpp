@@ -51,6 +51,7 @@ int pcAtExit(void (*handler)()) {
 void pcCheckBreak() {
     process::settleBackgroundWork();
     pc::honourSignals();
+    pc::machineEvents().breakCheck();
 }
 
 // The DOS C run-time's linear congruential generator.

@@ -42,6 +42,7 @@ bool openDisplay(const Settings& settings, std::unique_ptr<Display>& display,
     DisplayOptions options;
     options.squarePixels = settings.squarePixels;
     options.integerScale = settings.integerScale;
+    options.fullScreen = settings.fullScreen;
     options.terminalProtocol = settings.terminalProtocol;
     bool moduleFailed = false;
     if (settings.display == DisplayKind::none) {

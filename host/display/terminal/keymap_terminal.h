@@ -11,8 +11,8 @@ namespace host {
 
 struct TerminalKeys {
     std::string bytes; // the console bytes, extended keys as 0 and their scan code
-    std::vector<HostKey>
-        hostKeys; // F12 and F11 in the order pressed, which the program does not see
+    // The host's keys in the order pressed (hostKeyOfFunctionKey), which the program does not see.
+    std::vector<HostKey> hostKeys;
 };
 
 // Takes the complete keys from the front of pending, leaving there only the beginning of an

@@ -8,6 +8,7 @@
 #include "host/display/terminal/terminal_graphics.h"
 #include "host/media/screen_colours.h"
 #include "host/media/screenshot.h"
+#include "host/terminal_text.h"
 #include "pc/pc.h"
 
 #include <algorithm>
@@ -27,6 +28,27 @@ using Clock = std::chrono::steady_clock;
 constexpr auto ESCAPE_TIMEOUT = std::chrono::milliseconds(50); // a lone Esc, not a sequence
 constexpr auto MIN_REDRAW_INTERVAL = std::chrono::milliseconds(16);
 constexpr double DEFAULT_CELL_ASPECT = 0.5;
+constexpr auto NOTICE_TIME = std::chrono::seconds(3);
+// Synchronized output: the terminal shows what comes between these two at once.
+constexpr char BEGIN_FRAME[] = "\x1b[?2026h";
+constexpr char END_FRAME[] = "\x1b[?2026l";
+
+winsize terminalSize() {
+    winsize size{};
+    if (ioctl(host::sessionTerminal(), TIOCGWINSZ, &size) != 0 || size.ws_col == 0 ||
+        size.ws_row == 0) {
+        size.ws_col = 80;
+        size.ws_row = 24;
+    }
+    return size;
+}
+
+// The status on the terminal's last row, in reverse video, cut to its width.
+std::string statusLine(const std::string& text, const winsize& size) {
+    std::string shown = host::escapeForTerminal(text);
+    shown.resize(std::min<std::size_t>(shown.size(), size.ws_col));
+    return "\x1b[" + std::to_string(size.ws_row) + ";1H\x1b[0;7m" + shown + "\x1b[0m";
+}
 
 class TerminalDisplay : public host::Display {
   public:
@@ -55,12 +77,31 @@ class TerminalDisplay : public host::Display {
             return;
         }
         readKeys();
+        showNotice();
         if (sendUnsent()) {
             draw();
         }
     }
 
     void shutdown() override { leave(); }
+
+    bool ownsTerminal() const override { return true; }
+
+    // On the status row, while the program works before its first picture.
+    void showProgress(const std::string& text) override {
+        if (!host::terminalSessionActive() || !sendUnsent()) {
+            return;
+        }
+        status_ = text;
+        statusUntil_ = {};
+        if (text.empty()) {
+            host::askRedraw(); // the row the status took is drawn again
+            return;
+        }
+        out_ = statusLine(text, terminalSize());
+        sent_ = 0;
+        sendUnsent();
+    }
 
   private:
     void enter() {
@@ -111,12 +152,33 @@ class TerminalDisplay : public host::Display {
             pc::typeKey(static_cast<std::uint8_t>(byte));
         }
         for (host::HostKey key : keys.hostKeys) {
+            if (host::actOnCommonHostKey(key)) {
+                continue;
+            }
             if (key == host::HostKey::screenshot) {
                 host::takeScreenshot(); // its line is held with the rest of the output
             } else if (key == host::HostKey::paletteView) {
                 paletteShown_ = !paletteShown_;
                 host::askRedraw(); // the screen moves over to make room, or back
             }
+        }
+    }
+
+    // The name just saved, on the status row for a moment; then the row is the picture's again.
+    void showNotice() {
+        const host::SavedNotice& notice = host::savedNotice();
+        if (notice.serial != noticeSerial_) {
+            noticeSerial_ = notice.serial;
+            if (!status_.empty()) {
+                host::askRedraw(); // no rest of the status before it stays
+            }
+            status_ = notice.text;
+            statusUntil_ = Clock::now() + NOTICE_TIME;
+            statusChanged_ = true;
+        } else if (!status_.empty() && statusUntil_ != Clock::time_point{} &&
+                   Clock::now() > statusUntil_) {
+            status_.clear();
+            host::askRedraw();
         }
     }
 
@@ -127,12 +189,7 @@ class TerminalDisplay : public host::Display {
         if (drawnOnce_ && now - lastDraw_ < MIN_REDRAW_INTERVAL) {
             return;
         }
-        winsize size{};
-        if (ioctl(host::sessionTerminal(), TIOCGWINSZ, &size) != 0 || size.ws_col == 0 ||
-            size.ws_row == 0) {
-            size.ws_col = 80;
-            size.ws_row = 24;
-        }
+        const winsize size = terminalSize();
         double aspect = DEFAULT_CELL_ASPECT;
         if (size.ws_xpixel > 0 && size.ws_ypixel > 0) {
             aspect = (static_cast<double>(size.ws_xpixel) / size.ws_col) /
@@ -151,10 +208,11 @@ class TerminalDisplay : public host::Display {
         const bool retaken = host::takeRedraw();
         const bool resized = !drawnOnce_ || retaken || !(place == place_) || !(picture == picture_);
         const std::uint64_t writes = pc::dacActivity().entryWrites;
-        if (drawnOnce_ && !resized && dac == drawnDac_ && writes == drawnWrites_ &&
-            std::memcmp(frame, drawn_, PC_FRAME_BYTES) == 0) {
+        if (drawnOnce_ && !resized && !statusChanged_ && dac == drawnDac_ &&
+            writes == drawnWrites_ && std::memcmp(frame, drawn_, PC_FRAME_BYTES) == 0) {
             return;
         }
+        statusChanged_ = false;
         if (picture.scale == 0) {
             // The cells of the last pass are those of the frame drawn then: only the changes
             // are worked out again while the grid and the colours stay.
@@ -169,6 +227,9 @@ class TerminalDisplay : public host::Display {
         drawnOnce_ = true;
         std::string& out = out_;
         out.clear();
+        if (graphics_.synchronized) {
+            out += BEGIN_FRAME;
+        }
         if (resized) {
             out += "\x1b[0m";
             out += host::picturesToClear()
@@ -187,6 +248,12 @@ class TerminalDisplay : public host::Display {
             host::appendTerminalPaletteView(
                 out, std::max(0, size.ws_col - host::TERMINAL_VIEW_COLUMNS), top, size.ws_row - top,
                 drawnDac_, drawn_, pc::dacActivity());
+        }
+        if (!status_.empty()) {
+            out += statusLine(status_, size);
+        }
+        if (graphics_.synchronized) {
+            out += END_FRAME;
         }
         sent_ = 0;
         sendUnsent();
@@ -225,6 +292,10 @@ class TerminalDisplay : public host::Display {
     pc::DacTable drawnDac_{};
     std::uint64_t drawnWrites_ = 0;
     bool paletteShown_ = false;
+    std::string status_; // on the last row: the name just saved, or the start-up's progress
+    Clock::time_point statusUntil_{};
+    bool statusChanged_ = false;
+    std::uint64_t noticeSerial_ = host::savedNotice().serial;
     std::vector<host::HalfBlockCell> cells_;
     host::ShownCells shown_; // the half blocks on the terminal, to draw only what changes
     std::string out_;        // what a draw writes, its room kept from one to the next

@@ -15,13 +15,14 @@ bool windowDisplayMayBeInReach();
 
 // The window display (its module's maker): null with a one-line message when no graphical
 // display can be opened. The window is open while the screen is in mode 13h; text mode closes
-// it. It reads squarePixels and integerScale.
+// it. It reads squarePixels, integerScale and fullScreen.
 std::unique_ptr<Display> makeWindowDisplay(const DisplayOptions& options, std::string& message);
 
 // The options that concern the window.
 struct WindowOptions {
     bool squarePixels = false; // 320x200 as it is, instead of the monitor's 4:3 (320x240)
     bool integerScale = false; // only whole multiples of the picture, sharp, with black borders
+    bool fullScreen = false;   // opens in full screen (the desktop's size)
 };
 
 } // namespace host

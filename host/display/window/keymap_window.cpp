@@ -51,11 +51,10 @@ WindowKey translateWindowKey(SDL_Keycode key, std::uint16_t modifiers) {
     if (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) {
         return {WindowKeyAction::hostKey, HostKey::fullScreen, {0, 0}, 0};
     }
-    if (key == SDLK_F12) {
-        return {WindowKeyAction::hostKey, HostKey::screenshot, {0, 0}, 0};
-    }
-    if (key == SDLK_F11) {
-        return {WindowKeyAction::hostKey, HostKey::paletteView, {0, 0}, 0};
+    const int function =
+        key >= SDLK_F1 && key <= SDLK_F12 ? 1 + static_cast<int>(key - SDLK_F1) : 0;
+    if (std::optional<HostKey> host = hostKeyOfFunctionKey(function)) {
+        return {WindowKeyAction::hostKey, *host, {0, 0}, 0};
     }
     for (const PlainKey& plain : plainKeys) {
         if (plain.key == key) {

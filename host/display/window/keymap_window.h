@@ -14,7 +14,8 @@ namespace host {
 enum class WindowKeyAction {
     none,    // not a key of the console: ignore it
     type,    // type the bytes
-    hostKey, // one of the host's own keys (F12, F11, Alt+Enter): the program sees nothing
+    hostKey, // one of the host's own keys (hostKeyOfFunctionKey, Alt+Enter): the program sees
+             // nothing
 };
 
 struct WindowKey {

@@ -15,6 +15,8 @@ namespace host {
 namespace {
 
 constexpr int DEFAULT_SCALE = 3; // the window first opens at three times the logical size
+constexpr char TITLE[] = "Ripplex";
+constexpr auto NOTICE_TIME = std::chrono::seconds(3);
 
 } // namespace
 
@@ -34,7 +36,37 @@ void WindowDisplay::poll() {
     while (SDL_PollEvent(&event)) {
         handle(event);
     }
+    showNotice();
     present();
+}
+
+// The name just saved, in the title for a moment.
+void WindowDisplay::showNotice() {
+    const SavedNotice& notice = savedNotice();
+    if (notice.serial != noticeSerial_) {
+        noticeSerial_ = notice.serial;
+        setTitle(notice.text);
+        titleUntil_ = Clock::now() + NOTICE_TIME;
+    } else if (titleChanged_ && titleUntil_ != Clock::time_point{} && Clock::now() > titleUntil_) {
+        setTitle("");
+    }
+}
+
+void WindowDisplay::showProgress(const std::string& text) {
+    if (window_ == nullptr || videoGone()) {
+        return;
+    }
+    setTitle(text);
+    titleUntil_ = {};
+    SDL_PumpEvents(); // the title reaches the desktop, and the window stays answering it
+}
+
+// "Ripplex", or "Ripplex: <text>" (the text as plain ASCII).
+void WindowDisplay::setTitle(const std::string& text) {
+    titleChanged_ = !text.empty();
+    const std::string title =
+        text.empty() ? TITLE : std::string(TITLE) + ": " + escapeForTerminal(text);
+    SDL_SetWindowTitle(window_, title.c_str());
 }
 
 void WindowDisplay::shutdown() {
@@ -57,9 +89,10 @@ void WindowDisplay::open() {
             --scale;
         }
     }
-    window_ = SDL_CreateWindow("Ripplex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window_ = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                PC_SCREEN_WIDTH * scale, height * scale,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                   (options_.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (window_ == nullptr) {
         fail("cannot open the window");
     }
@@ -143,7 +176,7 @@ std::unique_ptr<Display> makeWindowDisplay(const DisplayOptions& options, std::s
         return nullptr;
     }
     return std::make_unique<WindowDisplay>(
-        WindowOptions{options.squarePixels, options.integerScale});
+        WindowOptions{options.squarePixels, options.integerScale, options.fullScreen});
 }
 
 } // namespace host

@@ -48,6 +48,9 @@ void WindowDisplay::key(SDL_Keycode code, std::uint16_t modifiers, bool repeat) 
 }
 
 void WindowDisplay::hostKey(HostKey key) {
+    if (actOnCommonHostKey(key)) {
+        return;
+    }
     switch (key) {
     case HostKey::screenshot:
         screenshot();
@@ -61,6 +64,8 @@ void WindowDisplay::hostKey(HostKey key) {
         dirty_ = true;
         break;
     }
+    case HostKey::recording:
+        break;
     }
 }
 

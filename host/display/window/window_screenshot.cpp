@@ -31,7 +31,7 @@ void WindowDisplay::screenshot() {
         reason = SDL_GetError();
     }
     if (read && writeRgbPng(viewName, rgb.data(), width, height, reason)) {
-        std::fprintf(stderr, "ripplex: screenshot %s and %s\n", name.c_str(), viewName.c_str());
+        noteSaved("screenshot " + name + " and " + viewName);
     } else {
         pc::noteFileFailure();
         std::fprintf(stderr, "ripplex: screenshot %s; cannot write %s: %s\n", name.c_str(),

@@ -7,12 +7,14 @@
 #include "host/display/display.h"
 #include "host/display/window/display_window.h"
 #include "host/display/window/private/window_presenter.h"
+#include "host/media/screenshot.h"
 #include "pc/machine.h"
 
 #include <SDL.h>
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace host {
 
@@ -24,6 +26,7 @@ class WindowDisplay : public Display {
     void videoModeChanged(int mode) override;
     void poll() override;
     void shutdown() override;
+    void showProgress(const std::string& text) override;
 
   private:
     using Clock = std::chrono::steady_clock;
@@ -40,6 +43,8 @@ class WindowDisplay : public Display {
     void hostKey(HostKey key);
     void togglePaletteView();
     void screenshot();
+    void showNotice();
+    void setTitle(const std::string& text);
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
@@ -52,6 +57,10 @@ class WindowDisplay : public Display {
     std::uint64_t shownWrites_ = 0;
     bool paletteShown_ = false;
     int grownBy_ = 0; // how much the view widened the window
+    // The saved notice shown in the title for a moment: the serial last shown, and until when.
+    std::uint64_t noticeSerial_ = savedNotice().serial;
+    Clock::time_point titleUntil_{};
+    bool titleChanged_ = false;
 };
 
 } // namespace host
