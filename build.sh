@@ -12,10 +12,11 @@ cd "$(dirname "$0")"
 # What building and running the program need.
 PACKAGES=(build-essential cmake pkg-config
   libosmesa6-dev libglu1-mesa-dev libpng-dev libgif-dev libinih-dev
-  libsdl2-dev libx11-dev libchafa-dev)
+  libsdl2-dev libx11-dev libchafa-dev libboost-dev)
 # What the tests, the benchmarks and the fuzzing add: GoogleTest and Google Benchmark, a virtual
-# X server with typed keys and screenshots, terminals to run in, clang for libFuzzer.
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev
+# X server with typed keys and screenshots, terminals to run in, a headless browser (Chromium)
+# for the browser display, clang for libFuzzer.
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev chromium
   xvfb xauth xdotool imagemagick tmux xterm clang libclang-rt-14-dev)
 # Only ./build.sh package (and so CI) needs these: the checks of the package, the manual page and
 # the desktop entry.

@@ -77,4 +77,5 @@ done
 } >"$OUT/machine.txt"
 
 python3 bench/report.py "$OUT" bench/RESULTS.md bench/frame_cost.svg
+cmake --build "$BUILD" --target ripplex_browser_bench -j "$JOBS" >/dev/null && "$BUILD/bench/ripplex_browser_bench" "$BUILD/ripplex" cpu "$REPETITIONS" 20 >>bench/RESULTS.md
 echo "wrote bench/RESULTS.md" >&2

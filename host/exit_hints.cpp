@@ -29,8 +29,8 @@ std::string exitHints(std::string_view lastLine, std::uint64_t memoryBytes,
                      : ", more than the largest RIPPLEX_MEMORY (" +
                            std::to_string(pc::MAX_MEMORY_MIB) + ")\n";
     } else if (hostRefused) {
-        hints += "ripplex: the system's memory limit (ulimit -v or -d) left too little for this "
-                 "run\n";
+        hints += "ripplex: the system's memory limit (ulimit -v or -d, or a memory cgroup's) left "
+                 "too little for this run\n";
     }
     return hints;
 }

@@ -72,6 +72,9 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     // A reader that went away (`ripplex | head`) must not end the program before its files are
     // written: the write fails with EPIPE, the output is dropped, the status stands.
     std::signal(SIGPIPE, SIG_IGN);
+    // A write beyond the file-size limit (ulimit -f) fails with EFBIG ("File too large"), as on a
+    // full disk, instead of the limit's signal ending the process in the middle of it.
+    std::signal(SIGXFSZ, SIG_IGN);
     process::setRenderThreads();
     process::fitRenderingToLimits();
     std::string message;

@@ -6,6 +6,7 @@
 #include "host/parse_digits.h"
 #include "host/terminal_text.h"
 
+#include <arpa/inet.h>
 #include <cctype>
 #include <utility>
 
@@ -28,14 +29,13 @@ const T* findNamed(std::string_view text, const std::pair<std::string_view, T> (
 
 bool applyDisplay(std::string_view value, Settings& settings, std::string& problem) {
     static constexpr std::pair<std::string_view, DisplayKind> DISPLAYS[] = {
-        {"auto", DisplayKind::automatic},
-        {"none", DisplayKind::none},
-        {"window", DisplayKind::window},
-        {"terminal", DisplayKind::terminal},
+        {"auto", DisplayKind::automatic},  {"none", DisplayKind::none},
+        {"window", DisplayKind::window},   {"terminal", DisplayKind::terminal},
+        {"browser", DisplayKind::browser},
     };
     const DisplayKind* kind = findNamed(value, DISPLAYS);
     if (kind == nullptr) {
-        problem = "unknown display (use auto, none, window or terminal)";
+        problem = "unknown display (use auto, none, window, terminal or browser)";
         return false;
     }
     settings.display = *kind;
@@ -56,6 +56,16 @@ bool applyTerminal(std::string_view value, Settings& settings, std::string& prob
         return false;
     }
     settings.terminalProtocol = *protocol;
+    return true;
+}
+
+bool applyListen(std::string_view value, Settings& settings, std::string& problem) {
+    std::optional<host::ListenPlace> place = host::parseListenPlace(value);
+    if (!place) {
+        problem = "not [address:]port (an IP address, a port from 0 to 65535)";
+        return false;
+    }
+    settings.listen = *place;
     return true;
 }
 
@@ -149,7 +159,7 @@ constexpr char ZERO[] = "0", ONE[] = "1", FOUR_THREE[] = "4:3", SQUARE[] = "squa
                INTEGER[] = "integer";
 
 constexpr host::SettingEntry SETTINGS[] = {
-    {"display", "auto, window, terminal or none", "auto",
+    {"display", "auto, window, terminal, browser or none", "auto",
      "where the screen is shown (auto: window, else terminal, else none)", applyDisplay},
     {"fps", "0 to 1000", "30 with a display, else 0",
      "passes of the event loop a second (0: unpaced)", applyFps},
@@ -171,6 +181,8 @@ constexpr host::SettingEntry SETTINGS[] = {
      applyChoice<ZERO, ONE, &Settings::fullScreen>},
     {"terminal", "auto, symbols, sixel, kitty or iterm2", "auto", "how the terminal display draws",
      applyTerminal},
+    {"listen", "[address:]port", "127.0.0.1:0",
+     "where the browser display listens (port 0: a free one)", applyListen},
     {"pictures", "a folder", "Ripplex in the pictures folder",
      "where the keys' screenshots and recordings go", applyPictures},
     {"memory", "1 to 1048576", "1024", "the emulated machine's memory in MiB", applyMemory},
@@ -225,6 +237,33 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, const Settings
         }
     }
     return settings;
+}
+
+std::optional<ListenPlace> parseListenPlace(std::string_view text) {
+    ListenPlace place;
+    std::string_view port = text;
+    const std::size_t colon = text.rfind(':');
+    if (colon != std::string_view::npos) {
+        std::string address(text.substr(0, colon));
+        port = text.substr(colon + 1);
+        const bool bracketed =
+            address.size() > 2 && address.front() == '[' && address.back() == ']';
+        if (bracketed) {
+            address = address.substr(1, address.size() - 2);
+        }
+        unsigned char bytes[16];
+        if (inet_pton(bracketed ? AF_INET6 : AF_INET, address.c_str(), bytes) != 1) {
+            return std::nullopt;
+        }
+        place.address = address;
+        place.addressGiven = true;
+    }
+    const std::optional<std::uint32_t> number = parseDigits(port, 0, 65535);
+    if (!number) {
+        return std::nullopt;
+    }
+    place.port = static_cast<std::uint16_t>(*number);
+    return place;
 }
 
 } // namespace host

@@ -16,8 +16,19 @@
 namespace host {
 
 // automatic: the window where a graphical display is reachable, else the terminal where standard
-// input and output are terminals, else none.
-enum class DisplayKind { automatic, none, window, terminal };
+// input and output are terminals, else none; never the browser, which only serves when asked.
+enum class DisplayKind { automatic, none, window, terminal, browser };
+
+// Where the browser display listens: the loopback on a free port unless the listen setting says.
+struct ListenPlace {
+    std::string address = "127.0.0.1"; // an IPv4 address, or IPv6 without brackets
+    std::uint16_t port = 0;            // 0: a free one
+    bool addressGiven = false;
+};
+
+// The listen setting's value, [address:]port (an IPv6 address in brackets); nullopt when
+// malformed.
+std::optional<ListenPlace> parseListenPlace(std::string_view text);
 
 // How the terminal display draws the screen: block symbols, or the pixels through one of the
 // terminal graphics protocols.
@@ -37,6 +48,7 @@ struct Settings {
     bool integerScale = false; // the window scales by whole numbers only
     bool fullScreen = false;   // the window starts in full screen
     std::optional<TerminalProtocol> terminalProtocol; // unset: the best the terminal supports
+    ListenPlace listen;                               // the browser display's
     std::string picturesFolder; // empty: the desktop's pictures folder's Ripplex subfolder
 };
 

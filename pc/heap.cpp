@@ -34,7 +34,7 @@ bool fits(std::size_t bytes) {
         return false;
     }
     if (bytes > SIZE_MAX - sizeof(BlockHeader) ||
-        !process::hostHasRoomFor(sizeof(BlockHeader) + bytes)) {
+        !process::hostHasRoomFor(sizeof(BlockHeader) + bytes, heap.inUse)) {
         heap.shortfall.hostRefused = true;
         return false;
     }

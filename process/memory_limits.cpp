@@ -13,6 +13,8 @@
 // little more.
 #include "process/memory_limits.h"
 
+#include "process/cgroup_memory.h"
+
 #include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
@@ -42,6 +44,8 @@ constexpr std::uint64_t WORKING_MARGIN = 64 * MIB;
 constexpr unsigned LIBRARY_MAX_THREADS = 32;
 
 bool libraryStarted = false;
+// The memory cgroup's use when the library started (the heap's blocks then are in it).
+std::uint64_t cgroupUsedAtStart = 0;
 // Set under a limit: every thread allocates from the main arena.
 bool arenasShared = false;
 
@@ -139,6 +143,18 @@ unsigned rasteriserThreads() {
 
 std::string describe(const Room& room) {
     return std::string(room.limit->name) + " limit " + std::to_string(room.bytes / KIB) + " KiB";
+}
+
+// A memory cgroup counts what is resident: the threads' stacks and arenas are reserved, not
+// touched, so the library's first context needs its fixed part and the margin.
+const Limit cgroupLimit = {"memory cgroup", -1, nullptr, 0};
+
+std::optional<Room> cgroupRoom() {
+    const std::optional<process::CgroupMemory> memory = process::tightestCgroupMemory();
+    if (!memory) {
+        return std::nullopt;
+    }
+    return Room{&cgroupLimit, memory->limit, memory->used};
 }
 
 // glibc's heap settings named in the environment (GLIBC_TUNABLES or the older MALLOC_*_
@@ -254,6 +270,11 @@ std::string renderingRoomShortfall() {
                    std::to_string(threads) + " rasteriser thread" + (threads == 1 ? "" : "s");
         }
     }
+    const std::optional<Room> cgroup = cgroupRoom();
+    if (cgroup && left(*cgroup) < LIBRARY_FIXED + WORKING_MARGIN) {
+        return describe(*cgroup) + ": " + std::to_string(left(*cgroup) / KIB) + " KiB left, " +
+               std::to_string((LIBRARY_FIXED + WORKING_MARGIN) / KIB) + " KiB needed";
+    }
     return "";
 }
 
@@ -264,28 +285,42 @@ std::string describeMemoryLimits() {
             text += (text.empty() ? "" : ", ") + describe(*room);
         }
     }
+    if (const std::optional<Room> room = cgroupRoom()) {
+        text += (text.empty() ? "" : ", ") + describe(*room);
+    }
     return text;
 }
 
 void noteRenderingStarted() {
     libraryStarted = true;
+    if (const std::optional<Room> room = cgroupRoom()) {
+        cgroupUsedAtStart = room->used;
+    }
 }
 
 bool renderingStarted() {
     return libraryStarted;
 }
 
-bool hostHasRoomFor(std::size_t bytes) {
+bool hostHasRoomFor(std::size_t bytes, std::size_t heldBytes) {
     if (!libraryStarted) {
         return true;
     }
+    auto fits = [bytes](const std::optional<Room>& room) {
+        return !room || (bytes <= left(*room) && left(*room) - bytes >= WORKING_MARGIN);
+    };
     for (const Limit& limit : limits) {
-        const std::optional<Room> room = roomOf(limit);
-        if (room && (bytes > left(*room) || left(*room) - bytes < WORKING_MARGIN)) {
+        if (!fits(roomOf(limit))) {
             return false;
         }
     }
-    return true;
+    // A block given but not yet filled is not charged to the cgroup: the heap's holding counts
+    // on top of the use when the library started (blocks from before it are counted twice).
+    std::optional<Room> cgroup = cgroupRoom();
+    if (cgroup) {
+        cgroup->used = std::max<std::uint64_t>(cgroup->used, cgroupUsedAtStart + heldBytes);
+    }
+    return fits(cgroup);
 }
 
 } // namespace process

@@ -1,7 +1,7 @@
-// The host's address-space and data limits (ulimit -v, ulimit -d) and the rendering library's
-// share of them. The library (llvmpipe) crashes or deadlocks when one of its threads or buffers
-// cannot be made, so the room for its threads is checked before its first context; after it, the
-// heap leaves it a working margin.
+// The host's address-space and data limits (ulimit -v, ulimit -d), the memory limit of its
+// cgroups (a container's), and the rendering library's share of them. The library (llvmpipe)
+// crashes or deadlocks when one of its threads or buffers cannot be made, so the room for its
+// threads is checked before its first context; after it, the heap leaves it a working margin.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +26,8 @@ void noteRenderingStarted();
 bool renderingStarted();
 
 // True when a heap block of this many bytes still leaves the library its working margin; always
-// before the library started, whose first context is checked as a whole instead.
-bool hostHasRoomFor(std::size_t bytes);
+// before the library started, whose first context is checked as a whole instead. heldBytes: what
+// the caller's heap holds already, which a memory cgroup counts only once it is touched.
+bool hostHasRoomFor(std::size_t bytes, std::size_t heldBytes = 0);
 
 } // namespace process

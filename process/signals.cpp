@@ -78,26 +78,34 @@ void installSignalHandlers() {
         sigaction(signal, &action, nullptr);
     }
 
-    // The other signals whose default action ends the process. A disposition inherited or set
-    // by someone else (ignored, a profiler's handler) is left as it is.
-    std::vector<int> ending = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-                               SIGXFSZ, SIGPOLL, SIGSYS,  SIGTRAP,   SIGPWR};
+    // The other signals whose default action ends the process. Those that come from outside
+    // (kill, timers, limits) end it through the exit as SIGTERM does; SIGSYS and SIGTRAP, which
+    // the process's own instructions raise, end it at once after the clean-up. A disposition
+    // inherited or set by someone else (ignored, a profiler's handler) is left as it is.
+    std::vector<int> noted = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                              SIGPROF, SIGXCPU, SIGPOLL, SIGPWR};
 #ifdef SIGSTKFLT
-    ending.push_back(SIGSTKFLT);
+    noted.push_back(SIGSTKFLT);
 #endif
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
-        ending.push_back(signal);
+        noted.push_back(signal);
     }
     struct sigaction endingAction;
     std::memset(&endingAction, 0, sizeof endingAction);
     endingAction.sa_handler = onEndingSignal;
     sigemptyset(&endingAction.sa_mask);
     endingAction.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int signal : ending) {
+    auto takeOver = [](int signal, const struct sigaction& ours) {
         struct sigaction current;
         if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-            sigaction(signal, &endingAction, nullptr);
+            sigaction(signal, &ours, nullptr);
         }
+    };
+    for (int signal : noted) {
+        takeOver(signal, action);
+    }
+    for (int signal : {SIGSYS, SIGTRAP}) {
+        takeOver(signal, endingAction);
     }
 }
 

@@ -1,18 +1,21 @@
-// The process's signal handling: SIGINT, SIGTERM, SIGHUP and SIGQUIT are noted for the program
-// to end by (with status 128 + the signal number); the other ending signals, and a second one,
-// end the process at once after the clean-up registered here.
+// The process's signal handling: SIGINT, SIGTERM, SIGHUP, SIGQUIT and the other signals from
+// outside whose default action ends the process (SIGUSR1, SIGALRM, SIGXCPU, the real-time
+// signals...) are noted for the program to end by (with status 128 + the signal number); SIGSYS,
+// SIGTRAP and a second signal end the process at once after the clean-up registered here.
 #pragma once
 
 namespace process {
 
 // The handlers only note the signal; the program acts on it where it polls (the PC's break
 // check: key tests, key waits, DAC index writes). A second signal while the first is pending or the
-// program is ending ends the process at once. The other signals whose default action ends the
-// process (SIGUSR1, SIGALRM, SIGXCPU, the real-time signals...), where that default is still in
-// place, keep it but first run the emergency restoration and remove the kill-cleanup files.
+// program is ending ends the process at once. SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+// SIGXCPU, SIGPOLL, SIGPWR, SIGSTKFLT and the real-time signals are noted the same way
+// where their default action is still in place; SIGSYS and SIGTRAP, there, keep it but first run
+// the emergency restoration and remove the kill-cleanup files.
 void installSignalHandlers();
 
-// The ending signal noted (SIGINT, SIGTERM, SIGHUP or SIGQUIT); 0 while none has arrived.
+// The ending signal noted (SIGINT, SIGTERM, ...: see installSignalHandlers); 0 while none has
+// arrived.
 int endingSignal();
 
 // Whether the program has begun to end (its exit has started); from then on an ending signal

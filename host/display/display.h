@@ -31,6 +31,7 @@ struct DisplayOptions {
     bool integerScale = false; // the window: only whole multiples of the picture, sharp
     bool fullScreen = false;   // the window: opens in full screen
     std::optional<TerminalProtocol> terminalProtocol; // the terminal: unset, the best it has
+    ListenPlace listen;                               // the browser: where it listens
 };
 
 // The host's own keys, which every display gives and the program never sees: F12 (or F5) writes

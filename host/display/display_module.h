@@ -21,7 +21,7 @@ using DisplayMaker = std::unique_ptr<Display> (*)(const DisplayOptions& options,
                                                   std::string& message);
 
 // interface and version come first in every edition, so that the program can refuse a module
-// of another build before it uses anything else.
+// of another version or interface before it uses anything else.
 struct DisplayModule {
     int interface;
     const char* version; // the version of the program the module was built with

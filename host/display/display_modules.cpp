@@ -121,12 +121,22 @@ struct OpenFile {
     void keep() { fd = -1; }
 };
 
+// The process's folder in /proc by its number there, which /proc/self leads to: in a PID
+// namespace of its own whose /proc is the outer one's (unshare --pid --fork), getpid() gives
+// another process's number there. /proc/self itself where that cannot be read.
+std::string procEntry() {
+    char number[32];
+    const ssize_t length = readlink("/proc/self", number, sizeof number - 1);
+    return length > 0 ? "/proc/" + std::string(number, static_cast<std::size_t>(length))
+                      : "/proc/self";
+}
+
 // The module loaded now with every symbol bound; null with the reason (dlerror's, or why the
 // file is no module this program may load). The folder and the file are each opened once and
 // every check is made on what was opened; the loader then maps that same open file, so nothing
 // can be put in its place between the checks and the load. The loader knows the module by the
-// name /proc/<pid>/fd/<n>, and the descriptor stays open for the process's life, so that a
-// debugger finds the module's file by that name too.
+// name /proc/<pid>/fd/<n> (its number as /proc knows it), and the descriptor stays open for the
+// process's life, so that a debugger finds the module's file by that name too.
 void* loadLibrary(const std::string& path, std::string& error) {
     const std::size_t slash = path.rfind('/');
     const std::string folderPath = path.substr(0, slash);
@@ -157,8 +167,7 @@ void* loadLibrary(const std::string& path, std::string& error) {
     if (!error.empty()) {
         return nullptr;
     }
-    const std::string opened =
-        "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(file.fd);
+    const std::string opened = procEntry() + "/fd/" + std::to_string(file.fd);
     void* module = dlopen(opened.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module != nullptr) {
         file.keep();

@@ -14,6 +14,7 @@ namespace host {
 const DisplayEntry DISPLAYS[] = {
     {DisplayKind::window, "window", windowDisplayMayBeInReach},
     {DisplayKind::terminal, "terminal", terminalDisplayReachable},
+    {DisplayKind::browser, "browser", [] { return false; }}, // only when asked for by name
 };
 const std::size_t DISPLAY_COUNT = std::size(DISPLAYS);
 
@@ -44,6 +45,7 @@ bool openDisplay(const Settings& settings, std::unique_ptr<Display>& display,
     options.integerScale = settings.integerScale;
     options.fullScreen = settings.fullScreen;
     options.terminalProtocol = settings.terminalProtocol;
+    options.listen = settings.listen;
     bool moduleFailed = false;
     if (settings.display == DisplayKind::none) {
         return true;

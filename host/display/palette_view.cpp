@@ -77,7 +77,8 @@ ViewPlace placePaletteView(int outWidth, int outHeight) {
         --place.scale;
     }
     place.x = outWidth - PALETTE_VIEW_WIDTH * place.scale;
-    place.y = (outHeight - PALETTE_VIEW_HEIGHT * place.scale) / 2;
+    // Centred, or at the top where it is taller than the output: its counts stay in sight.
+    place.y = std::max(0, (outHeight - PALETTE_VIEW_HEIGHT * place.scale) / 2);
     return place;
 }
 

@@ -20,8 +20,9 @@ struct ViewRect {
 };
 
 // Where a display of outWidth x outHeight pixels shows the view: at its right, centred in
-// height, enlarged by the largest whole number (at least 1) that fits the height and leaves at
-// least half the width to the screen.
+// height (at the top when the display is shorter than the view, so its counts stay in sight),
+// enlarged by the largest whole number (at least 1) that fits the height and leaves at least half
+// the width to the screen.
 struct ViewPlace {
     int x = 0, y = 0, scale = 1;
 };

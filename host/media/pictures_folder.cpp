@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int MAX_NUMBERED = 9999;
 std::string chosenFolder;
 
 // The folder a user-dirs.dirs line XDG_PICTURES_DIR="$HOME/Pictures" names: "$HOME/..." or an

@@ -18,6 +18,9 @@ void setPicturesFolder(std::string folder);
 // The folder, made (with its parents) when it is not there yet; false with the reason.
 bool openPicturesFolder(std::string& folder, std::string& reason);
 
+// The numbers a picture's name takes: ripplex-0001 to ripplex-9999.
+constexpr int MAX_NUMBERED = 9999;
+
 // Links the file at staging to the first free <folder>/ripplex-NNNN<extension>, never over an
 // existing file; staging is gone afterwards. Gives the name given.
 bool moveToFreeNumber(const std::string& staging, const std::string& folder,

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -30,11 +31,14 @@ bool aspectCorrection() {
 }
 
 ScreenImage screenImage(bool aspect) {
+    return screenImage(pcFrameMemory(), aspect);
+}
+
+ScreenImage screenImage(const std::uint8_t* frame, bool aspect) {
     ScreenImage image;
     image.width = PC_SCREEN_WIDTH;
     image.height = aspect ? ASPECT_HEIGHT : PC_SCREEN_HEIGHT;
     image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
-    const std::uint8_t* frame = pcFrameMemory();
     for (int row = 0; row < image.height; ++row) {
         int source = aspect ? aspectSourceRow(row) : row;
         std::memcpy(&image.pixels[static_cast<std::size_t>(row) * image.width],
@@ -49,29 +53,129 @@ bool writeScreenImage(const std::string& path, std::string& reason) {
                            expandPalette(pc::dacTable()), reason);
 }
 
-bool writeScreenshot(std::string& name, std::string& reason) {
+namespace {
+
+enum class Claim { linked, moved, taken, failed };
+
+// Gives the picture at staging the name without replacing anything there, file or link: a hard
+// link (staging stays), or where there are none an exclusive create and a rename onto it
+// (staging is gone). errno tells why on failed.
+Claim claim(const char* staging, const char* name) {
+    if (link(staging, name) == 0) {
+        return Claim::linked;
+    }
+    if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) {
+        int reserved = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (reserved < 0) {
+            return errno == EEXIST ? Claim::taken : Claim::failed;
+        }
+        close(reserved);
+        if (std::rename(staging, name) == 0) {
+            return Claim::moved;
+        }
+        int error = errno;
+        unlink(name);
+        errno = error;
+        return Claim::failed;
+    }
+    return errno == EEXIST ? Claim::taken : Claim::failed;
+}
+
+// Takes a claimed name back: the picture is at staging again and the name is free.
+void unclaim(Claim how, const char* staging, const char* name) {
+    if (how == Claim::moved) {
+        std::rename(name, staging);
+    } else {
+        unlink(name);
+    }
+}
+
+// A picture written under a staging name of its own in the folder, removed if a second signal
+// ends the process meanwhile.
+struct Staged {
+    std::string path;
+    bool made = false;
+    ~Staged() {
+        if (made) {
+            unlink(path.c_str());
+            process::popKillCleanup();
+        }
+    }
+    bool write(const std::string& folder, const PictureWriter& writer, std::string& reason) {
+        path = folder + "/.ripplex-screenshot-XXXXXX";
+        int fd = mkstemp(path.data());
+        if (fd < 0) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        close(fd);
+        made = true;
+        process::pushKillCleanup(path.c_str());
+        return writer(path, reason);
+    }
+};
+
+// Moves the screen's picture, and the view's where there is one, to the first number where
+// every name is free; with viewAsked, also the view's name where its picture could not be made.
+bool claimFreeNumber(const std::string& folder, Staged& screen, Staged* view, bool viewAsked,
+                     std::string& name, std::string& reason) {
+    for (int number = 1; number <= MAX_NUMBERED; ++number) {
+        char base[32];
+        std::snprintf(base, sizeof base, "/ripplex-%04d", number);
+        const std::string screenPath = folder + base + ".png";
+        const std::string viewPath = folder + base + "-view.png";
+        const char* screenName = screenPath.c_str();
+        const char* viewName = viewPath.c_str();
+        struct stat existing;
+        if (view == nullptr && viewAsked && lstat(viewName, &existing) == 0) {
+            continue;
+        }
+        const Claim screenClaim = claim(screen.path.c_str(), screenName);
+        if (screenClaim == Claim::taken) {
+            continue;
+        }
+        if (screenClaim == Claim::failed) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        if (view != nullptr) {
+            const Claim viewClaim = claim(view->path.c_str(), viewName);
+            if (viewClaim == Claim::taken || viewClaim == Claim::failed) {
+                const int error = errno;
+                unclaim(screenClaim, screen.path.c_str(), screenName);
+                if (viewClaim == Claim::taken) {
+                    continue;
+                }
+                reason = std::strerror(error);
+                return false;
+            }
+        }
+        name = screenName;
+        return true;
+    }
+    reason = "ripplex-0001.png to ripplex-9999.png are all taken";
+    return false;
+}
+
+} // namespace
+
+bool writeScreenshot(std::string& name, std::string& reason, const PictureWriter& writeView,
+                     std::string* viewReason) {
+    // The pictures are written under names of their own first and then linked to the first free
+    // number: link never replaces a file or follows a link, so a number taken meanwhile is
+    // simply skipped.
     std::string folder;
     if (!openPicturesFolder(folder, reason)) {
         return false;
     }
-    // The picture is written under a name of its own first and then linked to the first free
-    // number: link never replaces a file, so a number taken meanwhile is simply skipped.
-    std::string staging = folder + "/.ripplex-screenshot-XXXXXX";
-    int fd = mkstemp(staging.data());
-    if (fd < 0) {
-        reason = std::strerror(errno);
+    Staged screen;
+    if (!screen.write(folder, writeScreenImage, reason)) {
         return false;
     }
-    close(fd);
-    process::pushKillCleanup(staging.c_str());
-    bool written = writeScreenImage(staging, reason);
-    if (written) {
-        written = moveToFreeNumber(staging, folder, ".png", name, reason);
-    } else {
-        unlink(staging.c_str());
-    }
-    process::popKillCleanup();
-    return written;
+    Staged view;
+    bool viewWritten = writeView && view.write(folder, writeView, *viewReason);
+    return claimFreeNumber(folder, screen, viewWritten ? &view : nullptr, bool(writeView), name,
+                           reason);
 }
 
 void noteSaved(const std::string& what) {

@@ -6,6 +6,7 @@
 #include "pc/pc.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,13 +28,22 @@ struct ScreenImage {
     std::vector<std::uint8_t> pixels;
 };
 ScreenImage screenImage(bool aspect);
+// The same of a copy of frame memory (PC_FRAME_BYTES indices).
+ScreenImage screenImage(const std::uint8_t* frame, bool aspect);
 
 // The screen as an indexed PNG at path, as the aspect setting asks.
 bool writeScreenImage(const std::string& path, std::string& reason);
 
+// Writes a picture at path, or gives false with the reason.
+using PictureWriter = std::function<bool(const std::string& path, std::string& reason)>;
+
 // Writes the screen to the next free ripplex-NNNN.png in the pictures folder (made when first
-// needed), never over an existing file. Gives the path written, or false with the reason.
-bool writeScreenshot(std::string& name, std::string& reason);
+// needed), never over an existing file or through a link. Gives the path written, or false with
+// the reason. With writeView, a second picture of the same number, ripplex-NNNN-view.png, is
+// written through it: the number is one where both names are free; when the view cannot be
+// written the screen's picture is still written, and viewReason tells why.
+bool writeScreenshot(std::string& name, std::string& reason, const PictureWriter& writeView = {},
+                     std::string* viewReason = nullptr);
 
 // Writes a screenshot as a display's key asks and reports on standard error the name written
 // or why nothing was.

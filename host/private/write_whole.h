@@ -17,8 +17,10 @@ using FileFiller = std::function<bool(std::FILE* file, std::string& reason)>;
 // file or to nothing, the file at their end is written, the links stay. That file gets the usual
 // permissions (0666 less the umask) and appears complete or not at all: on failure gives false
 // with the reason and leaves nothing behind, also when a second signal ends the process
-// meanwhile. A stream is opened without creating or truncating anything; a FIFO that nobody
-// reads fails at once ("no reader on the FIFO") instead of waiting.
+// meanwhile. A file-size limit (ulimit -f) or a reader gone away fails the write ("File too
+// large", "Broken pipe") instead of ending the process. A stream is opened without creating or
+// truncating anything; a FIFO that nobody reads fails at once ("no reader on the FIFO") instead of
+// waiting.
 bool writeWhole(const std::string& path, const FileFiller& fill, std::string& reason);
 
 // Whether writeWhole could write path, checked without writing: a temporary file is made and

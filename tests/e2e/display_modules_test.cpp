@@ -233,4 +233,27 @@ TEST(DisplayModules, AModuleIsLoadedFromBesideTheRealProgramOnlyWhenChosen) {
     }
 }
 
+// In a PID namespace of its own whose /proc is still the outer one's (unshare --pid --fork),
+// the process's number names another process there: the module is still the one opened.
+TEST(DisplayModules, AModuleLoadsInAPidNamespaceOfItsOwn) {
+    ScratchDir dir;
+    const pid_t probe = ripplex::spawnProgram({"/usr/bin/unshare", "--pid", "--fork", "true"}, {},
+                                              dir.path().string(), -1, "/dev/null");
+    const std::optional<int> probed = ripplex::waitFor(probe, std::chrono::seconds(10));
+    if (probed != 0) {
+        GTEST_SKIP() << "no PID namespace can be made here (unshare --pid needs the super-user)";
+    }
+    const pid_t pid =
+        ripplex::spawnProgram({"/usr/bin/unshare", "--pid", "--fork", RIPPLEX_BINARY},
+                              {"RIPPLEX_DISPLAY=terminal"}, dir.path().string(), -1, "/dev/null");
+    const std::optional<int> status = ripplex::waitFor(pid, std::chrono::seconds(30));
+    if (!status) {
+        ripplex::killAndReap(pid);
+    }
+    EXPECT_EQ(status.value_or(-1), 2);
+    EXPECT_EQ(ripplex::readWhole(dir.file("stderr.txt")),
+              "ripplex: RIPPLEX_DISPLAY=\"terminal\": standard input and output must both be a "
+              "terminal\n");
+}
+
 } // namespace

@@ -27,7 +27,10 @@ bool isLogOfTheScriptThenQuiet(const std::string& text) {
 TEST(KeyLog, SignalEndWritesTheLogWithTheQuietTestsUpToTheEnd) {
     ScratchDir scratch;
     ASSERT_FALSE(scratch.path().empty());
-    for (int signal : {SIGTERM, SIGINT}) {
+    // Every signal from outside that ends the program: the four of the terminal and the shell,
+    // and those whose default action ends a process (timers, limits, kill -USR1, real-time).
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                       SIGPROF, SIGXCPU, SIGPOLL, SIGPWR, SIGRTMIN, SIGRTMAX}) {
         const std::string log = scratch.file("keys.txt");
         pid_t program =
             ripplex::spawnProgram({RIPPLEX_BINARY},
@@ -44,9 +47,9 @@ TEST(KeyLog, SignalEndWritesTheLogWithTheQuietTestsUpToTheEnd) {
         kill(program, signal);
         std::optional<int> status = ripplex::waitFor(program, 10s);
         ASSERT_TRUE(status.has_value());
-        EXPECT_EQ(*status, 128 + signal);
+        EXPECT_EQ(*status, 128 + signal) << "signal " << signal;
         const std::string text = ripplex::readWhole(log);
-        EXPECT_TRUE(isLogOfTheScriptThenQuiet(text)) << text;
+        EXPECT_TRUE(isLogOfTheScriptThenQuiet(text)) << "signal " << signal << ": " << text;
         std::filesystem::remove(log);
     }
 }

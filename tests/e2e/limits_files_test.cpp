@@ -54,10 +54,18 @@ class LimitsFiles : public testing::Test {
     };
     // Runs ripplex headless in the folder with the settings given (no capture unless given),
     // standard output to stdout.txt; standard error read back and the file removed.
-    Run run(std::vector<std::string> env, const std::string& keys = "+3 esc") {
+    // Before the program: a shell's commands that it then replaces itself with (limits), and the
+    // program's arguments.
+    Run run(std::vector<std::string> env, const std::string& keys = "+3 esc",
+            const std::string& shellFirst = "", const std::vector<std::string>& args = {}) {
         env.push_back("RIPPLEX_DISPLAY=none");
         env.push_back("RIPPLEX_KEYS=" + keys);
-        const pid_t pid = ripplex::spawnProgram({RIPPLEX_BINARY}, env, folder);
+        std::vector<std::string> argv = {RIPPLEX_BINARY};
+        if (!shellFirst.empty()) {
+            argv = {"/bin/sh", "-c", shellFirst + "; exec \"$0\" \"$@\"", RIPPLEX_BINARY};
+        }
+        argv.insert(argv.end(), args.begin(), args.end());
+        const pid_t pid = ripplex::spawnProgram(argv, env, folder);
         Run result;
         std::optional<int> status = ripplex::waitFor(pid, 60s);
         if (!status) {
@@ -259,6 +267,33 @@ TEST_F(LimitsFiles, AFileAskedForAndNotWrittenEndsWithStatus3) {
         EXPECT_EQ(failed.err, c.err) << c.env[0];
     }
     EXPECT_EQ(typeOf(folder / "fifo"), static_cast<mode_t>(S_IFIFO));
+}
+
+// Under a file-size limit (ulimit -f) a file too large for it fails as a full disk does: no
+// signal ends the process, the files that fit are written, nothing is left half-written.
+TEST_F(LimitsFiles, AFileSizeLimitFailsTheWriteWithStatus3) {
+    const std::vector<std::string> env = {"RIPPLEX_CAPTURE=x.png", "RIPPLEX_RECORD=r.gif",
+                                          "RIPPLEX_KEYLOG=k.keys"};
+    Run limited = run(env, "+3 esc", "ulimit -f 2"); // 1024 bytes: the key log fits
+    EXPECT_EQ(limited.status, 3);
+    EXPECT_EQ(limited.err, "ripplex: cannot write capture \"x.png\": File too large\n"
+                           "ripplex: cannot write recording \"r.gif\": File too large\n");
+    EXPECT_EQ(ripplex::readWhole(folder / "k.keys"), "+3 esc\n");
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        left.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::set<std::string>{"k.keys"});
+
+    // Standard output to a file beyond the limit: cut there, as on a full disk; the run goes on
+    // to its own end and writes its files.
+    Run cut = run({"RIPPLEX_KEYLOG=k.keys"}, "+3 esc", "ulimit -f 2; exec >out.txt", {"-ci"});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err, "");
+    // Of its 13,942 bytes, 1024 (dash's 512-byte blocks) or 2048 (bash's 1024-byte ones).
+    const auto size = fs::file_size(folder / "out.txt");
+    EXPECT_TRUE(size == 1024u || size == 2048u) << size;
+    EXPECT_EQ(ripplex::readWhole(folder / "k.keys"), "+3 esc\n");
 }
 
 TEST_F(LimitsFiles, ARecordingLastsAsLongAsTheRun) {

@@ -26,6 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What the end says where the system's limit, not the emulated machine's memory, refused a block.
+const std::string SYSTEM_LIMIT_HINT = "ripplex: the system's memory limit (ulimit -v or -d, or a "
+                                      "memory cgroup's) left too little for this run\n";
+
 struct LimitedRun {
     std::optional<int> status; // none: killed at the time limit
     std::string out;
@@ -169,14 +173,91 @@ TEST_F(LimitsMemory, AMeshBeyondTheLimitIsTheProgramsOwnOutOfMemory) {
         const std::string outOfMemory =
             "Out of memory " + std::to_string(frames * 244824LL) + ".\n";
         // Refused by the system's limit, not the machine's memory: the hint says so.
-        EXPECT_EQ(run.err, run.out.empty() ? ""
-                                           : "ripplex: the system's memory limit (ulimit -v "
-                                             "or -d) left too little for this run\n")
-            << label;
+        EXPECT_EQ(run.err, run.out.empty() ? "" : SYSTEM_LIMIT_HINT) << label;
         EXPECT_TRUE(run.out.empty() || run.out == outOfMemory) << label << ": " << run.out;
         refused = refused || run.out == outOfMemory;
     }
     EXPECT_TRUE(refused) << "2000 frames (980 MB) fitted under 800000 KiB";
+}
+
+// A memory cgroup of its own below this process's (v1's memory controller, or v2 where this
+// group may hand the controller down), removed at the end; empty where none can be made.
+class MemoryCgroup {
+  public:
+    explicit MemoryCgroup(std::uint64_t limitBytes) {
+        std::ifstream list("/proc/self/cgroup");
+        std::string line, v1, v2;
+        while (std::getline(list, line)) {
+            const std::size_t first = line.find(':'), second = line.find(':', first + 1);
+            const std::string controllers = line.substr(first + 1, second - first - 1);
+            if (controllers == "memory" || controllers.find("memory,") == 0 ||
+                controllers.find(",memory") != std::string::npos) {
+                v1 = "/sys/fs/cgroup/memory" + line.substr(second + 1);
+            } else if (line.rfind("0::", 0) == 0) {
+                v2 = "/sys/fs/cgroup" + line.substr(3);
+            }
+        }
+        const bool isV1 = !v1.empty();
+        const fs::path made =
+            fs::path(isV1 ? v1 : v2) / ("ripplex-test-" + std::to_string(getpid()));
+        std::error_code error;
+        if (!fs::create_directory(made, error)) {
+            return;
+        }
+        folder_ = made;
+        std::ofstream(made / (isV1 ? "memory.limit_in_bytes" : "memory.max")) << limitBytes;
+        procs_ = made / "cgroup.procs";
+        if (!fs::exists(made / (isV1 ? "memory.limit_in_bytes" : "memory.max"))) {
+            procs_.clear(); // v2 without the memory controller handed down
+        }
+    }
+    ~MemoryCgroup() {
+        if (!folder_.empty()) {
+            rmdir(folder_.c_str());
+        }
+    }
+    MemoryCgroup(const MemoryCgroup&) = delete;
+    MemoryCgroup& operator=(const MemoryCgroup&) = delete;
+    // The file a process writes its number into to join; empty when no group could be made.
+    const fs::path& procs() const { return procs_; }
+
+  private:
+    fs::path folder_, procs_;
+};
+
+// In a container limited to 256 MiB a mesh that does not fit is the program's own "Out of
+// memory", not the kernel's out-of-memory killer; one that fits is drawn.
+TEST_F(LimitsMemory, AMeshBeyondAMemoryCgroupIsTheProgramsOwnOutOfMemory) {
+    MemoryCgroup cgroup(256u << 20);
+    // A process may join it (v2 refuses where the group above holds processes of its own).
+    const bool joins =
+        !cgroup.procs().empty() &&
+        ripplex::runTool({"/bin/sh", "-c", "echo $$ > \"$0\"", cgroup.procs().string()}, {},
+                         folder.string()) == 0;
+    if (!joins) {
+        GTEST_SKIP() << "no memory cgroup can be made here (needs the super-user and a writable "
+                        "cgroup hierarchy with the memory controller)";
+    }
+    for (int frames : {100, 1500}) {
+        const std::string label = "-frames " + std::to_string(frames);
+        fs::remove(folder / "screen.png");
+        const pid_t pid = ripplex::spawnProgram(
+            {"/bin/sh", "-c", "echo $$ > \"$0\" && exec \"$@\"", cgroup.procs().string(),
+             RIPPLEX_BINARY, "-grid", "100", "100", "-frames", std::to_string(frames)},
+            {"RIPPLEX_DISPLAY=none", "RIPPLEX_KEYS=+3 esc", "RIPPLEX_CAPTURE=screen.png"},
+            folder.string(), -1, (folder / "stdout.txt").string());
+        const std::optional<int> status = ripplex::waitFor(pid, std::chrono::seconds(60));
+        if (!status) {
+            ripplex::killAndReap(pid);
+        }
+        EXPECT_EQ(status.value_or(-1), 1) << label << " (137: the kernel's out-of-memory killer)";
+        const std::string out = ripplex::readWhole(folder / "stdout.txt");
+        EXPECT_EQ(out, frames == 100 ? "" : "Out of memory 367236000.\n") << label;
+        EXPECT_EQ(ripplex::readWhole(folder / "stderr.txt"), frames == 100 ? "" : SYSTEM_LIMIT_HINT)
+            << label;
+        EXPECT_TRUE(fs::exists(folder / "screen.png")) << label;
+        fs::remove(folder / "stderr.txt");
+    }
 }
 
 } // namespace

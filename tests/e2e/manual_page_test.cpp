@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,15 +89,15 @@ std::string lineText(const std::string& line) {
     return plainRoff(text);
 }
 
-// The rows of the table under "## heading" in a Markdown file: first cell -> the cell in
-// `column`, without code marks or a note in brackets after it.
+// The rows of the table under the heading ("# heading", "## heading", ...) in a Markdown file:
+// first cell -> the cell in `column`, without code marks or a note in brackets after it.
 std::map<std::string, std::string> markdownTable(const fs::path& file, const std::string& heading,
                                                  std::size_t column) {
     std::map<std::string, std::string> rows;
     bool inSection = false;
     for (const std::string& line : readLines(file)) {
-        if (line.rfind("## ", 0) == 0) {
-            inSection = line == "## " + heading;
+        if (line.rfind("#", 0) == 0) {
+            inSection = line.substr(line.find_first_not_of('#')) == " " + heading;
             continue;
         }
         if (!inSection || line.rfind("| ", 0) != 0 || line.find("---") != std::string::npos) {
@@ -199,6 +200,33 @@ TEST(ManualPage, OptionsAndKeysAgreeWithTheHelp) {
         [](const host::HelpRow& row) { return row.fallback; });
     ASSERT_GE(keys.size(), 8u);
     EXPECT_EQ(names(manualEntries("KEYS")), names(keys));
+}
+
+// Every status the limits table gives is one the manual's EXIT STATUS explains: as an entry of
+// its own, or a signal's 128 + N named in the signals' entry.
+TEST(ManualPage, ExitStatusesAgreeWithTheLimitsTable) {
+    const auto limits = markdownTable(SOURCE_ROOT / "docs/LIMITS.md", "Limits and errors", 2);
+    ASSERT_GE(limits.size(), 50u);
+    const auto manual = manualEntries("EXIT STATUS");
+    ASSERT_EQ(manual.count("128+N"), 1u);
+    std::set<int> statuses;
+    for (const auto& [input, status] : limits) {
+        std::stringstream words(replaceAll(replaceAll(status, ",", " "), "+", " + "));
+        for (std::string word; words >> word;) {
+            if (word.find_first_not_of("0123456789") == std::string::npos &&
+                (word != "128" || status.find("128 + ") == std::string::npos)) {
+                statuses.insert(std::stoi(word));
+            }
+        }
+    }
+    ASSERT_TRUE(statuses.count(3)) << "no status 3 in the limits table";
+    for (int status : statuses) {
+        const bool ownEntry = manual.count(std::to_string(status)) == 1;
+        const bool signalNamed =
+            status > 128 &&
+            manual.at("128+N").find(std::to_string(status) + " for SIG") != std::string::npos;
+        EXPECT_TRUE(ownEntry || signalNamed) << "status " << status << " is not in EXIT STATUS";
+    }
 }
 
 } // namespace

@@ -316,8 +316,8 @@ TEST_F(TerminalDisplay, TerminalSettingsAreRestoredOnEveryWayOut) {
     };
     // The other signals whose default action ends the process: it still does, after the
     // terminal is given back.
-    for (int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL,
-                       SIGSYS, SIGTRAP, SIGSTKFLT, SIGPWR, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX}) {
+    for (int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGSYS,
+                       SIGTRAP, SIGSTKFLT, SIGPWR, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX}) {
         endings.push_back({"signal " + std::to_string(signal), "", signal, 128 + signal});
     }
     for (const Ending& ending : endings) {
@@ -494,6 +494,52 @@ TEST_F(TerminalDisplay, F11ShowsThePaletteViewAndHidesIt) {
     EXPECT_LT(hidden.meanError, GOOD_MATCH);
     EXPECT_EQ(hidden.colouredOutside, 0);
     EXPECT_EQ(tmux->capture().find("programmed"), std::string::npos);
+    expectEscapeEnds();
+}
+
+// In a narrow terminal the view is drawn narrower (cells of the index alone), its counts cut to
+// its width; where even that does not fit, a line says so. Nothing runs past the edge, so the
+// screen never scrolls and the counts stay on their row.
+TEST_F(TerminalDisplay, ThePaletteViewFitsANarrowTerminal) {
+    if (!started("", "+40 space")) {
+        return;
+    }
+    awaitDrawing();
+    auto rowText = [](const std::vector<std::vector<Cell>>& rows, std::size_t row) {
+        std::string text;
+        for (const Cell& cell : row < rows.size() ? rows[row] : std::vector<Cell>()) {
+            text += cell.symbol < 128 ? static_cast<char>(cell.symbol) : '?';
+        }
+        return text;
+    };
+    // The row's text from column at on (empty where the row is shorter).
+    auto from = [](const std::string& text, std::size_t at) {
+        return text.size() > at ? text.substr(at) : std::string();
+    };
+    auto awaitRow = [&](std::size_t row, const std::string& start, std::size_t at) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        std::string text;
+        while (std::chrono::steady_clock::now() < deadline) {
+            text = rowText(ripplex::parsePane(tmux->capture()), row);
+            if (from(text, at).rfind(start, 0) == 0) {
+                break;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return text;
+    };
+    ASSERT_EQ(tmux->tmux({"resize-window", "-x", "50", "-y", "24"}), 0);
+    ASSERT_EQ(tmux->sendKeys("F11"), 0);
+    const int top = (24 - 17) / 2, left = 50 - 48;
+    EXPECT_EQ(from(awaitRow(top + 16, "240241242", left), left),
+              std::string("240241242243244245246247248249250251252253254255"));
+    const std::vector<std::vector<Cell>> view = ripplex::parsePane(tmux->capture());
+    EXPECT_EQ(from(rowText(view, top), left).rfind("programmed ", 0), 0u) << rowText(view, top);
+    EXPECT_EQ(from(rowText(view, top + 1), left).substr(0, 9), "  0  1  2");
+
+    ASSERT_EQ(tmux->tmux({"resize-window", "-x", "40", "-y", "24"}), 0);
+    EXPECT_EQ(from(awaitRow(0, "palette view", 0), 0).substr(0, 30),
+              "palette view: needs 48 columns");
     expectEscapeEnds();
 }
 

@@ -11,7 +11,10 @@
 
 #include <bitset>
 #include <cstring>
+#include <fstream>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -169,3 +172,76 @@ TEST_F(WindowPaletteViewSmallScreen, TheWindowNeverGrowsPastTheScreen) {
 }
 
 } // namespace
+
+// The view's screenshot takes a number whose two names are both free: an existing file or a
+// link named as a view's is neither replaced nor followed.
+TEST_F(WindowPaletteView, TheViewsScreenshotNeverReplacesAFileOrFollowsALink) {
+    start({}, {"RIPPLEX_KEYS=+10 space"});
+    std::ofstream(folder + "/ripplex-0001-view.png") << "mine";
+    std::ofstream(folder + "/note.txt") << "text";
+    ASSERT_EQ(symlink("note.txt", (folder + "/ripplex-0002-view.png").c_str()), 0);
+    const WindowPicture plain = lookUntil([](const WindowPicture& p) { return !p.rgb.empty(); });
+    ASSERT_FALSE(plain.rgb.empty());
+    type("F11");
+    const WindowPicture grown =
+        lookUntil([&](const WindowPicture& p) { return p.width > plain.width; });
+    ASSERT_GT(grown.width, plain.width);
+    type("F12");
+    WindowPicture view;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!readRgbPng(folder + "/ripplex-0003-view.png", view) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    type("Escape");
+    ASSERT_TRUE(awaitExit().has_value());
+    EXPECT_EQ(ripplex::readWhole(folder + "/stderr.txt"), "ripplex: screenshot " + folder +
+                                                              "/ripplex-0003.png and " + folder +
+                                                              "/ripplex-0003-view.png\n");
+    EXPECT_TRUE(ripplex::readWhole(folder + "/ripplex-0001-view.png") == "mine") << "replaced";
+    EXPECT_TRUE(ripplex::readWhole(folder + "/note.txt") == "text") << "written through the link";
+    struct stat info;
+    ASSERT_EQ(lstat((folder + "/ripplex-0002-view.png").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    for (const char* name : {"ripplex-0001.png", "ripplex-0002.png"}) {
+        EXPECT_NE(access((folder + "/" + name).c_str(), F_OK), 0) << name << " taken alone";
+    }
+    EXPECT_GT(view.width, plain.width);
+}
+
+// In a window shorter than the view (320x240) the window grows to the view's height as well, so
+// the view is whole, its counts and last row in sight; hidden, the window is as it was.
+TEST_F(WindowPaletteView, ASmallWindowGrowsToHoldTheWholeView) {
+    start({}, {"RIPPLEX_KEYS=+10 space"});
+    ASSERT_EQ(xdotool({"windowsize", std::to_string(window), "320", "240"}), 0);
+    const WindowPicture small =
+        lookUntil([](const WindowPicture& p) { return p.width == 320 && p.height == 240; });
+    ASSERT_EQ(std::make_pair(small.width, small.height), std::make_pair(320, 240));
+    type("F11");
+    auto ringAt = [](const WindowPicture& p, int index) {
+        const host::ViewPlace place = host::placePaletteView(p.width, p.height);
+        const host::ViewRect cell = host::paletteCell(index);
+        const int x = place.x + cell.x * place.scale, y = place.y + cell.y * place.scale;
+        if (x < 0 || y < 0 || x >= p.width || y >= p.height) {
+            return 0u;
+        }
+        return pixelAt(p, x, y);
+    };
+    auto drawn = [&](const WindowPicture& p, int index) {
+        const std::uint32_t ring = ringAt(p, index);
+        return ring == host::PALETTE_RING_USED || ring == host::PALETTE_RING_UNUSED;
+    };
+    const WindowPicture shown = lookUntil(
+        [&](const WindowPicture& p) { return p.width > 320 && drawn(p, 0) && drawn(p, 255); });
+    EXPECT_GE(shown.height, host::PALETTE_VIEW_HEIGHT);
+    const host::ViewPlace place = host::placePaletteView(shown.width, shown.height);
+    EXPECT_GE(place.y, 0);
+    EXPECT_LE(place.y + host::PALETTE_VIEW_HEIGHT * place.scale, shown.height);
+    EXPECT_TRUE(drawn(shown, 0) && drawn(shown, 255)) << "the view is cut off";
+    type("F11");
+    const WindowPicture hidden =
+        lookUntil([](const WindowPicture& p) { return p.width == 320 && p.height == 240; });
+    EXPECT_EQ(std::make_pair(hidden.width, hidden.height), std::make_pair(320, 240));
+    type("Escape");
+    EXPECT_EQ(awaitExit(), std::optional<int>(1));
+}

@@ -56,6 +56,32 @@ TEST_F(Screenshot, TakesTheNextFreeNumberAndNeverOverwrites) {
     EXPECT_EQ(png.palette[15 * 3], 255); // entry 15 of the BIOS palette: white
 }
 
+// A second picture of the same number: both names free or the next number; a view that cannot
+// be written leaves the screen's picture written and says why.
+TEST_F(Screenshot, AViewTakesTheNumberOfTheScreensPictureOrNone) {
+    std::ofstream(dir.file("ripplex-0001-view.png")) << "mine";
+    const host::PictureWriter view = [](const std::string& path, std::string&) {
+        return static_cast<bool>(std::ofstream(path) << "view");
+    };
+    std::string name, reason, viewReason;
+    ASSERT_TRUE(host::writeScreenshot(name, reason, view, &viewReason)) << reason;
+    EXPECT_EQ(name, dir.file("ripplex-0002.png"));
+    EXPECT_EQ(viewReason, "");
+    const host::PictureWriter failing = [](const std::string&, std::string& why) {
+        why = "no pixels";
+        return false;
+    };
+    ASSERT_TRUE(host::writeScreenshot(name, reason, failing, &viewReason)) << reason;
+    EXPECT_EQ(name, dir.file("ripplex-0003.png"));
+    EXPECT_EQ(viewReason, "no pixels");
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"ripplex-0001-view.png", "ripplex-0002.png",
+                                                  "ripplex-0002-view.png", "ripplex-0003.png"}));
+    std::ifstream text(dir.file("ripplex-0002-view.png"));
+    std::string line;
+    std::getline(text, line);
+    EXPECT_EQ(line, "view");
+}
+
 TEST_F(Screenshot, AspectCorrectionGivesThe4To3Picture) {
     host::setAspectCorrection(true);
     std::string name, reason;

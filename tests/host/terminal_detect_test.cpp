@@ -124,6 +124,7 @@ TEST(TerminalDetect, ATerminalThatAnswersNothingGetsSymbolsWithinTheTimeout) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     EXPECT_EQ(graphics.protocol, TerminalProtocol::symbols);
     EXPECT_EQ(graphics.cellWidth, 0);
+    EXPECT_TRUE(graphics.answersLate); // its answers may still come, and are no keys then
     const std::string sent = terminal.sent();
     EXPECT_NE(sent.find("\x1b[c"), std::string::npos);      // device attributes
     EXPECT_NE(sent.find("\x1b_Gi=31,"), std::string::npos); // the kitty query
@@ -256,6 +257,50 @@ TEST(TerminalDetect, LateKittyAnswersAreNoKeys) {
     std::string pending = "a\x1b_Gi=31;OK\x1b\\b\x1b_Gi=1;EINVAL\x1b\\\x1b[A\x1b_Gi=31";
     host::dropGraphicsAnswers(pending);
     EXPECT_EQ(pending, "ab\x1b[A\x1b_Gi=31"); // the incomplete one may still be completed
+}
+
+// Late answers as they arrive, whole or in pieces a while apart: taken out of the keys; keys
+// that look alike, a lone Esc and everything once the device attributes came stay keys.
+TEST(TerminalDetect, LateAnswersInPiecesAreTakenOutOfTheKeys) {
+    using namespace std::chrono_literals;
+    struct Arrival {
+        std::chrono::milliseconds at;
+        std::string bytes;
+    };
+    const struct Case {
+        const char* what;
+        std::vector<Arrival> arrivals;
+        std::string keys;
+        bool stillExpected;
+    } cases[] = {
+        {"whole, among keys", {{0ms, "a\x1b[?62;4;22cb"}}, "ab", false},
+        {"device attributes in two", {{0ms, "\x1b[?62;"}, {300ms, "4;22c"}}, "", false},
+        {"kitty's in two", {{0ms, "x\x1b_Gi=31;OK"}, {300ms, "\x1b\\y"}}, "xy", true},
+        {"cell size in two", {{0ms, "\x1b[6;20"}, {300ms, ";10t"}}, "", true},
+        {"keys alike", {{0ms, "\x1b[6;5~\x1b[A\x1b"}}, "\x1b[6;5~\x1b[A\x1b", true},
+        {"a piece whose end never comes",
+         {{0ms, "\x1b[?62;"}, {2500ms, ""}, {2600ms, "q"}},
+         "q",
+         true},
+        {"after the device attributes",
+         {{0ms, "\x1b[?62c"}, {10ms, "\x1b[?62;"}},
+         "\x1b[?62;",
+         false},
+    };
+    for (const Case& c : cases) {
+        host::LateAnswers late;
+        late.expected = true;
+        const auto start = std::chrono::steady_clock::now();
+        std::string keys;
+        for (const Arrival& arrival : c.arrivals) {
+            keys += host::takeLateAnswers(late, arrival.bytes, start + arrival.at);
+        }
+        EXPECT_EQ(keys, c.keys) << c.what;
+        EXPECT_EQ(late.expected, c.stillExpected) << c.what;
+    }
+    host::LateAnswers none; // no query made, or its answers all came in time
+    EXPECT_EQ(host::takeLateAnswers(none, "\x1b[?62;", std::chrono::steady_clock::now()),
+              "\x1b[?62;");
 }
 
 } // namespace

@@ -34,6 +34,12 @@ TEST_F(Signals, SignalEndsTheProgramAtTheNextPoll) {
         {SIGTERM, [] { (void)pcKeyWaiting(); }},
         {SIGQUIT, [] { (void)pcKeyWaiting(); }},
         {SIGINT, [] { pcOutPort(PC_PORT_DAC_WRITE_INDEX, 1); }},
+        // The other signals from outside whose default action ends the process.
+        {SIGUSR1, [] { (void)pcKeyWaiting(); }},
+        {SIGALRM, [] { (void)pcKeyWaiting(); }},
+        {SIGXCPU, [] { (void)pcKeyWaiting(); }},
+        {SIGRTMIN, [] { (void)pcKeyWaiting(); }},
+        {SIGRTMAX, [] { pcOutPort(PC_PORT_DAC_WRITE_INDEX, 1); }},
     };
     for (const Case& c : cases) {
         EXPECT_EXIT(
@@ -159,12 +165,13 @@ TEST_F(Signals, SecondSignalRemovesEveryFileStillRegistered) {
     EXPECT_EQ(dir.names(), std::set<std::string>{"done"});
 }
 
-// The other signals whose default action ends the process still end it so, but give the
-// terminal back and remove the registered files first; one ignored beforehand stays ignored.
+// The signals the process's own instructions raise (SIGSYS, SIGTRAP) still end it as they
+// would, but give the terminal back and remove the registered files first; a signal ignored
+// beforehand stays ignored.
 TEST_F(Signals, OtherEndingSignalsRestoreAndCleanUpThenEndAsTheyWould) {
     ScratchDir dir;
     const std::string staging = dir.file("staging");
-    for (int signal : {SIGUSR1, SIGALRM, SIGXCPU, SIGTRAP, SIGRTMIN, SIGRTMAX}) {
+    for (int signal : {SIGSYS, SIGTRAP}) {
         std::FILE* file = std::fopen(staging.c_str(), "w");
         ASSERT_NE(file, nullptr);
         std::fclose(file);

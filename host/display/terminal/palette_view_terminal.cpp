@@ -7,16 +7,26 @@
 
 namespace host {
 
-void appendTerminalPaletteView(std::string& out, int left, int top, int rows,
+int terminalViewColumns(int terminalColumns) {
+    if (terminalColumns >= TERMINAL_VIEW_COLUMNS) {
+        return TERMINAL_VIEW_COLUMNS;
+    }
+    return terminalColumns >= TERMINAL_VIEW_NARROW_COLUMNS ? TERMINAL_VIEW_NARROW_COLUMNS : 0;
+}
+
+void appendTerminalPaletteView(std::string& out, int left, int top, int rows, int columns,
                                const pc::DacTable& dac, const std::uint8_t* frame,
                                const pc::DacActivity& activity) {
     const std::bitset<256> used = entriesInUse(frame);
+    const bool narrow = columns < TERMINAL_VIEW_COLUMNS;
     char text[128];
     if (rows > 0) {
-        std::snprintf(text, sizeof text,
-                      "\x1b[%d;%dH\x1b[0mprogrammed %3zu/256 used %3zu writes %llu", top + 1,
-                      left + 1, activity.programmed.count(), used.count(),
+        char counts[96];
+        std::snprintf(counts, sizeof counts, "programmed %3zu/256 used %3zu writes %llu",
+                      activity.programmed.count(), used.count(),
                       static_cast<unsigned long long>(activity.entryWrites));
+        std::snprintf(text, sizeof text, "\x1b[%d;%dH\x1b[0m%.*s", top + 1, left + 1, columns,
+                      counts);
         out += text;
         out += "\x1b[K";
     }
@@ -28,12 +38,24 @@ void appendTerminalPaletteView(std::string& out, int left, int top, int rows,
             const std::uint32_t colour = entryColour(dac, index);
             const int r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
             const int ink = static_cast<int>(indexInk(colour) & 0xFF);
-            std::snprintf(text, sizeof text, "\x1b[38;2;%d;%d;%d;48;2;%d;%d;%dm%3d%c", ink, ink,
-                          ink, r, g, b, index, used.test(index) ? '*' : ' ');
+            if (narrow) {
+                std::snprintf(text, sizeof text, "\x1b[%d;38;2;%d;%d;%d;48;2;%d;%d;%dm%3d",
+                              used.test(index) ? 4 : 24, ink, ink, ink, r, g, b, index);
+            } else {
+                std::snprintf(text, sizeof text, "\x1b[38;2;%d;%d;%d;48;2;%d;%d;%dm%3d%c", ink, ink,
+                              ink, r, g, b, index, used.test(index) ? '*' : ' ');
+            }
             out += text;
         }
         out += "\x1b[0m";
     }
+}
+
+void appendTerminalViewTooNarrow(std::string& out, int terminalColumns) {
+    char text[128];
+    std::snprintf(text, sizeof text, "\x1b[1;1H\x1b[0m%.*s\x1b[K", std::max(0, terminalColumns),
+                  "palette view: needs 48 columns");
+    out += text;
 }
 
 } // namespace host

@@ -3,9 +3,11 @@
 #include <chafa.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +21,20 @@ constexpr char ATTRIBUTES_QUERY[] = "\x1b[c";
 // DECRQM for mode 2026: answered ESC [ ? 2026 ; N $ y, N 1 (set) or 2 (reset) where the terminal
 // has it, 0 or 4 (or nothing) where not.
 constexpr char SYNCHRONIZED_QUERY[] = "\x1b[?2026$p";
+
+// Every signal but the faults of the process itself and the background job's stops (SIGTTIN,
+// SIGTTOU, which must still stop a query from the background before it changes anything): held
+// back while the query has echo and line editing off, so that Ctrl+C, SIGTERM, SIGHUP or Ctrl+Z
+// act only once the settings are given back, at most the query's time later.
+sigset_t querySignals() {
+    sigset_t set;
+    sigfillset(&set);
+    for (int fault :
+         {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGTTIN, SIGTTOU}) {
+        sigdelset(&set, fault);
+    }
+    return set;
+}
 
 const char* lookup(const char* const* envp, std::string_view name) {
     for (const char* const* entry = envp; entry != nullptr && *entry != nullptr; ++entry) {
@@ -146,6 +162,9 @@ TerminalAnswers parseTerminalAnswers(std::string_view bytes) {
 }
 
 TerminalAnswers queryTerminal(int in, int out, bool askKitty, std::chrono::milliseconds timeout) {
+    const sigset_t held = querySignals();
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &held, &previous);
     termios saved;
     const bool isTerminal = tcgetattr(in, &saved) == 0;
     if (isTerminal) {
@@ -195,7 +214,82 @@ TerminalAnswers queryTerminal(int in, int out, bool askKitty, std::chrono::milli
     if (isTerminal) {
         tcsetattr(in, TCSANOW, &saved);
     }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return parseTerminalAnswers(received);
+}
+
+namespace {
+
+enum class Answer { none, partial, whole, attributes };
+
+// Whether text starts with one of the query's answers: a control sequence ESC [ ? ... (device
+// attributes, ending in c), ESC [ 6 ; ... t or ESC [ 4 ; ... t (cell and window sizes), or
+// kitty's ESC _ G ... ESC \; length is the whole answer's.
+Answer answerAt(std::string_view text, std::size_t& length) {
+    if (text.substr(0, 3) == "\x1b_G") {
+        const std::size_t end = text.find("\x1b\\");
+        length = end == std::string_view::npos ? 0 : end + 2;
+        return end == std::string_view::npos ? Answer::partial : Answer::whole;
+    }
+    const bool attributes = text.substr(0, 3) == "\x1b[?";
+    const bool size = text.substr(0, 4) == "\x1b[6;" || text.substr(0, 4) == "\x1b[4;";
+    if (!attributes && !size) {
+        return Answer::none;
+    }
+    for (std::size_t i = 3; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x40 && c <= 0x7E) {
+            length = i + 1;
+            if (attributes) {
+                return c == 'c' ? Answer::attributes : Answer::whole;
+            }
+            return c == 't' ? Answer::whole : Answer::none; // ESC [ 6 ; 5 ~ is a key
+        }
+        if (c < 0x20 || c > 0x3F) {
+            return Answer::none; // broken off: what came is taken as keys
+        }
+    }
+    return Answer::partial;
+}
+
+} // namespace
+
+std::string takeLateAnswers(LateAnswers& late, std::string_view arrived,
+                            std::chrono::steady_clock::time_point now) {
+    if (!late.expected) {
+        return std::string(arrived);
+    }
+    if (!late.piece.empty() && now - late.pieceSince >= LATE_ANSWER_PIECE_TIMEOUT) {
+        late.piece.clear(); // its end never came: dropped, never typed
+    }
+    const bool continued = !late.piece.empty();
+    const std::string text = late.piece + std::string(arrived);
+    late.piece.clear();
+    std::string keys;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        std::size_t length = 0;
+        const Answer answer = answerAt(rest, length);
+        if (answer == Answer::partial) {
+            late.piece = std::string(rest);
+            if (!continued || rest.size() != text.size()) {
+                late.pieceSince = now;
+            }
+            break;
+        }
+        if (answer == Answer::none) {
+            keys += rest[0];
+            rest.remove_prefix(1);
+            continue;
+        }
+        rest.remove_prefix(length);
+        if (answer == Answer::attributes) {
+            late.expected = false;
+            keys += rest;
+            break;
+        }
+    }
+    return keys;
 }
 
 void dropGraphicsAnswers(std::string& pending) {
@@ -231,6 +325,7 @@ TerminalGraphics chooseTerminalGraphics(std::optional<TerminalProtocol> asked,
     const TerminalAnswers answers = queryTerminal(in, out, askProtocol && !underTmux, timeout);
     graphics.typed = answers.typed;
     graphics.synchronized = answers.synchronized;
+    graphics.answersLate = !answers.attributes;
     if (symbols) {
         return graphics;
     }

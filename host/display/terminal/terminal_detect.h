@@ -38,7 +38,8 @@ TerminalAnswers parseTerminalAnswers(std::string_view bytes);
 // Asks the terminal (written to out, read from in, a terminal in line mode or raw) for the
 // kitty graphics query when askKitty, its cell size, whether it has synchronized output and its
 // device attributes, and waits for them at most timeout; echo and line editing are off
-// meanwhile.
+// meanwhile, and the signals that would end or stop the process with them off are held back
+// until they are on again.
 TerminalAnswers queryTerminal(int in, int out, bool askKitty, std::chrono::milliseconds timeout);
 
 // Removes from pending the answers of kitty's graphics protocol (ESC _ G ... ESC \), which are
@@ -51,7 +52,22 @@ struct TerminalGraphics {
     int cellWidth = 0, cellHeight = 0; // from the query; 0: unknown
     bool synchronized = false;         // frames go between the begin and end of mode 2026
     std::string typed;                 // keys typed during the query
+    bool answersLate = false;          // queried, and the device attributes did not come in time
 };
+
+// Answers to the query that come after its time, perhaps in pieces a while apart (a slow link):
+// whole ones are taken out of the key bytes, and the beginning of one is held out of them until
+// the rest comes or LATE_ANSWER_PIECE_TIMEOUT passes (then dropped: no key begins so). The
+// device attributes answer, the last one asked for, ends the waiting for answers.
+constexpr auto LATE_ANSWER_PIECE_TIMEOUT = std::chrono::milliseconds(2000);
+struct LateAnswers {
+    bool expected = false; // answers may still come
+    std::string piece;     // the beginning of one, held
+    std::chrono::steady_clock::time_point pieceSince{};
+};
+// The key bytes of what just arrived (possibly nothing, to let a held piece time out).
+std::string takeLateAnswers(LateAnswers& late, std::string_view arrived,
+                            std::chrono::steady_clock::time_point now);
 
 // What the terminal display uses: the protocol asked for, or (asked unset) the best the
 // terminal supports: kitty, then iTerm2, then sixel, else symbols. Under tmux (TMUX set) a

@@ -55,6 +55,7 @@ class TerminalDisplay : public host::Display {
     TerminalDisplay(int terminalFd, const termios& saved, const host::TerminalGraphics& graphics,
                     bool squarePixels)
         : graphics_(graphics), squarePixels_(squarePixels), typedAhead_(graphics.typed) {
+        lateAnswers_.expected = graphics.answersLate;
         host::prepareTerminalSession(
             terminalFd, saved,
             graphics_.protocol != host::TerminalProtocol::symbols
@@ -139,9 +140,11 @@ class TerminalDisplay : public host::Display {
             if (n <= 0) {
                 break;
             }
-            pending_.append(buffer, static_cast<std::size_t>(n));
+            pending_ += host::takeLateAnswers(
+                lateAnswers_, std::string_view(buffer, static_cast<std::size_t>(n)), now);
             lastInput_ = now;
         }
+        pending_ += host::takeLateAnswers(lateAnswers_, {}, now); // a held piece may time out
         host::dropGraphicsAnswers(pending_);
         if (pending_.empty()) {
             return;
@@ -196,13 +199,19 @@ class TerminalDisplay : public host::Display {
                      (static_cast<double>(size.ws_ypixel) / size.ws_row);
         }
         // The palette view, when shown, takes the right of the terminal; the picture keeps the
-        // rest, in symbols or in pixels.
-        const int viewColumns = paletteShown_ ? host::TERMINAL_VIEW_COLUMNS + 1 : 0;
+        // rest, in symbols or in pixels. Where it does not fit, a line saying so takes the first
+        // row and the picture the rows below.
+        const int view = paletteShown_ ? host::terminalViewColumns(size.ws_col) : 0;
+        const int viewColumns = view > 0 ? view + 1 : 0;
+        const int noticeRows = paletteShown_ && view == 0 && size.ws_row > 1 ? 1 : 0;
         const int columns = std::max(1, size.ws_col - viewColumns);
-        host::PictureCells place = host::placeTerminalPicture(columns, size.ws_row, aspect);
-        const host::PixelPicture picture =
-            host::placeTerminalPixels(columns, size.ws_row, size.ws_xpixel * columns / size.ws_col,
-                                      size.ws_ypixel, graphics_, squarePixels_);
+        const int rows = size.ws_row - noticeRows;
+        host::PictureCells place = host::placeTerminalPicture(columns, rows, aspect);
+        place.top += noticeRows;
+        host::PixelPicture picture = host::placeTerminalPixels(
+            columns, rows, size.ws_xpixel * columns / size.ws_col,
+            size.ws_ypixel * rows / size.ws_row, graphics_, squarePixels_);
+        picture.top += noticeRows;
         const pc::DacTable& dac = pc::dacTable();
         const std::uint8_t* frame = pcFrameMemory();
         const bool retaken = host::takeRedraw();
@@ -243,11 +252,12 @@ class TerminalDisplay : public host::Display {
         } else {
             host::appendHalfBlocks(out, place_, cells_, shown_, resized);
         }
-        if (paletteShown_) {
+        if (paletteShown_ && view > 0) {
             const int top = std::max(0, (size.ws_row - host::TERMINAL_VIEW_ROWS) / 2);
-            host::appendTerminalPaletteView(
-                out, std::max(0, size.ws_col - host::TERMINAL_VIEW_COLUMNS), top, size.ws_row - top,
-                drawnDac_, drawn_, pc::dacActivity());
+            host::appendTerminalPaletteView(out, size.ws_col - view, top, size.ws_row - top, view,
+                                            drawnDac_, drawn_, pc::dacActivity());
+        } else if (paletteShown_) {
+            host::appendTerminalViewTooNarrow(out, size.ws_col);
         }
         if (!status_.empty()) {
             out += statusLine(status_, size);
@@ -283,8 +293,9 @@ class TerminalDisplay : public host::Display {
     bool squarePixels_ = false;
     host::PictureCells place_;
     host::PixelPicture picture_;
-    std::string typedAhead_; // keys typed while the terminal was asked about its graphics
-    std::string pending_;    // key bytes that may be the start of an escape sequence
+    std::string typedAhead_;        // keys typed while the terminal was asked about its graphics
+    std::string pending_;           // key bytes that may be the start of an escape sequence
+    host::LateAnswers lateAnswers_; // the query's answers that may still come
     Clock::time_point lastInput_{};
     Clock::time_point lastDraw_{};
     bool drawnOnce_ = false;

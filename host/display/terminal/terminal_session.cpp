@@ -51,7 +51,8 @@ struct RawState {
 RawState raw;
 
 // Writes all of it, waiting for a terminal that does not block the program's writes (see
-// openTerminalForDrawing) at most STALLED_TERMINAL_MS; gives up on an error. Async-signal-safe.
+// openTerminalForDrawing) at most STALLED_TERMINAL_MS, and not at all once one such wait was in
+// vain; gives up on an error. Async-signal-safe.
 void writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         ssize_t n = write(fd, data, size);
@@ -68,7 +69,8 @@ void writeAll(int fd, const char* data, std::size_t size) {
         if (n <= 0) {
             return;
         }
-        raw.stalled = 0;
+        // A few bytes taken do not show a terminal reading again (its buffer had that room):
+        // only the drawing's sends, which go on for as long as it takes, mark it so.
         data += n;
         size -= static_cast<std::size_t>(n);
     }
@@ -105,7 +107,9 @@ void restoreTerminal() {
             if (n <= 0) {
                 break;
             }
-            writeAll(STDOUT_FILENO, buffer, static_cast<std::size_t>(n));
+            // Through the drawing's own descriptor, which gives up on a terminal that has
+            // stopped reading: standard output's would wait for ever.
+            writeAll(raw.terminalFd, buffer, static_cast<std::size_t>(n));
         }
         close(raw.heldFd);
         raw.heldFd = -1;

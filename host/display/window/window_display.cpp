@@ -115,6 +115,7 @@ void WindowDisplay::open() {
 void WindowDisplay::close() {
     paletteShown_ = false;
     grownBy_ = 0;
+    grownHeightBy_ = 0;
     if (videoGone()) {
         presenter_.forget();
         window_ = nullptr;

@@ -6,10 +6,11 @@
 
 namespace host {
 
-// Shows or hides the view: the window grows to the right by the view's width, never past the
-// desktop's usable width (moving left where the desktop would cut it off; what it cannot grow,
-// the view takes from the screen's room), and shrinks back by as much. Full screen, the view
-// takes its room from the screen; a window still grown from before is not grown again.
+// Shows or hides the view: the window grows to the right by the view's width (and, shorter than
+// the view, to its height), never past the desktop's usable width (moving left where the
+// desktop would cut it off; what it cannot grow, the view takes from the screen's room), and
+// shrinks back by as much. Full screen, the view takes its room from the screen; a window still
+// grown from before is not grown again.
 void WindowDisplay::togglePaletteView() {
     paletteShown_ = !paletteShown_;
     dirty_ = true;
@@ -20,14 +21,17 @@ void WindowDisplay::togglePaletteView() {
     int width = 0, height = 0;
     SDL_GetWindowSize(window_, &width, &height);
     if (!paletteShown_) {
-        SDL_SetWindowSize(window_, std::max(PC_SCREEN_WIDTH / 2, width - grownBy_), height);
+        SDL_SetWindowSize(window_, std::max(PC_SCREEN_WIDTH / 2, width - grownBy_),
+                          std::max(1, height - grownHeightBy_));
         grownBy_ = 0;
+        grownHeightBy_ = 0;
         return;
     }
     if (grownBy_ > 0) {
         return;
     }
     grownBy_ = PALETTE_VIEW_WIDTH * std::max(1, height / PALETTE_VIEW_HEIGHT);
+    grownHeightBy_ = std::max(0, PALETTE_VIEW_HEIGHT - height);
     SDL_Rect usable;
     const bool bounded =
         SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable) == 0;
@@ -37,10 +41,10 @@ void WindowDisplay::togglePaletteView() {
         SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
         grownBy_ = std::clamp(usable.w - left - right - width, 0, grownBy_);
     }
-    if (grownBy_ == 0) {
+    if (grownBy_ == 0 && grownHeightBy_ == 0) {
         return;
     }
-    SDL_SetWindowSize(window_, width + grownBy_, height);
+    SDL_SetWindowSize(window_, width + grownBy_, height + grownHeightBy_);
     int x = 0, y = 0;
     SDL_GetWindowPosition(window_, &x, &y);
     if (bounded && x + width + grownBy_ > usable.x + usable.w) {

@@ -10,32 +10,38 @@
 
 namespace host {
 
-// The screen alone, and with the palette view shown a second file of the window as displayed.
+// The screen alone, and with the palette view shown a second file of the window as displayed,
+// under the same number: one where neither name is taken.
 void WindowDisplay::screenshot() {
     if (!paletteShown_) {
         takeScreenshot();
         return;
     }
-    std::string name, reason;
-    if (!writeScreenshot(name, reason)) {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    snapshot();
+    const bool read = presenter_.read(shown(), rgb, width, height);
+    const std::string readError = read ? "" : SDL_GetError();
+    auto writeView = [&](const std::string& path, std::string& why) {
+        if (!read) {
+            why = readError;
+            return false;
+        }
+        return writeRgbPng(path, rgb.data(), width, height, why);
+    };
+    std::string name, reason, viewReason;
+    if (!writeScreenshot(name, reason, writeView, &viewReason)) {
         pc::noteFileFailure();
         std::fprintf(stderr, "ripplex: cannot write screenshot: %s\n", reason.c_str());
         return;
     }
     const std::string viewName = name.substr(0, name.size() - 4) + "-view.png";
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-    snapshot();
-    const bool read = presenter_.read(shown(), rgb, width, height);
-    if (!read) {
-        reason = SDL_GetError();
-    }
-    if (read && writeRgbPng(viewName, rgb.data(), width, height, reason)) {
+    if (viewReason.empty()) {
         noteSaved("screenshot " + name + " and " + viewName);
     } else {
         pc::noteFileFailure();
         std::fprintf(stderr, "ripplex: screenshot %s; cannot write %s: %s\n", name.c_str(),
-                     viewName.c_str(), reason.c_str());
+                     viewName.c_str(), viewReason.c_str());
     }
 }
 

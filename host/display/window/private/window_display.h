@@ -56,7 +56,8 @@ class WindowDisplay : public Display {
     pc::DacTable shownDac_{};
     std::uint64_t shownWrites_ = 0;
     bool paletteShown_ = false;
-    int grownBy_ = 0; // how much the view widened the window
+    int grownBy_ = 0;       // how much the view widened the window
+    int grownHeightBy_ = 0; // and heightened it
     // The saved notice shown in the title for a moment: the serial last shown, and until when.
     std::uint64_t noticeSerial_ = savedNotice().serial;
     Clock::time_point titleUntil_{};

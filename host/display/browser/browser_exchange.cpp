@@ -1,0 +1,30 @@
+#include "host/display/browser/browser_exchange.h"
+
+namespace host {
+
+void BrowserExchange::publish(std::shared_ptr<const BrowserFrame> frame) {
+    std::shared_ptr<const BrowserFrame> old;
+    std::lock_guard lock(mutex_);
+    old.swap(latest_); // the old frame is let go outside the lock, if it was the last holder
+    latest_ = std::move(frame);
+}
+
+void BrowserExchange::takeKeys(std::vector<BrowserKey>& keys) {
+    keys.clear();
+    std::lock_guard lock(mutex_);
+    keys.swap(keys_);
+}
+
+std::shared_ptr<const BrowserFrame> BrowserExchange::latest() const {
+    std::lock_guard lock(mutex_);
+    return latest_;
+}
+
+void BrowserExchange::addKey(const BrowserKey& key) {
+    std::lock_guard lock(mutex_);
+    if (keys_.size() < MAX_WAITING_KEYS) {
+        keys_.push_back(key);
+    }
+}
+
+} // namespace host

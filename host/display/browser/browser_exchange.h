@@ -1,0 +1,46 @@
+// What passes between the program's thread and the browser server's: the latest frame, and the
+// keys the pages typed. Neither side ever waits on the other beyond a short lock.
+#pragma once
+
+#include "host/display/browser/browser_keys.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace host {
+
+// The screen as the program's thread last saw it changed.
+struct BrowserFrame {
+    std::uint64_t serial = 0; // a new number for each frame published
+    std::array<std::uint8_t, PC_FRAME_BYTES> pixels{};
+    pc::DacTable dac{};
+    pc::DacActivity activity{};
+    bool aspect = false; // screenshots at 320x240, as the host's setting was then
+};
+
+// As in the PC's keyboard buffer: a key typed while this many wait is lost (a host key the
+// program's thread acts on counts too).
+constexpr std::size_t MAX_WAITING_KEYS = 15;
+
+class BrowserExchange {
+  public:
+    // The program's thread.
+    void publish(std::shared_ptr<const BrowserFrame> frame);
+    void takeKeys(std::vector<BrowserKey>& keys); // the keys waiting, oldest first; none left
+
+    // The server's thread.
+    std::shared_ptr<const BrowserFrame> latest() const;
+    void addKey(const BrowserKey& key);
+
+  private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<const BrowserFrame> latest_;
+    std::vector<BrowserKey> keys_;
+};
+
+} // namespace host

@@ -1,0 +1,103 @@
+// The program on the browser display for the end-to-end tests: started in a folder of its own,
+// its URL read from its standard error, its end awaited.
+#pragma once
+
+#include "tests/support/child_process.h"
+#include "tests/support/gif_read.h"
+#include "tests/support/png_read.h"
+#include "tests/support/ripplex_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ripplex {
+
+// Red, green, blue a pixel of an indexed PNG.
+inline std::vector<std::uint8_t> rgbOfPng(const IndexedPng& png) {
+    std::vector<std::uint8_t> rgb;
+    for (std::uint8_t index : png.indices) {
+        rgb.insert(rgb.end(), &png.palette[index * 3], &png.palette[index * 3 + 3]);
+    }
+    return rgb;
+}
+
+// The headless capture of a key script: the picture a display must show.
+inline std::vector<std::uint8_t> headlessPicture(const std::string& keys,
+                                                 std::string* pngBytes = nullptr) {
+    RunResult run = runRipplex({}, keys);
+    EXPECT_TRUE(run.finished);
+    IndexedPng png;
+    std::string why;
+    EXPECT_TRUE(readIndexedPng(run.capture, png, why)) << why;
+    if (pngBytes != nullptr) {
+        *pngBytes = readWhole(run.capture);
+    }
+    return rgbOfPng(png);
+}
+
+class BrowserSession : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "ripplex-browser-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override {
+        killAndReap(program);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    // Starts the program on the browser display with a key script, its capture at
+    // folder/browser.png, and waits for its URL line.
+    void start(const std::string& keys, const std::vector<std::string>& settings = {}) {
+        std::vector<std::string> env = {"RIPPLEX_DISPLAY=browser", "RIPPLEX_KEYS=" + keys,
+                                        "RIPPLEX_CAPTURE=" + folder + "/browser.png"};
+        env.insert(env.end(), settings.begin(), settings.end());
+        program = spawnProgram({RIPPLEX_BINARY}, env, folder);
+        ASSERT_GT(program, 0);
+        static const std::string LINE = "ripplex: browser display at http://127.0.0.1:";
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        std::string err;
+        while (std::chrono::steady_clock::now() < deadline) {
+            err = readWhole(folder + "/stderr.txt");
+            const std::size_t at = err.find(LINE);
+            const std::size_t end = err.find('\n', at);
+            if (at != std::string::npos && end != std::string::npos) {
+                url = err.substr(at + 28, end - at - 28);
+                const std::size_t portAt = at + LINE.size();
+                port = static_cast<std::uint16_t>(std::stoi(err.substr(portAt)));
+                const std::size_t tokenAt = err.find("/?token=", portAt);
+                token = err.substr(tokenAt + 8, end - tokenAt - 8);
+                ASSERT_EQ(token.size(), 32u) << err;
+                ASSERT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << err;
+                return;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        FAIL() << "no URL on standard error: " << err;
+    }
+
+    std::optional<int> awaitExit(std::chrono::milliseconds limit = 20s) {
+        std::optional<int> status = waitFor(program, limit);
+        if (status) {
+            program = -1;
+        }
+        return status;
+    }
+
+    std::string host() const { return "127.0.0.1:" + std::to_string(port); }
+    std::string origin() const { return "http://" + host(); }
+    std::string socketTarget() const { return "/ws?token=" + token; }
+
+    std::string folder;
+    pid_t program = -1;
+    std::string url, token;
+    std::uint16_t port = 0;
+};
+
+} // namespace ripplex

@@ -1,0 +1,137 @@
+// The terminal display against a pseudo-terminal that plays a hostile terminal: one that never
+// answers the graphics query while a signal comes, one that stops reading, one whose late
+// answers come in pieces. The terminal's settings are read after every end.
+#include "tests/support/child_process.h"
+#include "tests/support/fake_terminal.h"
+#include "tests/support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string DEVICE_ATTRIBUTES_QUERY = "\x1b[c"; // the query's last part
+
+// "+N esc\n": a pause, then Esc, and no other key.
+bool isPauseThenEsc(const std::string& log) {
+    const std::string end = " esc\n";
+    if (log.size() <= end.size() + 1 || log[0] != '+' ||
+        log.compare(log.size() - end.size(), end.size(), end) != 0) {
+        return false;
+    }
+    const std::string count = log.substr(1, log.size() - end.size() - 1);
+    return count.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::vector<std::string> terminalEnvironment(const std::vector<std::string>& more = {}) {
+    std::vector<std::string> env = {"RIPPLEX_DISPLAY=terminal", "TERM=xterm-256color",
+                                    "PATH=/usr/bin:/bin"};
+    env.insert(env.end(), more.begin(), more.end());
+    return env;
+}
+
+// A signal, or Ctrl+C, while the program waits for the terminal's answers (echo and line
+// editing off meanwhile): the end of the signal, the settings as they were.
+TEST(TerminalPty, ASignalDuringTheGraphicsQueryLeavesTheSettingsAsTheyWere) {
+    ScratchDir dir;
+    const struct {
+        const char* what;
+        int signal; // 0: Ctrl+C typed
+    } cases[] = {{"SIGINT", SIGINT},
+                 {"SIGTERM", SIGTERM},
+                 {"SIGHUP", SIGHUP},
+                 {"SIGQUIT", SIGQUIT},
+                 {"Ctrl+C", 0}};
+    for (const auto& c : cases) {
+        ripplex::FakeTerminal terminal({RIPPLEX_BINARY}, terminalEnvironment(), dir.path());
+        ASSERT_TRUE(terminal.started());
+        ASSERT_TRUE(terminal.readUntil(DEVICE_ATTRIBUTES_QUERY, 10s)) << c.what << ": no query";
+        if (c.signal == 0) {
+            terminal.type("\x03");
+        } else {
+            kill(terminal.pid(), c.signal);
+        }
+        const std::optional<int> status = terminal.awaitExit(5s);
+        ASSERT_TRUE(status.has_value()) << c.what << ": did not end";
+        EXPECT_EQ(*status, 128 + (c.signal == 0 ? SIGINT : c.signal)) << c.what;
+        EXPECT_EQ(terminal.settingsChanged(), "") << c.what;
+    }
+}
+
+// A terminal that stops reading once the program holds output back (the colour-index mode's
+// lines, a screenshot's line): Esc ends the program within a second or so, and so does SIGTERM.
+TEST(TerminalPty, AStalledTerminalWithHeldOutputStillEnds) {
+    ScratchDir dir;
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string keysFirst; // typed a while before the end
+        int endSignal;         // 0: Esc typed
+    } cases[] = {
+        {"-ci, Esc", {"-ci"}, "", 0},
+        {"F12, Esc", {}, "\x1b[24~", 0},
+        {"-ci, SIGTERM", {"-ci"}, "", SIGTERM},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {RIPPLEX_BINARY};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ripplex::FakeTerminal terminal(argv, terminalEnvironment({"RIPPLEX_TERMINAL=symbols"}),
+                                       dir.path());
+        ASSERT_TRUE(terminal.started());
+        std::this_thread::sleep_for(500ms);
+        if (!c.keysFirst.empty()) {
+            terminal.type(c.keysFirst);
+        }
+        std::this_thread::sleep_for(1000ms); // the drawing has filled what the terminal holds
+        if (c.endSignal == 0) {
+            terminal.type("\x1b");
+        } else {
+            kill(terminal.pid(), c.endSignal);
+        }
+        const std::optional<int> status = terminal.awaitExit(5s);
+        ASSERT_TRUE(status.has_value()) << c.what << ": did not end within 5 s";
+        EXPECT_EQ(*status, c.endSignal == 0 ? 1 : 128 + c.endSignal) << c.what;
+        EXPECT_EQ(terminal.settingsChanged(), "") << c.what;
+    }
+}
+
+// Answers that come after the query's time, in two pieces a while apart, are no keys: the
+// program goes on as before (nothing typed, not ended), and the key log holds only the Esc.
+TEST(TerminalPty, LateAnswersInPiecesAreNoKeys) {
+    ScratchDir dir;
+    const struct {
+        const char* what;
+        std::string first, second;
+    } cases[] = {
+        {"device attributes", "\x1b[?62;", "4;22c"},
+        {"graphics protocol", "\x1b_Gi=31;OK", "\x1b\\"},
+        {"cell size", "\x1b[6;20", ";10t"},
+    };
+    for (const auto& c : cases) {
+        const std::string log = dir.file("keys.txt");
+        ripplex::FakeTerminal terminal({RIPPLEX_BINARY},
+                                       terminalEnvironment({"RIPPLEX_KEYLOG=" + log}), dir.path());
+        ASSERT_TRUE(terminal.started());
+        ASSERT_TRUE(terminal.readUntil(DEVICE_ATTRIBUTES_QUERY, 10s)) << c.what << ": no query";
+        terminal.readFor(400ms); // the query's time is up
+        terminal.type(c.first);
+        terminal.readFor(300ms);
+        terminal.type(c.second);
+        terminal.readFor(300ms);
+        EXPECT_TRUE(terminal.running()) << c.what << ": ended by the answer";
+        terminal.type("\x1b");
+        const std::optional<int> status = terminal.awaitExit(5s);
+        ASSERT_TRUE(status.has_value()) << c.what << ": did not end";
+        EXPECT_EQ(*status, 1) << c.what;
+        const std::string keys = ripplex::readWhole(log);
+        EXPECT_TRUE(isPauseThenEsc(keys)) << c.what << ": " << keys;
+        EXPECT_EQ(terminal.settingsChanged(), "") << c.what;
+        std::remove(log.c_str());
+    }
+}
+
+} // namespace
