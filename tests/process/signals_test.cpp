@@ -2,6 +2,7 @@
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "process/signals.h"
+#include "tests/support/fresh_machine.h"
 #include "tests/support/png_read.h"
 #include "tests/support/scratch_dir.h"
 
@@ -16,18 +17,8 @@
 
 namespace {
 
-class Signals : public ::testing::Test {
-  protected:
-    void SetUp() override { pc::resetMachine(); }
-    void TearDown() override { pc::resetMachine(); }
-};
+using Signals = FreshMachine;
 
-void sayA() {
-    std::fputs("a", stderr);
-}
-void sayB() {
-    std::fputs("b", stderr);
-}
 void interruptAgain() {
     std::fputs("i", stderr);
     raise(SIGTERM);
@@ -56,8 +47,8 @@ TEST_F(Signals, SignalEndsTheProgramAtTheNextPoll) {
         EXPECT_EXIT(
             {
                 process::installSignalHandlers();
-                pcAtExit(sayA);
-                pcAtExit(sayB);
+                pcAtExit(sayLetter<'a'>);
+                pcAtExit(sayLetter<'b'>);
                 raise(c.signal);
                 std::fputs("noted ", stderr); // the handler itself does nothing more
                 c.poll();
@@ -118,7 +109,7 @@ TEST_F(Signals, SecondSignalEndsTheProcessAtOnce) {
     EXPECT_EXIT(
         {
             process::installSignalHandlers();
-            pcAtExit(sayA);
+            pcAtExit(sayLetter<'a'>);
             pcAtExit(interruptAgain);
             pcExit(1);
         },
@@ -127,7 +118,7 @@ TEST_F(Signals, SecondSignalEndsTheProcessAtOnce) {
     EXPECT_EXIT(
         {
             process::installSignalHandlers();
-            pcAtExit(sayA);
+            pcAtExit(sayLetter<'a'>);
             raise(SIGINT);
             std::this_thread::sleep_for(std::chrono::milliseconds(1100));
             raise(SIGTERM);
@@ -142,7 +133,7 @@ TEST_F(Signals, SignalsTogetherAreOneRequest) {
     EXPECT_EXIT(
         {
             process::installSignalHandlers();
-            pcAtExit(sayA);
+            pcAtExit(sayLetter<'a'>);
             raise(SIGHUP);
             raise(SIGTERM);
             raise(SIGHUP);
@@ -208,7 +199,7 @@ TEST_F(Signals, OtherEndingSignalsRestoreAndCleanUpThenEndAsTheyWould) {
                 process::installSignalHandlers();
                 process::setEmergencyRestore([] { (void)!write(STDERR_FILENO, "restored", 8); });
                 process::pushKillCleanup(staging.c_str());
-                pcAtExit(sayA); // not run: the process does not end through the exit
+                pcAtExit(sayLetter<'a'>); // not run: the process does not end through the exit
                 raise(signal);
                 std::fputs("-survived", stderr);
             },

@@ -1,5 +1,5 @@
 // The binding's records behind the handles of mesa_binding.h, shared by the mesa_*.cpp files.
-// Nothing outside the binding includes this header.
+// Nothing outside the binding includes this header but the test of the store's rows.
 #pragma once
 
 #include "vgadriver/mesa/driver_ops.h"
