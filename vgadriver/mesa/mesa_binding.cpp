@@ -15,6 +15,8 @@
 #include "vgadriver/mesa/mesa_binding.h"
 
 #include "process/memory_limits.h"
+#include "vgadriver/mesa/mesa_clear.h"
+#include "vgadriver/mesa/mesa_depth.h"
 #include "vgadriver/mesa/mesa_driver_queue.h"
 #include "vgadriver/mesa/mesa_records.h"
 
@@ -129,13 +131,21 @@ void mesaViewportCurrent(MesaContext* ctx, GLint x, GLint y, GLsizei width, GLsi
         }
     }
     __real_glViewport(x, y, width, height);
+    ctx->stateChangedSinceUpdate = true;
 }
 
 } // namespace
 
 void mesaStateUpdate(MesaContext* ctx) {
     mesaInstallDepthOperations(&ctx->ops);
-    mesaQueueStateChanged(ctx);
+    if (ctx->stateChangedSinceUpdate) {
+        ctx->stateChangedSinceUpdate = false;
+        mesaQueueStateChanged(ctx);
+    }
+}
+
+void mesaSettle() {
+    mesaSettleQueue();
 }
 
 MesaVisual* mesaCreateVisual(bool rgbMode, bool alphaFlag, bool doubleBuffer, int depthBits,
@@ -237,6 +247,7 @@ bool mesaMakeCurrent(MesaContext* ctx, MesaFrameBuffer* frameBuffer) {
         mesaResetStore();
         frameBuffer->fresh = false;
     }
+    ctx->stateChangedSinceUpdate = true; // make current marks all state changed
     mesaStateUpdate(ctx);
     mesaSettle(); // the update's driver call has run when make current returns
     return true;

@@ -1,7 +1,13 @@
 // Colour clears and clear values: where the pixels drawn into the store reach the driver's
 // writers, and where the driver's clear presents them.
+#include "vgadriver/mesa/mesa_clear.h"
+
+#include "vgadriver/mesa/mesa_binding.h"
 #include "vgadriver/mesa/mesa_driver_queue.h"
+#include "vgadriver/mesa/mesa_index_feed.h"
 #include "vgadriver/mesa/mesa_records.h"
+#include "vgadriver/mesa/mesa_state_calls.h"
+#include "vgadriver/mesa/mesa_store_row.h"
 
 #include <cmath>
 
@@ -98,11 +104,11 @@ void mesaMaskedColorClear(GLbitfield mask) {
     GLfloat color[4];
     mesaGetClearColor(color);
     const GLfloat alpha = color[3] > 0.0f ? std::fmin(color[3], 1.0f) : 0.0f;
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    __real_glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
     __real_glClearColor(color[0], color[1], color[2], alpha);
     __real_glClear(GL_COLOR_BUFFER_BIT);
     __real_glClearColor(color[0], color[1], color[2], color[3]);
-    glColorMask(writeMask[0], writeMask[1], writeMask[2], writeMask[3]);
+    __real_glColorMask(writeMask[0], writeMask[1], writeMask[2], writeMask[3]);
 }
 
 } // namespace
@@ -122,14 +128,14 @@ void mesaResetStore() {
     glGetBooleanv(GL_COLOR_WRITEMASK, writeMask);
     GLfloat color[4];
     mesaGetClearColor(color);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    __real_glDisable(GL_SCISSOR_TEST);
+    __real_glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     __real_glClearColor(0.0f, 0.0f, 0.0f, -1.0f);
     __real_glClear(GL_COLOR_BUFFER_BIT);
     __real_glClearColor(color[0], color[1], color[2], color[3]);
-    glColorMask(writeMask[0], writeMask[1], writeMask[2], writeMask[3]);
+    __real_glColorMask(writeMask[0], writeMask[1], writeMask[2], writeMask[3]);
     if (scissor) {
-        glEnable(GL_SCISSOR_TEST);
+        __real_glEnable(GL_SCISSOR_TEST);
     }
 }
 
@@ -166,6 +172,7 @@ extern "C" void __wrap_glClear(GLbitfield mask) {
 
 extern "C" void __wrap_glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) {
     __real_glClearColor(red, green, blue, alpha);
+    mesaNoteStateChange();
     MesaContext* ctx = mesaCurrent;
     if (ctx == nullptr || ctx->insideBeginEnd || !ctx->visual.rgbMode) {
         return;
@@ -179,6 +186,7 @@ extern "C" void __wrap_glClearColor(GLclampf red, GLclampf green, GLclampf blue,
 
 extern "C" void __wrap_glClearIndex(GLfloat index) {
     __real_glClearIndex(index);
+    mesaNoteStateChange();
     MesaContext* ctx = mesaCurrent;
     if (ctx == nullptr || ctx->insideBeginEnd || ctx->visual.rgbMode) {
         return;

@@ -62,9 +62,3 @@ void mesaIndexBegin(MesaContext* ctx);
 // A test seam: while set, every variant whose key it accepts is built from a vertex program the
 // library cannot compile, which takes the refusal path.
 extern bool (*mesaIndexRefuses)(std::uint32_t key);
-// At a colour clear of a colour-index context: every row's drawn pixels to putIndexSpan.
-struct MesaFeed;
-void mesaIndexFeed(MesaContext* ctx, const MesaFeed& feed);
-// An index as the library holds it (a float) as it is stored into a colour-index buffer:
-// rounded to the nearest integer, masked to the index bits. Not finite gives 0.
-std::uint32_t mesaIndexValue(float index, int indexBits);

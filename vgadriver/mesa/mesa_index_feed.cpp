@@ -1,7 +1,9 @@
 // Feeding a colour-index context's picture to the driver's index writers at the colour clear.
+#include "vgadriver/mesa/mesa_index_feed.h"
+
 #include "vgadriver/mesa/mesa_driver_queue.h"
-#include "vgadriver/mesa/mesa_index.h"
 #include "vgadriver/mesa/mesa_records.h"
+#include "vgadriver/mesa/mesa_store_row.h"
 
 #include <cmath>
 

@@ -5,6 +5,7 @@
 // lights unrolled and the switches as constants, compiled at its first use.
 #include "vgadriver/mesa/mesa_index.h"
 #include "vgadriver/mesa/mesa_records.h"
+#include "vgadriver/mesa/mesa_state_calls.h"
 
 #include "pc/pc.h"
 
@@ -271,9 +272,9 @@ bool mesaUseVariant(MesaIndexProgram& index, std::uint32_t key) {
         index.inUse = program;
     }
     if ((key & MESA_KEY_TWO_SIDE) != 0) {
-        glEnable(GL_VERTEX_PROGRAM_TWO_SIDE);
+        __real_glEnable(GL_VERTEX_PROGRAM_TWO_SIDE);
     } else {
-        glDisable(GL_VERTEX_PROGRAM_TWO_SIDE);
+        __real_glDisable(GL_VERTEX_PROGRAM_TWO_SIDE);
     }
     return !refused;
 }

@@ -45,46 +45,18 @@ struct MesaContext {
     DriverOps ops;
     MesaFrameBuffer* frameBuffer; // bound at the last make current; none once destroyed
     bool insideBeginEnd;
-    MesaIndexProgram index; // a colour-index context's vertex program (mesa_index.h)
-    MesaContext* next;      // the list of live contexts
+    bool stateChangedSinceUpdate; // a call of mesa_state_calls.h (or make current) since the
+                                  // last update
+    MesaIndexProgram index;       // a colour-index context's vertex program (mesa_index.h)
+    MesaContext* next;            // the list of live contexts
 };
 
 // The context every OpenGL entry point acts on, or none.
 extern MesaContext* mesaCurrent;
 
-// The library's state update: its own depth operations into slots 27-32, then stateChanged.
+// The library's state update (mesa_binding.cpp): its own depth operations into slots 27-32,
+// then stateChanged when state has changed since the last update.
 void mesaStateUpdate(MesaContext* ctx);
-// Sets every pixel of the current store to "not drawn", whatever scissor, colour mask and clear
-// colour the program has in force; they are kept.
-void mesaResetStore();
-void mesaInstallDepthOperations(DriverOps* ops);
-// Marks the drawn pixels of one store row in mask[] and counts them.
-std::uint32_t mesaDrawnRow(const float* pixels, std::uint32_t width, std::uint8_t mask[]);
-
-// One row for the RGB writers, a byte a pixel in each array.
-struct MesaRgbRow {
-    std::uint8_t* red;
-    std::uint8_t* green;
-    std::uint8_t* blue;
-    std::uint8_t* alpha;
-    std::uint8_t* mask;
-};
-// Marks the drawn pixels of one store row and converts them with mesaScaled and the scales
-// (red, green, blue, alpha); returns the count drawn. The bytes of pixels not drawn are left
-// undefined: the writers never read them.
-std::uint32_t mesaConvertRgbRow(const float* pixels, std::uint32_t width, const float scale[4],
-                                const MesaRgbRow& row);
-
-// A colour 0..1 times a scale of at most 255, truncated; out of range and NaN clamp to 0..1.
-inline std::uint8_t mesaScaled(float component, float scale) {
-    if (!(component > 0.0f)) {
-        return 0;
-    }
-    if (component > 1.0f) {
-        component = 1.0f;
-    }
-    return static_cast<std::uint8_t>(component * scale);
-}
 
 // The real entry points behind the wrapped ones (see mesa_binding.cpp).
 extern "C" {

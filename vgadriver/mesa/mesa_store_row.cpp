@@ -2,7 +2,7 @@
 // writers take them. Sixteen pixels at a time with SSE2 where the host has it; the scalar loop
 // gives the same bytes (mesaScaled: NaN and negatives to 0, above 1 to 1, times the scale,
 // truncated).
-#include "vgadriver/mesa/mesa_records.h"
+#include "vgadriver/mesa/mesa_store_row.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
