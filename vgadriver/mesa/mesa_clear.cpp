@@ -7,6 +7,7 @@
 #include "vgadriver/mesa/mesa_index_feed.h"
 #include "vgadriver/mesa/mesa_records.h"
 #include "vgadriver/mesa/mesa_state_calls.h"
+#include "vgadriver/mesa/mesa_store_kind.h"
 #include "vgadriver/mesa/mesa_store_row.h"
 
 #include <cmath>
@@ -20,10 +21,10 @@ constexpr GLbitfield MESA_CLEAR_BITS =
 // it clamped, so clamping is off for the query.
 void mesaGetClearColor(GLfloat color[4]) {
     GLint clamp = GL_TRUE; // GL_TRUE, GL_FALSE or GL_FIXED_ONLY
-    glGetIntegerv(GL_CLAMP_FRAGMENT_COLOR, &clamp);
-    glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_FALSE);
+    __real_glGetIntegerv(GL_CLAMP_FRAGMENT_COLOR, &clamp);
+    __real_glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_FALSE);
     glGetFloatv(GL_COLOR_CLEAR_VALUE, color);
-    glClampColor(GL_CLAMP_FRAGMENT_COLOR, static_cast<GLenum>(clamp));
+    __real_glClampColor(GL_CLAMP_FRAGMENT_COLOR, static_cast<GLenum>(clamp));
 }
 
 bool mesaFullColorMask() {
@@ -46,9 +47,14 @@ void mesaFeedDrawnPixels(MesaContext* ctx, const MesaFeed& feed) {
     const std::uint32_t width = feed.width;
     MesaRgbRow row{feed.row, feed.row + width, feed.row + width * 2, feed.row + width * 3,
                    feed.row + width * 4};
+    // The 8-bit store has no alpha of its own: its drawn pixels are stored with alpha 1, as a
+    // visual without alpha bits stores every pixel.
+    const std::uint8_t alpha = mesaScaled(1.0f, feed.scale[3]);
     for (std::int32_t y = 0; y < feed.height; ++y) {
-        const float* pixels = feed.store + static_cast<std::size_t>(y) * width * 4;
-        const std::uint32_t drawn = mesaConvertRgbRow(pixels, width, feed.scale, row);
+        const std::size_t offset = static_cast<std::size_t>(y) * width * 4;
+        const std::uint32_t drawn =
+            feed.bytes != nullptr ? mesaConvertByteRow(feed.bytes + offset, width, alpha, row)
+                                  : mesaConvertRgbRow(feed.store + offset, width, feed.scale, row);
         if (drawn == 0) {
             continue;
         }
@@ -58,17 +64,19 @@ void mesaFeedDrawnPixels(MesaContext* ctx, const MesaFeed& feed) {
 }
 
 // The picture of the frame buffer's store and the driver's clear as the program's state has it,
-// for the queue; the store then changes places with the spare, so that OSMesa renders the next
-// frame into the other one while the writers read this one. False when OSMesa cannot take the
-// spare: the feed must then run before the store is drawn into again.
-bool mesaTakePicture(MesaContext* ctx, MesaFeed& feed) {
+// for the queue; OSMesa then renders the next frame into another store, of the kind the state
+// in force allows (mesa_store_kind.h), while the writers read this one. False when OSMesa cannot
+// take another store: the feed must then run before the store is drawn into again.
+bool mesaTakePicture(MesaContext* ctx, MesaFeed& feed, GLbitfield mask) {
     MesaFrameBuffer* frameBuffer = ctx->frameBuffer;
     const MesaVisual& visual = ctx->visual;
     if (frameBuffer == nullptr) {
         feed = MesaFeed{};
         return false;
     }
-    feed = MesaFeed{frameBuffer->store,
+    const bool bytes = frameBuffer->bytesBound;
+    feed = MesaFeed{bytes ? nullptr : frameBuffer->store,
+                    bytes ? frameBuffer->bytes : nullptr,
                     frameBuffer->row,
                     static_cast<std::uint32_t>(frameBuffer->width),
                     frameBuffer->height,
@@ -81,15 +89,7 @@ bool mesaTakePicture(MesaContext* ctx, MesaFeed& feed) {
         feed.all = 0;
         glGetIntegerv(GL_SCISSOR_BOX, feed.box);
     }
-    if (frameBuffer->store == nullptr ||
-        !OSMesaMakeCurrent(ctx->osmesa, frameBuffer->spare, GL_FLOAT, frameBuffer->width,
-                           frameBuffer->height)) {
-        return false;
-    }
-    float* drawnInto = frameBuffer->store;
-    frameBuffer->store = frameBuffer->spare;
-    frameBuffer->spare = drawnInto;
-    return true;
+    return frameBuffer->store != nullptr && mesaBindNextStore(ctx, mask);
 }
 
 // A colour clear under a partial colour write mask. The driver's clear is not called and
@@ -114,7 +114,7 @@ void mesaMaskedColorClear(GLbitfield mask) {
 } // namespace
 
 void mesaRunFeed(MesaContext* ctx, const MesaFeed& feed) {
-    if (feed.store != nullptr) {
+    if (feed.store != nullptr || feed.bytes != nullptr) {
         mesaFeedDrawnPixels(ctx, feed);
     }
     if (ctx->ops.clearBuffer != nullptr) {
@@ -148,18 +148,23 @@ extern "C" void __wrap_glClear(GLbitfield mask) {
         return;
     }
     mesaStateUpdate(ctx);
+    if ((mask & GL_ACCUM_BUFFER_BIT) != 0 && !ctx->accumulationUsed) {
+        ctx->accumulationUsed = true;
+        mesaLeaveByteStore(); // the float store's accumulation buffer is the one cleared
+    }
     if ((mask & GL_COLOR_BUFFER_BIT) == 0) {
         __real_glClear(mask);
         return;
     }
     if (!mesaFullColorMask()) {
+        mesaLeaveByteStore(); // a masked clear marks pixels drawn with the clear alpha
         mesaMaskedColorClear(mask);
         return;
     }
     glFinish();   // the store holds the picture only after a finish
     mesaSettle(); // the writers are done with the spare store
     MesaFeed feed;
-    const bool swapped = mesaTakePicture(ctx, feed);
+    const bool swapped = mesaTakePicture(ctx, feed, mask);
     mesaQueueFeed(ctx, feed);
     if (!swapped) {
         mesaSettle();

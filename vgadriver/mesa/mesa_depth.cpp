@@ -88,9 +88,9 @@ void mesaBeginDepthWrites(GLint state[2]) {
     __real_glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_CURRENT_BIT |
                         GL_PIXEL_MODE_BIT | GL_STENCIL_BUFFER_BIT);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glGetIntegerv(GL_CURRENT_PROGRAM, &state[0]);
-    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &state[1]);
-    glUseProgram(0);
+    __real_glGetIntegerv(GL_CURRENT_PROGRAM, &state[0]);
+    __real_glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &state[1]);
+    __real_glUseProgram(0);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     __real_glDisable(GL_SCISSOR_TEST);
     __real_glDisable(GL_STENCIL_TEST);
@@ -120,7 +120,7 @@ void mesaWriteDepth(const MesaDepthBuffer& depth, std::int32_t x, std::int32_t y
 
 void mesaEndDepthWrites(const GLint state[2]) {
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(state[1]));
-    glUseProgram(static_cast<GLuint>(state[0]));
+    __real_glUseProgram(static_cast<GLuint>(state[0]));
     glPopClientAttrib();
     __real_glPopAttrib();
 }

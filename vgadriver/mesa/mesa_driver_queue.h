@@ -15,7 +15,8 @@ struct MesaContext;
 // One colour clear's picture: the store OSMesa finished it in, handed to the writers row by
 // row, then the driver's clear, which presents it.
 struct MesaFeed {
-    const float* store;
+    const float* store;        // the float store, or
+    const std::uint8_t* bytes; // the 8-bit store (mesa_store_kind.h)
     std::uint8_t* row;
     std::uint32_t width;
     std::int32_t height;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vgadriver/mesa/driver_ops.h"
+#include "vgadriver/mesa/mesa_fragment.h"
 #include "vgadriver/mesa/mesa_index.h"
 
 #include <GL/gl.h>
@@ -25,13 +26,18 @@ struct MesaVisual {
     float alphaScale;
 };
 
-// The store OSMesa renders into: width x height RGBA floats, row 0 at the bottom. A pixel whose
-// alpha is negative has not been drawn since the last colour clear.
+// The stores OSMesa renders into, row 0 at the bottom: width x height RGBA floats, where a pixel
+// whose alpha is negative has not been drawn since the last colour clear, or, for a frame the
+// 8-bit store reproduces exactly (mesa_fragment.h, mesa_store_kind.h), RGBA bytes, where alpha 0
+// marks a pixel not drawn. Two of each kind: one is drawn into while the writers read the other.
 struct MesaFrameBuffer {
     std::int32_t width; // 0 x 0 until the first viewport sizes it
     std::int32_t height;
     float* store;
-    float* spare;         // the store handed to the writers at the last colour clear
+    float* spare;        // the store handed to the writers at the last colour clear
+    std::uint8_t* bytes; // the 8-bit stores, likewise
+    std::uint8_t* spareBytes;
+    bool bytesBound;      // OSMesa renders into bytes, not store
     std::uint8_t* row;    // one row for the writers: red, green, blue, alpha and mask bytes, or
                           // 32-bit indices and mask bytes
     bool fresh;           // the library's colour buffer at this size is not yet reset
@@ -45,10 +51,19 @@ struct MesaContext {
     DriverOps ops;
     MesaFrameBuffer* frameBuffer; // bound at the last make current; none once destroyed
     bool insideBeginEnd;
-    bool stateChangedSinceUpdate; // a call of mesa_state_calls.h (or make current) since the
-                                  // last update
-    MesaIndexProgram index;       // a colour-index context's vertex program (mesa_index.h)
-    MesaContext* next;            // the list of live contexts
+    bool stateChangedSinceUpdate;  // a call of mesa_state_calls.h (or make current) since the
+                                   // last update
+    MesaIndexProgram index;        // a colour-index context's vertex program (mesa_index.h)
+    MesaFragmentPrograms fragment; // an RGB context's 8-bit store programs (mesa_fragment.h)
+    GLuint fragmentInUse;          // the one in use, or 0
+    bool fragmentStale;            // the store changed kind: the program is chosen again
+    bool floatOnly;                // a frame had to leave the 8-bit store: every later one is
+                                   // drawn in the float store
+    bool accumulationUsed;         // each kind of store has an accumulation buffer of its
+                                   // own: once one is used, the float store only
+    bool otherTextureUnits;        // a texture unit other than 0 has been made active
+    GLuint programsOwnProgram;     // the program's glUseProgram
+    MesaContext* next;             // the list of live contexts
 };
 
 // The context every OpenGL entry point acts on, or none.

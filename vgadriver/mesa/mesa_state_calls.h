@@ -96,15 +96,91 @@
     X(glDrawBuffer, (GLenum mode), (mode))                                                         \
     X(glPolygonOffset, (GLfloat factor, GLfloat units), (factor, units))                           \
     X(glLineWidth, (GLfloat width), (width))                                                       \
-    X(glPointSize, (GLfloat size), (size))
+    X(glPointSize, (GLfloat size), (size))                                                         \
+    X(glClampColor, (GLenum target, GLenum clamp), (target, clamp))                                \
+    X(glCallList, (GLuint list), (list))                                                           \
+    X(glCallLists, (GLsizei n, GLenum type, const GLvoid* lists), (n, type, lists))
+
+// The calls the 8-bit store cannot serve exactly: drawing that bypasses the fragment programs and
+// every read of the colour buffer. Each first moves a frame drawn in the 8-bit store into the
+// float store (mesa_store_kind.h), then calls OSMesa's own.
+#define MESA_FLOAT_STORE_CALLS(X)                                                                  \
+    X(glDrawPixels,                                                                                \
+      (GLsizei width, GLsizei height, GLenum format, GLenum type, const GLvoid* pixels),           \
+      (width, height, format, type, pixels))                                                       \
+    X(glBitmap,                                                                                    \
+      (GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig, GLfloat xmove, GLfloat ymove,  \
+       const GLubyte* bitmap),                                                                     \
+      (width, height, xorig, yorig, xmove, ymove, bitmap))                                         \
+    X(glCopyPixels, (GLint x, GLint y, GLsizei width, GLsizei height, GLenum type),                \
+      (x, y, width, height, type))                                                                 \
+    X(glReadPixels,                                                                                \
+      (GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,                \
+       GLvoid * pixels),                                                                           \
+      (x, y, width, height, format, type, pixels))                                                 \
+    X(glCopyTexImage1D,                                                                            \
+      (GLenum target, GLint level, GLenum internalFormat, GLint x, GLint y, GLsizei width,         \
+       GLint border),                                                                              \
+      (target, level, internalFormat, x, y, width, border))                                        \
+    X(glCopyTexImage2D,                                                                            \
+      (GLenum target, GLint level, GLenum internalFormat, GLint x, GLint y, GLsizei width,         \
+       GLsizei height, GLint border),                                                              \
+      (target, level, internalFormat, x, y, width, height, border))                                \
+    X(glCopyTexSubImage1D,                                                                         \
+      (GLenum target, GLint level, GLint xoffset, GLint x, GLint y, GLsizei width),                \
+      (target, level, xoffset, x, y, width))                                                       \
+    X(glCopyTexSubImage2D,                                                                         \
+      (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width,  \
+       GLsizei height),                                                                            \
+      (target, level, xoffset, yoffset, x, y, width, height))
+
+// The drawing commands that start without a glBegin: each first puts the fragment stage for
+// the state in force in place (mesa_store_kind.h), as glBegin does.
+#define MESA_DRAW_CALLS(X)                                                                         \
+    X(glRectf, (GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2), (x1, y1, x2, y2))                 \
+    X(glRectd, (GLdouble x1, GLdouble y1, GLdouble x2, GLdouble y2), (x1, y1, x2, y2))             \
+    X(glRecti, (GLint x1, GLint y1, GLint x2, GLint y2), (x1, y1, x2, y2))                         \
+    X(glRects, (GLshort x1, GLshort y1, GLshort x2, GLshort y2), (x1, y1, x2, y2))                 \
+    X(glRectfv, (const GLfloat* v1, const GLfloat* v2), (v1, v2))                                  \
+    X(glRectdv, (const GLdouble* v1, const GLdouble* v2), (v1, v2))                                \
+    X(glRectiv, (const GLint* v1, const GLint* v2), (v1, v2))                                      \
+    X(glRectsv, (const GLshort* v1, const GLshort* v2), (v1, v2))                                  \
+    X(glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))               \
+    X(glDrawElements, (GLenum mode, GLsizei count, GLenum type, const GLvoid* indices),            \
+      (mode, count, type, indices))                                                                \
+    X(glDrawRangeElements,                                                                         \
+      (GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type, const GLvoid* indices),  \
+      (mode, start, end, count, type, indices))
+
+// Wrapped with work of their own (mesa_state_calls.cpp): glUseProgram keeps the program's own
+// program apart from the binding's; glActiveTexture notes a unit other than 0; glAccum the
+// accumulation buffer in use; glGetIntegerv answers GL_CURRENT_PROGRAM with the program's own;
+// glRenderMode leaves the 8-bit store before feedback or selection, which draw nothing. Listed
+// here for the build's --wrap list; their real entry points are declared below.
+#define MESA_OWN_WORK_CALLS(X)                                                                     \
+    X(glUseProgram, (GLuint program), (program))                                                   \
+    X(glActiveTexture, (GLenum texture), (texture))                                                \
+    X(glAccum, (GLenum op, GLfloat value), (op, value))                                            \
+    X(glGetIntegerv, (GLenum pname, GLint * params), (pname, params))                              \
+    X(glRenderMode, (GLenum mode), (mode))
 
 // OSMesa's own entry points behind the wrapped ones: the binding calls these where it changes
 // state for its own work and restores it before returning.
 #define MESA_REAL_DECLARATION(name, parameters, arguments) void __real_##name parameters;
 extern "C" {
 MESA_STATE_CALLS(MESA_REAL_DECLARATION)
+MESA_FLOAT_STORE_CALLS(MESA_REAL_DECLARATION)
+MESA_DRAW_CALLS(MESA_REAL_DECLARATION)
+void __real_glUseProgram(GLuint program);
+void __real_glActiveTexture(GLenum texture);
+void __real_glAccum(GLenum op, GLfloat value);
+void __real_glGetIntegerv(GLenum pname, GLint* params);
+GLint __real_glRenderMode(GLenum mode);
 }
 #undef MESA_REAL_DECLARATION
 
-// Notes on the current context, if any, that its state has changed since the last update.
+// Notes on the current context, if any, that its state has changed since the last update and
+// that its fragment stage is to be chosen again.
 void mesaNoteStateChange();
+// Before drawing outside glBegin: the fragment stage for the state in force.
+void mesaBeforeDrawing();
