@@ -21,6 +21,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -28,6 +30,22 @@ namespace {
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(nullptr);
     std::_Exit(2);
+}
+
+// The cells of a frame as the command line asks (the last -grid X Y; 10 x 10 without one), read
+// ahead of the program for the rasteriser threads only: a number it would refuse changes
+// nothing but that choice.
+long long gridCells(int argc, char** argv) {
+    long long cells = 10LL * 10LL;
+    for (int i = 1; i + 2 < argc; ++i) {
+        if (argv[i] != nullptr && std::string_view(argv[i]) == "-grid" && argv[i + 1] != nullptr &&
+            argv[i + 2] != nullptr) {
+            const long long x = std::strtoll(argv[i + 1], nullptr, 10);
+            const long long y = std::strtoll(argv[i + 2], nullptr, 10);
+            cells = x > 0 && y > 0 && x < (1LL << 24) && y < (1LL << 24) ? x * y : 0;
+        }
+    }
+    return cells;
 }
 
 } // namespace
@@ -40,7 +58,7 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     // A reader that went away (`ripplex | head`) must not end the program before its files are
     // written: the write fails with EPIPE, the output is dropped, the status stands.
     std::signal(SIGPIPE, SIG_IGN);
-    process::setRenderThreads();
+    process::setRenderThreads(gridCells(argc, argv));
     process::fitRenderingToLimits();
     std::string message;
     std::optional<Settings> settings =
