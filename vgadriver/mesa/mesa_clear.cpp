@@ -122,7 +122,7 @@ void mesaRunFeed(MesaContext* ctx, const MesaFeed& feed) {
     }
 }
 
-void mesaResetStore() {
+void mesaResetStore(GLbitfield others) {
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
     GLboolean writeMask[4];
     glGetBooleanv(GL_COLOR_WRITEMASK, writeMask);
@@ -131,11 +131,15 @@ void mesaResetStore() {
     __real_glDisable(GL_SCISSOR_TEST);
     __real_glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     __real_glClearColor(0.0f, 0.0f, 0.0f, -1.0f);
-    __real_glClear(GL_COLOR_BUFFER_BIT);
+    // The program's other buffers in the same clear, unless its scissor box bounds them.
+    __real_glClear(GL_COLOR_BUFFER_BIT | (scissor ? 0 : others));
     __real_glClearColor(color[0], color[1], color[2], color[3]);
     __real_glColorMask(writeMask[0], writeMask[1], writeMask[2], writeMask[3]);
     if (scissor) {
         __real_glEnable(GL_SCISSOR_TEST);
+        if (others != 0) {
+            __real_glClear(others);
+        }
     }
 }
 
@@ -169,10 +173,7 @@ extern "C" void __wrap_glClear(GLbitfield mask) {
     if (!swapped) {
         mesaSettle();
     }
-    mesaResetStore();
-    if ((mask & ~GL_COLOR_BUFFER_BIT) != 0) {
-        __real_glClear(mask & ~GL_COLOR_BUFFER_BIT);
-    }
+    mesaResetStore(mask & ~GL_COLOR_BUFFER_BIT);
 }
 
 extern "C" void __wrap_glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) {
