@@ -9,8 +9,9 @@
 #include "vgadriver/mesa/mesa_state_calls.h"
 
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <utility>
-#include <vector>
 
 bool mesaByteStoreAllowed = true;
 
@@ -111,13 +112,17 @@ bool mesaChangeStore(MesaContext* ctx, bool bytes, bool carryDepth, const float*
     const MesaFrameBuffer& frameBuffer = *ctx->frameBuffer;
     const std::size_t pixels =
         static_cast<std::size_t>(frameBuffer.width) * static_cast<std::size_t>(frameBuffer.height);
-    std::vector<GLuint> depthStencil;
+    // Held only for the move; without the memory for it the store keeps its kind.
+    std::unique_ptr<GLuint[]> depthStencil;
     GLint saved[2];
     if (carryDepth) {
-        depthStencil.resize(pixels);
+        depthStencil.reset(new (std::nothrow) GLuint[pixels]);
+        if (depthStencil == nullptr) {
+            return false;
+        }
         mesaBeginImageWrites(saved);
         __real_glReadPixels(0, 0, frameBuffer.width, frameBuffer.height, GL_DEPTH_STENCIL,
-                            GL_UNSIGNED_INT_24_8, depthStencil.data());
+                            GL_UNSIGNED_INT_24_8, depthStencil.get());
         mesaEndImageWrites(saved);
     }
     if (!mesaBindStore(ctx, bytes)) {
@@ -133,7 +138,7 @@ bool mesaChangeStore(MesaContext* ctx, bool bytes, bool carryDepth, const float*
         __real_glDepthMask(GL_TRUE);
         __real_glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
         __real_glDrawPixels(frameBuffer.width, frameBuffer.height, GL_DEPTH_STENCIL,
-                            GL_UNSIGNED_INT_24_8, depthStencil.data());
+                            GL_UNSIGNED_INT_24_8, depthStencil.get());
     }
     if (colour != nullptr) {
         __real_glDisable(GL_DEPTH_TEST);
@@ -147,13 +152,17 @@ bool mesaChangeStore(MesaContext* ctx, bool bytes, bool carryDepth, const float*
 
 // The 8-bit store's picture as float store pixels: a drawn component k as (k + 0.5) / 255,
 // alpha 1; a pixel not drawn with alpha -1.
-std::vector<float> mesaBytesAsFloats(const MesaFrameBuffer& frameBuffer, bool rgb) {
+// None without the memory for it.
+std::unique_ptr<float[]> mesaBytesAsFloats(const MesaFrameBuffer& frameBuffer, bool rgb) {
     const std::size_t pixels =
         static_cast<std::size_t>(frameBuffer.width) * static_cast<std::size_t>(frameBuffer.height);
-    std::vector<float> colour(pixels * 4);
+    std::unique_ptr<float[]> colour(new (std::nothrow) float[pixels * 4]);
+    if (colour == nullptr) {
+        return colour;
+    }
     for (std::size_t i = 0; i < pixels; ++i) {
         const std::uint8_t* from = frameBuffer.bytes + i * 4;
-        float* to = colour.data() + i * 4;
+        float* to = colour.get() + i * 4;
         if (from[3] == 0) {
             to[0] = to[1] = to[2] = 0.0f;
             to[3] = -1.0f;
@@ -209,7 +218,8 @@ bool mesaBindNextStore(MesaContext* ctx, GLbitfield mask) {
         const GLbitfield both = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
         const bool cleared = (mask & both) == both && !mesaOn(GL_SCISSOR_TEST);
         const bool carry = (visual.depthBits > 0 || visual.stencilBits > 0) && !cleared;
-        bound = mesaChangeStore(ctx, bytes, carry, nullptr);
+        // Without the memory to carry the buffers across, the kind stays as it is.
+        bound = mesaChangeStore(ctx, bytes, carry, nullptr) || mesaBindStore(ctx, pictureInBytes);
     }
     if (!bound) {
         swapPicture();
@@ -226,14 +236,16 @@ void mesaLeaveByteStore() {
     }
     ctx->floatOnly = true;
     glFinish(); // the 8-bit store holds the frame so far only after a finish
-    const std::vector<float> colour = mesaBytesAsFloats(*ctx->frameBuffer, ctx->visual.rgbMode);
+    const std::unique_ptr<float[]> colour =
+        mesaBytesAsFloats(*ctx->frameBuffer, ctx->visual.rgbMode);
     const MesaVisual& visual = ctx->visual;
-    if (!mesaChangeStore(ctx, false, visual.depthBits > 0 || visual.stencilBits > 0,
-                         colour.data())) {
-        // The float store of this size was bound before, so OSMesa refusing it now is a loss
-        // of memory: the frame stays where it is.
-        std::fprintf(stderr, "ripplex: the rendering library could not take back its float "
-                             "store; this frame stays in the 8-bit store\n");
+    if (colour == nullptr ||
+        !mesaChangeStore(ctx, false, visual.depthBits > 0 || visual.stencilBits > 0,
+                         colour.get())) {
+        // Out of memory for the move: the frame stays where it is, drawn as the 8-bit store
+        // draws it.
+        std::fprintf(stderr, "ripplex: no memory to move a frame into the float store; it "
+                             "stays in the 8-bit store\n");
         return;
     }
     mesaChooseFragmentStage(ctx);
