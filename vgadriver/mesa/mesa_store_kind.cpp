@@ -188,17 +188,49 @@ MesaFragmentKey mesaByteStoreKey(const MesaContext* ctx) {
     return mesaFragmentKey(ctx);
 }
 
+// The key of the current state for the 8-bit store; a colour-index context's is 0 when covered.
+MesaFragmentKey mesaStoreKey(const MesaContext* ctx) {
+    if (ctx->visual.rgbMode) {
+        return mesaByteStoreKey(ctx);
+    }
+    const bool covers = mesaByteStoreAllowed && !ctx->floatOnly && !ctx->accumulationUsed &&
+                        mesaIndexByteStoreCovers(ctx);
+    return covers ? 0 : MESA_FRAGMENT_UNCOVERED;
+}
+
+// The fragment stage for the store bound and the key of the state in force.
+void mesaChooseFragmentStageFor(MesaContext* ctx, MesaFragmentKey key) {
+    ctx->fragmentStale = false;
+    const bool bytes = ctx->frameBuffer != nullptr && ctx->frameBuffer->bytesBound;
+    if (bytes && key == MESA_FRAGMENT_UNCOVERED) {
+        mesaLeaveByteStore(); // which chooses again, for the float store
+        return;
+    }
+    if (!ctx->visual.rgbMode) {
+        mesaIndexBegin(ctx); // the index program's variant for the store and the lighting
+        return;
+    }
+    const GLuint program = bytes ? mesaFragmentProgramFor(ctx->fragment, key) : 0;
+    if (bytes && program == 0) {
+        mesaLeaveByteStore();
+        return;
+    }
+    if (program != ctx->fragmentInUse) {
+        __real_glUseProgram(program != 0 ? program : ctx->programsOwnProgram);
+        ctx->fragmentInUse = program;
+    }
+}
+
 } // namespace
 
 bool mesaByteStoreCovers(const MesaContext* ctx) {
-    return ctx->visual.rgbMode ? mesaByteStoreKey(ctx) != MESA_FRAGMENT_UNCOVERED
-                               : mesaByteStoreAllowed && !ctx->floatOnly &&
-                                     !ctx->accumulationUsed && mesaIndexByteStoreCovers(ctx);
+    return mesaStoreKey(ctx) != MESA_FRAGMENT_UNCOVERED;
 }
 
 bool mesaBindNextStore(MesaContext* ctx, GLbitfield mask) {
     MesaFrameBuffer* frameBuffer = ctx->frameBuffer;
-    const bool bytes = mesaByteStoreCovers(ctx);
+    const MesaFragmentKey key = mesaStoreKey(ctx);
+    const bool bytes = key != MESA_FRAGMENT_UNCOVERED;
     const bool pictureInBytes = frameBuffer->bytesBound;
     // The picture's store goes to the spare place, for the writers; put back if OSMesa refuses
     // the next one, as the picture is then still bound.
@@ -225,7 +257,9 @@ bool mesaBindNextStore(MesaContext* ctx, GLbitfield mask) {
         swapPicture();
         return false;
     }
-    mesaChooseFragmentStage(ctx); // drawing may start without a glBegin (glRect, arrays)
+    // Drawing may start without a glBegin (glRect, arrays); when the kind stayed as it was for
+    // want of memory, the key decides again.
+    mesaChooseFragmentStageFor(ctx, frameBuffer->bytesBound == bytes ? key : mesaStoreKey(ctx));
     return true;
 }
 
@@ -252,32 +286,7 @@ void mesaLeaveByteStore() {
 }
 
 void mesaChooseFragmentStage(MesaContext* ctx) {
-    ctx->fragmentStale = false;
     const bool bytes = ctx->frameBuffer != nullptr && ctx->frameBuffer->bytesBound;
-    if (!ctx->visual.rgbMode) {
-        if (bytes && !mesaByteStoreCovers(ctx)) {
-            mesaLeaveByteStore(); // which chooses again, for the float store
-            return;
-        }
-        mesaIndexBegin(ctx); // the index program's variant for the store and the lighting
-        return;
-    }
-    if (!bytes) {
-        if (ctx->fragmentInUse != 0) {
-            __real_glUseProgram(ctx->programsOwnProgram);
-            ctx->fragmentInUse = 0;
-        }
-        return;
-    }
-    const MesaFragmentKey key = mesaByteStoreKey(ctx);
-    const GLuint program =
-        key != MESA_FRAGMENT_UNCOVERED ? mesaFragmentProgramFor(ctx->fragment, key) : 0;
-    if (program == 0) {
-        mesaLeaveByteStore();
-        return;
-    }
-    if (program != ctx->fragmentInUse) {
-        __real_glUseProgram(program);
-        ctx->fragmentInUse = program;
-    }
+    // The float store needs no key: nothing there depends on it.
+    mesaChooseFragmentStageFor(ctx, bytes ? mesaStoreKey(ctx) : MESA_FRAGMENT_UNCOVERED);
 }
