@@ -303,4 +303,41 @@ TEST_F(StoreKinds, UncoveredStatesTakeTheFloatStoreAtTheClearOrMidFrame) {
     EXPECT_TRUE(frameBuffer->bytesBound);
 }
 
+// A frame in the float store, then one in the 8-bit store that clears colour only: the second
+// is depth-tested against the first frame's depth, carried across.
+TEST_F(StoreKinds, AChangeOfStoreAtAClearCarriesTheDepthBuffer) {
+    const Scene scene{true, true, 0, 0, 0, 0};
+    std::vector<std::array<std::uint32_t, 4>> pictures[2];
+    bool secondInBytes[2] = {true, false};
+    for (const bool allowBytes : {false, true}) {
+        mesaByteStoreAllowed = allowBytes;
+        seen.pixels.assign(static_cast<std::size_t>(WIDTH) * HEIGHT, {0, 0, 0, 0});
+        open(true);
+        mesaDriverOps(context)->putRgbSpan = keepRgbSpan;
+        applyScene(scene);
+        glEnable(GL_BLEND); // the 8-bit store does not blend: this frame is in the float store
+        glBlendFunc(GL_ONE, GL_ZERO);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawSurface(true, 0, 12);
+        glDisable(GL_BLEND);
+        glClear(GL_COLOR_BUFFER_BIT);
+        secondInBytes[allowBytes] = frameBuffer->bytesBound;
+        glTranslatef(0.1f, 0.0f, 0.05f);
+        drawSurface(true, 0, 12);
+        seen.pixels.assign(static_cast<std::size_t>(WIDTH) * HEIGHT, {0, 0, 0, 0});
+        glClear(GL_COLOR_BUFFER_BIT);
+        mesaSettle();
+        pictures[allowBytes] = seen.pixels;
+        close();
+    }
+    EXPECT_FALSE(secondInBytes[0]);
+    EXPECT_TRUE(secondInBytes[1]);
+    int drawn = 0;
+    for (const auto& pixel : pictures[0]) {
+        drawn += pixel[3] != 0;
+    }
+    EXPECT_GT(drawn, WIDTH * HEIGHT / 8);
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
 } // namespace

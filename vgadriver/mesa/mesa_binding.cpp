@@ -114,6 +114,7 @@ void mesaResize(MesaContext* ctx, MesaFrameBuffer* frameBuffer, std::int32_t wid
     frameBuffer->bytes = bytes;
     frameBuffer->spareBytes = spareBytes;
     frameBuffer->bytesBound = false; // a new size starts in the float store
+    frameBuffer->ancillaryUsed = false;
     ctx->fragmentStale = true;
     frameBuffer->row = row;
     frameBuffer->width = width;
@@ -367,6 +368,9 @@ extern "C" void __wrap_glBegin(GLenum mode) {
     mesaStateUpdate(ctx);
     if (ctx->fragmentStale) {
         mesaChooseFragmentStage(ctx);
+    }
+    if (ctx->frameBuffer != nullptr) {
+        ctx->frameBuffer->ancillaryUsed = true;
     }
     if (mode > GL_POLYGON) {
         constexpr GLenum mesaNoPrimitive = 0xFFFF;

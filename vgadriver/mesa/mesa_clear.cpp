@@ -158,6 +158,9 @@ extern "C" void __wrap_glClear(GLbitfield mask) {
     }
     if ((mask & GL_COLOR_BUFFER_BIT) == 0) {
         __real_glClear(mask);
+        if (ctx->frameBuffer != nullptr) {
+            ctx->frameBuffer->ancillaryUsed = true;
+        }
         return;
     }
     if (!mesaFullColorMask()) {
@@ -174,6 +177,10 @@ extern "C" void __wrap_glClear(GLbitfield mask) {
         mesaSettle();
     }
     mesaResetStore(mask & ~GL_COLOR_BUFFER_BIT);
+    if ((mask & (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT)) != 0 &&
+        ctx->frameBuffer != nullptr) {
+        ctx->frameBuffer->ancillaryUsed = true;
+    }
 }
 
 extern "C" void __wrap_glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) {

@@ -38,6 +38,8 @@ struct MesaFrameBuffer {
     std::uint8_t* bytes; // the 8-bit stores, likewise
     std::uint8_t* spareBytes;
     bool bytesBound;      // OSMesa renders into bytes, not store
+    bool ancillaryUsed;   // drawn into, or depth or stencil cleared, since the last resize: a
+                          // change of store kind carries depth and stencil across
     std::uint8_t* row;    // one row for the writers: red, green, blue, alpha and mask bytes, or
                           // 32-bit indices and mask bytes
     bool fresh;           // the library's colour buffer at this size is not yet reset

@@ -80,8 +80,13 @@ void mesaNoteStateChange() {
 
 void mesaBeforeDrawing() {
     MesaContext* ctx = mesaCurrent;
-    if (ctx == nullptr || ctx->insideBeginEnd || !ctx->fragmentStale) {
+    if (ctx == nullptr || ctx->insideBeginEnd) {
         return;
     }
-    mesaChooseFragmentStage(ctx);
+    if (ctx->frameBuffer != nullptr) {
+        ctx->frameBuffer->ancillaryUsed = true;
+    }
+    if (ctx->fragmentStale) {
+        mesaChooseFragmentStage(ctx);
+    }
 }

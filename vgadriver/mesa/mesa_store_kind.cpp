@@ -249,7 +249,8 @@ bool mesaBindNextStore(MesaContext* ctx, GLbitfield mask) {
         const MesaVisual& visual = ctx->visual;
         const GLbitfield both = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
         const bool cleared = (mask & both) == both && !mesaOn(GL_SCISSOR_TEST);
-        const bool carry = (visual.depthBits > 0 || visual.stencilBits > 0) && !cleared;
+        const bool carry = (visual.depthBits > 0 || visual.stencilBits > 0) && !cleared &&
+                           frameBuffer->ancillaryUsed;
         // Without the memory to carry the buffers across, the kind stays as it is.
         bound = mesaChangeStore(ctx, bytes, carry, nullptr) || mesaBindStore(ctx, pictureInBytes);
     }
