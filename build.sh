@@ -2,16 +2,20 @@
 # Installs the Debian packages that are missing, builds, and runs the animation, the tests or the
 # packaging. One line a step; the full output of each step goes to build/build.log, and a step
 # that fails shows the end of it.
-#   ./build.sh run [ripplex options]   build and run the animation
-#   ./build.sh test                    build with warnings as errors and run every test
-#   ./build.sh build                   build only
+#   ./build.sh run [ripplex options]   build the program and its display modules, and run it
+#   ./build.sh build                   build the program and its display modules only
+#   ./build.sh test                    build everything with warnings as errors, run every test
 #   ./build.sh package                 build ripplex_<version>_<arch>.deb here and check it with lintian
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# What building and running the program need.
 PACKAGES=(build-essential cmake pkg-config
-  libosmesa6-dev libglu1-mesa-dev libpng-dev libgtest-dev libbenchmark-dev
-  libsdl2-dev libx11-dev libchafa-dev libgif-dev
+  libosmesa6-dev libglu1-mesa-dev libpng-dev libgif-dev libinih-dev
+  libsdl2-dev libx11-dev libchafa-dev)
+# What the tests, the benchmarks and the fuzzing add: GoogleTest and Google Benchmark, a virtual
+# X server with typed keys and screenshots, terminals to run in, clang for libFuzzer.
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick tmux xterm clang libclang-rt-14-dev)
 # Only ./build.sh package (and so CI) needs these: the checks of the package, the manual page and
 # the desktop entry.
@@ -80,7 +84,7 @@ build() {
 # nothing but the program and its files built.
 package() {
   build build-package -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
-    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -- ripplex_package_files
+    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DRIPPLEX_TESTS=OFF -- ripplex_package_files
   rm -f build-package/ripplex_*.deb
   step "packaging" bash -c 'cd build-package && cpack -G DEB'
   local deb
@@ -95,21 +99,30 @@ package() {
   echo "built $PWD/$deb"
 }
 
+# run and build make only the program and its display modules. A build folder that ./build.sh
+# test configured keeps its tests configured (and built as they were), so that ctest there
+# still finds them; a fresh one is configured without them.
+build_program() {
+  local options=(-DRIPPLEX_TESTS=OFF)
+  grep -q '^RIPPLEX_TESTS:BOOL=ON' build/CMakeCache.txt 2>/dev/null && options=()
+  build build "${options[@]}" -- ripplex
+}
+
 cmd=${1:-run}
 [ $# -gt 0 ] && shift
 case "$cmd" in
   run)
     install_missing "${PACKAGES[@]}"
-    build build
+    build_program
     exec ./build/ripplex "$@"
     ;;
   build)
     install_missing "${PACKAGES[@]}"
-    build build
+    build_program
     ;;
   test)
-    install_missing "${PACKAGES[@]}"
-    build build -DRIPPLEX_WERROR=ON
+    install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    build build -DRIPPLEX_WERROR=ON -DRIPPLEX_TESTS=ON
     step "testing" ctest --test-dir build --output-on-failure -j "$(nproc)"
     grep -E "tests passed" "$LOG" | tail -n 1
     ;;

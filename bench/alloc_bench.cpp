@@ -2,6 +2,8 @@
 // vgaPutRgbSpan without a mask.
 #include "bench/bench_scene.h"
 
+#include "vgadriver/private/vga_alloc.h"
+#include "vgadriver/private/vga_operations.h"
 #include "vgadriver/vga.h"
 #include "vgadriver/vga_state.h"
 

@@ -1,6 +1,7 @@
 // Presentation: vgaClearBuffer's copy of the BackBuffer into frame memory and its zeroing,
 // against a plain memcpy and memset of the same 64,000 bytes between the same two blocks.
 #include "pc/pc.h"
+#include "vgadriver/private/vga_operations.h"
 #include "vgadriver/vga.h"
 #include "vgadriver/vga_state.h"
 

@@ -2,13 +2,18 @@
 #include "host/host_events.h"
 
 #include "host/display/display.h"
+#include "host/exit_hints.h"
 #include "host/key_script/key_log.h"
 #include "host/media/capture.h"
 #include "host/media/gif_recorder.h"
+#include "host/media/key_recording.h"
 #include "host/media/screenshot.h"
 #include "host/pacing.h"
+#include "host/start_progress.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -17,6 +22,7 @@ class HostEvents final : public pc::MachineEvents {
     // A new pass takes its pacing slot before the display is polled, and is recorded after the
     // poll; the test for an extended key's scan code is neither paced nor recorded.
     void keyTest(bool newPass) override {
+        host::endProgress();
         if (newPass) {
             host::pacePass();
         }
@@ -28,6 +34,7 @@ class HostEvents final : public pc::MachineEvents {
         }
     }
 
+    void breakCheck() override { host::progressPoint(); }
     void keyAnswered(bool waiting) override { host::logKeyAnswer(waiting); }
     void keyRead(std::uint8_t byte) override { host::logKeyRead(byte); }
 
@@ -44,16 +51,21 @@ class HostEvents final : public pc::MachineEvents {
         if (pcVideoMode() == PC_MODE_13H) {
             host::writeCapture();
         }
-        host::finishRecording();
+        host::finishRecordings();
         host::writeKeyLog();
     }
 
-    void exitEnding() override { host::shutDownDisplay(); }
+    // The display gives the terminal back (and the output it held) before the hints follow.
+    void exitEnding() override {
+        host::shutDownDisplay();
+        host::printExitHints(stderr);
+    }
 
     void machineReset() override {
         host::setDisplay(nullptr);
         host::resetCapture();
         host::resetPacing();
+        host::resetKeyRecording();
         host::resetRecording();
         host::resetKeyLog();
         host::setAspectCorrection(false);

@@ -1,28 +1,36 @@
 // The host's start of the emulated PC, up to the program's entry.
 #include "host/host_start.h"
 #include "host/display/display.h"
+#include "host/display/displays.h"
+#include "host/help.h"
 #include "host/host_events.h"
 #include "host/key_script/key_log.h"
 #include "host/media/capture.h"
 #include "host/media/gif_recorder.h"
+#include "host/media/key_recording.h"
+#include "host/media/pictures_folder.h"
 #include "host/media/screenshot.h"
 #include "host/pacing.h"
-#include "host/private/displays.h"
 #include "host/private/write_whole.h"
 #include "host/settings.h"
+#include "host/settings_file.h"
 #include "host/standard_descriptors.h"
+#include "host/start_progress.h"
 #include "host/starting_speed.h"
 #include "host/terminal_text.h"
 #include "pc/pc.h"
-#include "pc/signals.h"
 #include "process/memory_limits.h"
 #include "process/render_threads.h"
+#include "process/signals.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +56,29 @@ long long gridCells(int argc, char** argv) {
     return cells;
 }
 
+const char* environmentValue(const char* name) {
+    return std::getenv(name);
+}
+
+// --help and --version, when they are the one argument: the answer on standard output, status 0.
+void answerHostRequest(int argc, char** argv) {
+    const host::HostRequest request = host::hostRequest(argc, argv);
+    if (request == host::HostRequest::none) {
+        return;
+    }
+    if (request == host::HostRequest::help) {
+        host::printHelp(stdout, host::settingsFilePath(environmentValue));
+    } else {
+        host::printVersion(stdout);
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "ripplex: cannot write to standard output: %s\n",
+                     std::strerror(errno));
+        std::exit(1);
+    }
+    std::exit(0);
+}
+
 } // namespace
 
 namespace host {
@@ -55,14 +86,19 @@ namespace host {
 void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     attachHost();
     openStandardDescriptors();
+    answerHostRequest(argc, argv);
     // A reader that went away (`ripplex | head`) must not end the program before its files are
     // written: the write fails with EPIPE, the output is dropped, the status stands.
     std::signal(SIGPIPE, SIG_IGN);
     process::setRenderThreads(gridCells(argc, argv));
     process::fitRenderingToLimits();
     std::string message;
-    std::optional<Settings> settings =
-        readSettings([](const char* name) { return std::getenv(name); }, message);
+    SettingsFile file;
+    const std::string filePath = settingsFilePath(environmentValue);
+    if (!filePath.empty() && !readSettingsFile(filePath, file, message)) {
+        refuse(message);
+    }
+    std::optional<Settings> settings = readSettings(environmentValue, &file, message);
     if (!settings) {
         refuse(message);
     }
@@ -87,6 +123,7 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
         refuse(message);
     }
     setMachineSpeed(startingSpeed(*settings, display != nullptr, stderr));
+    startProgressClock(isatty(STDERR_FILENO) != 0);
     setDisplay(std::move(display));
     setAspectCorrection(settings->aspect);
     if (!settings->recordPath.empty()) {
@@ -97,8 +134,10 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
         startKeyLog(settings->keyLogPath);
     }
     setCapturePath(settings->capturePath);
+    setKeyRecordingOptions(settings->recordFrames, settings->aspect);
+    setPicturesFolder(settings->picturesFolder);
     pc::setMemorySize(settings->memoryMiB << 20);
-    pc::installSignalHandlers();
+    process::installSignalHandlers();
     pcExit(entry(argc, argv));
 }
 

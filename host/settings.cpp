@@ -1,30 +1,19 @@
 #include "host/settings.h"
 
+#include "host/key_script/key_script.h"
 #include "host/key_script/key_script_file.h"
 #include "host/pacing.h"
+#include "host/parse_digits.h"
 #include "host/terminal_text.h"
-#include "pc/parse.h"
 
-#include <cstdio>
+#include <cctype>
 #include <utility>
 
 namespace {
 
-std::string describe(const char* name, std::string_view value, std::string_view problem) {
-    return std::string("ripplex: ") + name + "=" + host::quoteForTerminal(value) + ": " +
-           std::string(problem);
-}
-
-// One of two words: false for the first, true for the second.
-std::optional<bool> parseChoice(std::string_view text, std::string_view no, std::string_view yes) {
-    if (text == no) {
-        return false;
-    }
-    if (text == yes) {
-        return true;
-    }
-    return std::nullopt;
-}
+using host::DisplayKind;
+using host::Settings;
+using host::TerminalProtocol;
 
 // The value that text names in a table of names and values; null for a name not there.
 template <typename T, std::size_t N>
@@ -37,27 +26,23 @@ const T* findNamed(std::string_view text, const std::pair<std::string_view, T> (
     return nullptr;
 }
 
-} // namespace
-
-namespace host {
-
-std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& message) {
-    Settings settings;
+bool applyDisplay(std::string_view value, Settings& settings, std::string& problem) {
     static constexpr std::pair<std::string_view, DisplayKind> DISPLAYS[] = {
         {"auto", DisplayKind::automatic},
         {"none", DisplayKind::none},
         {"window", DisplayKind::window},
         {"terminal", DisplayKind::terminal},
     };
-    if (const char* value = lookup("RIPPLEX_DISPLAY")) {
-        const DisplayKind* kind = findNamed(value, DISPLAYS);
-        if (kind == nullptr) {
-            message = describe("RIPPLEX_DISPLAY", value,
-                               "unknown display (use auto, none, window or terminal)");
-            return std::nullopt;
-        }
-        settings.display = *kind;
+    const DisplayKind* kind = findNamed(value, DISPLAYS);
+    if (kind == nullptr) {
+        problem = "unknown display (use auto, none, window or terminal)";
+        return false;
     }
+    settings.display = *kind;
+    return true;
+}
+
+bool applyTerminal(std::string_view value, Settings& settings, std::string& problem) {
     static constexpr std::pair<std::string_view, std::optional<TerminalProtocol>> PROTOCOLS[] = {
         {"auto", std::nullopt},
         {"symbols", TerminalProtocol::symbols},
@@ -65,101 +50,178 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& m
         {"kitty", TerminalProtocol::kitty},
         {"iterm2", TerminalProtocol::iterm2},
     };
-    if (const char* value = lookup("RIPPLEX_TERMINAL")) {
-        const std::optional<TerminalProtocol>* protocol = findNamed(value, PROTOCOLS);
-        if (protocol == nullptr) {
-            message =
-                describe("RIPPLEX_TERMINAL", value,
-                         "unknown terminal graphics (use auto, symbols, sixel, kitty or iterm2)");
-            return std::nullopt;
-        }
-        settings.terminalProtocol = *protocol;
+    const std::optional<TerminalProtocol>* protocol = findNamed(value, PROTOCOLS);
+    if (protocol == nullptr) {
+        problem = "unknown terminal graphics (use auto, symbols, sixel, kitty or iterm2)";
+        return false;
     }
-    if (const char* value = lookup("RIPPLEX_KEYS")) {
-        std::string text = value;
-        if (std::optional<std::string> path = keyScriptFilePath(value)) {
-            std::string reason;
-            if (!readKeyScriptFile(*path, text, reason)) {
-                message = describe("RIPPLEX_KEYS", value, "cannot read the script: " + reason);
+    settings.terminalProtocol = *protocol;
+    return true;
+}
+
+bool applyKeys(std::string_view value, Settings& settings, std::string& problem) {
+    std::string text(value);
+    if (std::optional<std::string> path = host::keyScriptFilePath(value)) {
+        std::string reason;
+        if (!host::readKeyScriptFile(*path, text, reason)) {
+            problem = "cannot read the script: " + reason;
+            return false;
+        }
+    }
+    std::string badToken;
+    std::optional<pc::KeyScript> script = host::parseKeyScript(text, badToken);
+    if (!script) {
+        problem = "bad key " + host::quoteForTerminal(badToken) +
+                  " (use a character, a key name, #0 to #255 or +N)";
+        return false;
+    }
+    settings.keys = std::move(*script);
+    return true;
+}
+
+// A path that must not be empty.
+bool setPath(std::string_view value, std::string& path, std::string& problem) {
+    if (value.empty()) {
+        problem = "empty path";
+        return false;
+    }
+    path = value;
+    return true;
+}
+
+bool applyKeyLog(std::string_view value, Settings& settings, std::string& problem) {
+    return setPath(value, settings.keyLogPath, problem);
+}
+
+bool applyCapture(std::string_view value, Settings& settings, std::string& problem) {
+    return setPath(value, settings.capturePath, problem);
+}
+
+bool applyRecord(std::string_view value, Settings& settings, std::string& problem) {
+    return setPath(value, settings.recordPath, problem);
+}
+
+bool applyPictures(std::string_view value, Settings& settings, std::string& problem) {
+    return setPath(value, settings.picturesFolder, problem);
+}
+
+bool applyMemory(std::string_view value, Settings& settings, std::string& problem) {
+    std::optional<std::uint32_t> mebibytes = host::parseDigits(value, 1, pc::MAX_MEMORY_MIB);
+    if (!mebibytes) {
+        problem = "not a size in MiB from 1 to 1048576";
+        return false;
+    }
+    settings.memoryMiB = *mebibytes;
+    return true;
+}
+
+bool applyFps(std::string_view value, Settings& settings, std::string& problem) {
+    settings.fps = host::parseDigits(value, 0, host::MAX_FPS);
+    if (!settings.fps) {
+        problem = "not a number of passes a second from 0 (unpaced) to 1000";
+        return false;
+    }
+    return true;
+}
+
+bool applyRecordFrames(std::string_view value, Settings& settings, std::string& problem) {
+    std::optional<std::uint32_t> frames = host::parseDigits(value, 1, host::MAX_RECORD_FRAMES);
+    if (!frames) {
+        problem = "not a number of frames from 1 to 100000";
+        return false;
+    }
+    settings.recordFrames = *frames;
+    return true;
+}
+
+// One of two words: false for the first, true for the second.
+template <const char* NO, const char* YES, bool Settings::*SETTING>
+bool applyChoice(std::string_view value, Settings& settings, std::string& problem) {
+    if (value != NO && value != YES) {
+        problem = std::string("use ") + NO + " or " + YES;
+        return false;
+    }
+    settings.*SETTING = value == YES;
+    return true;
+}
+
+constexpr char ZERO[] = "0", ONE[] = "1", FOUR_THREE[] = "4:3", SQUARE[] = "square", FIT[] = "fit",
+               INTEGER[] = "integer";
+
+constexpr host::SettingEntry SETTINGS[] = {
+    {"display", "auto, window, terminal or none", "auto",
+     "where the screen is shown (auto: window, else terminal, else none)", applyDisplay},
+    {"fps", "0 to 1000", "30 with a display, else 0",
+     "passes of the event loop a second (0: unpaced)", applyFps},
+    {"keys", "a key script or @file", "none", "keys typed ahead (a b +30 esc: keys, pauses)",
+     applyKeys},
+    {"keylog", "a path", "none", "the session's keys written there at the end, to replay",
+     applyKeyLog},
+    {"capture", "a PNG path", "none", "the screen written there at the end", applyCapture},
+    {"record", "a GIF path", "none", "the whole run recorded there", applyRecord},
+    {"record_frames", "1 to 100000", "1000", "the most frames a recording holds",
+     applyRecordFrames},
+    {"aspect", "0 or 1", "0", "1: pictures written at 320x240, not 320x200",
+     applyChoice<ZERO, ONE, &Settings::aspect>},
+    {"pixels", "4:3 or square", "4:3", "the window's shape, 320x240 or 320x200",
+     applyChoice<FOUR_THREE, SQUARE, &Settings::squarePixels>},
+    {"scale", "fit or integer", "fit", "the window's enlargement",
+     applyChoice<FIT, INTEGER, &Settings::integerScale>},
+    {"fullscreen", "0 or 1", "0", "1: the window starts in full screen",
+     applyChoice<ZERO, ONE, &Settings::fullScreen>},
+    {"terminal", "auto, symbols, sixel, kitty or iterm2", "auto", "how the terminal display draws",
+     applyTerminal},
+    {"pictures", "a folder", "Ripplex in the pictures folder",
+     "where the keys' screenshots and recordings go", applyPictures},
+    {"memory", "1 to 1048576", "1024", "the emulated machine's memory in MiB", applyMemory},
+};
+
+} // namespace
+
+namespace host {
+
+std::span<const SettingEntry> settingsTable() {
+    return SETTINGS;
+}
+
+std::string environmentName(std::string_view name) {
+    std::string upper = "RIPPLEX_";
+    for (char c : name) {
+        upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    }
+    return upper;
+}
+
+std::string settingsFileMessage(const std::string& path, int line, const std::string& problem) {
+    return "ripplex: " + quoteForTerminal(path) + " line " + std::to_string(line) + ": " + problem;
+}
+
+std::optional<Settings> readSettings(const SettingLookup& lookup, const SettingsFile* file,
+                                     std::string& message) {
+    Settings settings;
+    for (const SettingEntry& entry : SETTINGS) {
+        const std::string variable = environmentName(entry.name);
+        std::string problem;
+        if (const char* value = lookup(variable.c_str())) {
+            if (!entry.apply(value, settings, problem)) {
+                message = "ripplex: " + variable + "=" + quoteForTerminal(value) + ": " + problem;
                 return std::nullopt;
             }
+            continue;
         }
-        std::string badToken;
-        std::optional<pc::KeyScript> script = pc::parseKeyScript(text, badToken);
-        if (!script) {
-            message = describe("RIPPLEX_KEYS", value,
-                               "bad key " + host::quoteForTerminal(badToken) +
-                                   " (use a character, a key name, #0 to #255 or +N)");
+        if (file == nullptr) {
+            continue;
+        }
+        const auto found = file->values.find(entry.name);
+        if (found == file->values.end()) {
+            continue;
+        }
+        const auto& [value, line] = found->second;
+        if (!entry.apply(value, settings, problem)) {
+            message = settingsFileMessage(file->path, line,
+                                          std::string(entry.name) + " = " +
+                                              quoteForTerminal(value) + ": " + problem);
             return std::nullopt;
-        }
-        settings.keys = std::move(*script);
-    }
-    if (const char* value = lookup("RIPPLEX_KEYLOG")) {
-        if (*value == '\0') {
-            message = describe("RIPPLEX_KEYLOG", value, "empty path");
-            return std::nullopt;
-        }
-        settings.keyLogPath = value;
-    }
-    if (const char* value = lookup("RIPPLEX_CAPTURE")) {
-        if (*value == '\0') {
-            message = describe("RIPPLEX_CAPTURE", value, "empty path");
-            return std::nullopt;
-        }
-        settings.capturePath = value;
-    }
-    if (const char* value = lookup("RIPPLEX_MEMORY")) {
-        std::optional<std::uint32_t> mebibytes = pc::parseDigits(value, 1, pc::MAX_MEMORY_MIB);
-        if (!mebibytes) {
-            message = describe("RIPPLEX_MEMORY", value, "not a size in MiB from 1 to 1048576");
-            return std::nullopt;
-        }
-        settings.memoryMiB = *mebibytes;
-    }
-    if (const char* value = lookup("RIPPLEX_FPS")) {
-        settings.fps = pc::parseDigits(value, 0, MAX_FPS);
-        if (!settings.fps) {
-            message = describe("RIPPLEX_FPS", value,
-                               "not a number of passes a second from 0 (unpaced) to 1000");
-            return std::nullopt;
-        }
-    }
-    if (const char* value = lookup("RIPPLEX_RECORD")) {
-        if (*value == '\0') {
-            message = describe("RIPPLEX_RECORD", value, "empty path");
-            return std::nullopt;
-        }
-        settings.recordPath = value;
-    }
-    if (const char* value = lookup("RIPPLEX_RECORD_FRAMES")) {
-        std::optional<std::uint32_t> frames = pc::parseDigits(value, 1, MAX_RECORD_FRAMES);
-        if (!frames) {
-            message =
-                describe("RIPPLEX_RECORD_FRAMES", value, "not a number of frames from 1 to 100000");
-            return std::nullopt;
-        }
-        settings.recordFrames = *frames;
-    }
-    struct Choice {
-        const char* name;
-        const char* no;
-        const char* yes;
-        bool& setting;
-    };
-    const Choice choices[] = {
-        {"RIPPLEX_ASPECT", "0", "1", settings.aspect},
-        {"RIPPLEX_PIXELS", "4:3", "square", settings.squarePixels},
-        {"RIPPLEX_SCALE", "fit", "integer", settings.integerScale},
-    };
-    for (const Choice& choice : choices) {
-        if (const char* value = lookup(choice.name)) {
-            std::optional<bool> chosen = parseChoice(value, choice.no, choice.yes);
-            if (!chosen) {
-                message = describe(choice.name, value,
-                                   std::string("use ") + choice.no + " or " + choice.yes);
-                return std::nullopt;
-            }
-            choice.setting = *chosen;
         }
     }
     return settings;

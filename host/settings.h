@@ -1,4 +1,5 @@
-// The automation settings the host reads from the environment before the program starts.
+// The host's settings: one table of every setting (its name, values, default and one line of
+// help), read from the environment and the settings file before the program starts.
 #pragma once
 
 #include "host/media/gif_recorder.h"
@@ -6,7 +7,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,16 +35,43 @@ struct Settings {
     bool aspect = false;       // captures, screenshots and the recording at 320x240
     bool squarePixels = false; // the window shows 320x200 instead of 4:3
     bool integerScale = false; // the window scales by whole numbers only
+    bool fullScreen = false;   // the window starts in full screen
     std::optional<TerminalProtocol> terminalProtocol; // unset: the best the terminal supports
+    std::string picturesFolder; // empty: the desktop's pictures folder's Ripplex subfolder
 };
+
+// One setting. Its name is the settings file's; the environment's is RIPPLEX_ and the name in
+// upper case (record_frames, RIPPLEX_RECORD_FRAMES).
+struct SettingEntry {
+    std::string_view name;
+    std::string_view values;   // what it takes, for --help
+    std::string_view fallback; // the default, as --help and the manual page give it
+    std::string_view summary;  // what it does, in one line
+    // Sets the setting from a value; false with the problem (no name, no value) when bad.
+    bool (*apply)(std::string_view value, Settings& settings, std::string& problem);
+};
+std::span<const SettingEntry> settingsTable();
+std::string environmentName(std::string_view name);
 
 // Looks a variable up; null when it is not set.
 using SettingLookup = std::function<const char*(const char* name)>;
 
-// Reads RIPPLEX_DISPLAY, RIPPLEX_KEYS (a script, or @path for a file holding one), RIPPLEX_KEYLOG,
-// RIPPLEX_CAPTURE, RIPPLEX_MEMORY, RIPPLEX_FPS, RIPPLEX_RECORD, RIPPLEX_RECORD_FRAMES,
-// RIPPLEX_ASPECT, RIPPLEX_PIXELS, RIPPLEX_SCALE and RIPPLEX_TERMINAL. On a bad value gives nullopt
-// and a one-line message (without newline) naming the variable and the value.
-std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& message);
+// The settings file's values: name -> the value and its line.
+struct SettingsFile {
+    std::string path;
+    std::map<std::string, std::pair<std::string, int>, std::less<>> values;
+};
+
+// The one line of a settings file's fault: ripplex: "<path>" line N: <problem>.
+std::string settingsFileMessage(const std::string& path, int line, const std::string& problem);
+
+// Every setting of the table from the environment, else from the file (if any), else its
+// default. On a bad value gives nullopt and a one-line message (without newline) naming the
+// variable, or the file, line and name, and the value.
+std::optional<Settings> readSettings(const SettingLookup& lookup, const SettingsFile* file,
+                                     std::string& message);
+inline std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& message) {
+    return readSettings(lookup, nullptr, message);
+}
 
 } // namespace host

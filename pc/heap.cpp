@@ -21,14 +21,24 @@ struct Heap {
     std::uint64_t size;
     std::uint64_t inUse;
     std::uint64_t generation;
+    pc::MemoryShortfall shortfall;
 };
 
-Heap heap = {pc::DEFAULT_MEMORY_MIB << 20, 0, 0};
+Heap heap = {pc::DEFAULT_MEMORY_MIB << 20, 0, 0, {}};
 
 bool fits(std::size_t bytes) {
     std::uint64_t left = heap.size > heap.inUse ? heap.size - heap.inUse : 0;
-    return bytes <= left && bytes <= SIZE_MAX - sizeof(BlockHeader) &&
-           process::hostHasRoomFor(sizeof(BlockHeader) + bytes);
+    if (bytes > left) {
+        heap.shortfall.refusedBytes += bytes;
+        heap.shortfall.inUseAtLast = heap.inUse;
+        return false;
+    }
+    if (bytes > SIZE_MAX - sizeof(BlockHeader) ||
+        !process::hostHasRoomFor(sizeof(BlockHeader) + bytes)) {
+        heap.shortfall.hostRefused = true;
+        return false;
+    }
+    return true;
 }
 
 void* track(void* raw, std::size_t bytes) {
@@ -83,9 +93,18 @@ std::uint64_t memoryInUse() {
     return heap.inUse;
 }
 
+std::uint64_t memorySize() {
+    return heap.size;
+}
+
+const MemoryShortfall& memoryShortfall() {
+    return heap.shortfall;
+}
+
 void resetHeap() {
     heap.size = DEFAULT_MEMORY_MIB << 20;
     heap.inUse = 0;
+    heap.shortfall = {};
     ++heap.generation;
 }
 

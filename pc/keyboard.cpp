@@ -116,16 +116,6 @@ void setKeyScript(KeyScript script) {
     keyboard.waitsLeft = 0;
 }
 
-bool loadKeyScript(std::string_view text) {
-    std::string badToken;
-    std::optional<KeyScript> script = parseKeyScript(text, badToken);
-    if (!script) {
-        return false;
-    }
-    setKeyScript(std::move(*script));
-    return true;
-}
-
 void resetKeyboard() {
     keyboard = Keyboard{};
 }

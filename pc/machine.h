@@ -6,8 +6,6 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +36,8 @@ class MachineEvents {
     virtual void keyAnswered(bool /*waiting*/) {}
     // Each byte the program reads, after the answers of the tests before it.
     virtual void keyRead(std::uint8_t /*byte*/) {}
+    // Each break check the program makes (pcCheckBreak): it is at work, not waiting for keys.
+    virtual void breakCheck() {}
     // Every BIOS mode set the PC carries out, also one to the mode it is already in.
     virtual void videoModeChanged(int /*mode*/) {}
     // The first pcExit, before the program's exit handlers run: the screen as the program left it.
@@ -64,27 +64,33 @@ void resetMachine();
 // A display that owns the terminal may hold the text and release it at shutdown.
 using OutputSink = std::function<void(std::string_view text)>;
 void setOutputSink(OutputSink sink); // an empty sink restores standard output
+// The last whole line the program printed, without its newline (at most its last 256 bytes).
+std::string_view lastOutputLine();
 
-// A key script: bytes typed ahead and pauses of a number of key-waiting tests.
+// A key script as the keyboard plays it: bytes typed ahead and pauses of a number of
+// key-waiting tests.
 struct KeyStep {
     bool isWait;
     std::uint32_t value; // the byte, or the number of key-waiting tests that report nothing
 };
 using KeyScript = std::vector<KeyStep>;
-// Parses blank-separated tokens; a token starting with "--" starts a comment that runs to the end
-// of its line. On failure gives nullopt and sets badToken.
-std::optional<KeyScript> parseKeyScript(std::string_view text, std::string& badToken);
-// The script's name of a key: a plain byte's (esc, space...) or, extended, the name of the scan
-// code that follows a zero (up, f1...); null when it has none.
-const char* keyScriptName(std::uint8_t byte, bool extended);
-void setKeyScript(KeyScript script);       // replaces any script that has not run out yet
-bool loadKeyScript(std::string_view text); // parse and set; false (nothing set) when bad
+void setKeyScript(KeyScript script); // replaces any script that has not run out yet
 
 // The emulated memory size behind pcMalloc and pcCalloc.
 constexpr std::uint64_t DEFAULT_MEMORY_MIB = 1024;
 constexpr std::uint64_t MAX_MEMORY_MIB = 1048576;
 void setMemorySize(std::uint64_t bytes);
+std::uint64_t memorySize();
 std::uint64_t memoryInUse();
+// The requests the machine refused: those larger than its memory had left (the sum of their
+// sizes, and the memory in use when the last was refused), and whether the host itself had no
+// room for one (its memory limit).
+struct MemoryShortfall {
+    std::uint64_t refusedBytes = 0;
+    std::uint64_t inUseAtLast = 0;
+    bool hostRefused = false;
+};
+const MemoryShortfall& memoryShortfall();
 
 // A capture, recording, screenshot or key log that was asked for could not be written: the
 // program's own status at exit becomes FILE_FAILED_STATUS (a signal's status stays).

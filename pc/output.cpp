@@ -9,7 +9,26 @@
 
 namespace {
 pc::OutputSink outputSink; // empty: standard output
+constexpr std::size_t KEPT_LINE_BYTES = 256;
+std::string currentLine; // the line being printed, up to its last KEPT_LINE_BYTES
+std::string lastLine;
+
+void keepLines(std::string_view text) {
+    for (std::size_t end; (end = text.find('\n')) != std::string_view::npos;) {
+        currentLine.append(text.substr(0, end));
+        lastLine.swap(currentLine);
+        currentLine.clear();
+        text.remove_prefix(end + 1);
+    }
+    currentLine.append(text);
+    if (currentLine.size() > KEPT_LINE_BYTES) {
+        currentLine.erase(0, currentLine.size() - KEPT_LINE_BYTES);
+    }
+    if (lastLine.size() > KEPT_LINE_BYTES) {
+        lastLine.erase(0, lastLine.size() - KEPT_LINE_BYTES);
+    }
 }
+} // namespace
 
 namespace pc {
 
@@ -17,7 +36,12 @@ void setOutputSink(OutputSink sink) {
     outputSink = std::move(sink);
 }
 
+std::string_view lastOutputLine() {
+    return lastLine;
+}
+
 void writeOutput(std::string_view text) {
+    keepLines(text);
     if (outputSink) {
         outputSink(text);
     } else {
@@ -28,6 +52,8 @@ void writeOutput(std::string_view text) {
 void resetOutput() {
     std::fflush(stdout);
     outputSink = nullptr;
+    currentLine.clear();
+    lastLine.clear();
 }
 
 } // namespace pc

@@ -1,6 +1,4 @@
 // The run-time's decimal conversions, independent of the host's locale.
-#include "pc/parse.h"
-
 #include "pc/pc.h"
 
 #include <climits>
@@ -90,28 +88,3 @@ double pcParseFloat(const char* text) {
     std::string number(start, p);
     return strtod_l(number.c_str(), nullptr, cLocale());
 }
-
-namespace pc {
-
-std::optional<std::uint32_t> parseDigits(std::string_view text, std::uint32_t low,
-                                         std::uint32_t high) {
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (!isDigit(c)) {
-            return std::nullopt;
-        }
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > high) {
-            return std::nullopt; // stops before a long number can overflow
-        }
-    }
-    if (value < low) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
-}
-
-} // namespace pc

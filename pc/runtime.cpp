@@ -1,7 +1,8 @@
-// The run-time library's exit handlers, exit and pseudo-random generator.
+// The run-time library's exit handlers, exit, break check and pseudo-random generator.
 #include "pc/pc.h"
 #include "pc/private/pc_parts.h"
 #include "process/background_work.h"
+#include "process/signals.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +31,8 @@ int pcAtExit(void (*handler)()) {
 
 [[noreturn]] void pcExit(int status) {
     process::settleBackgroundWork();
-    if (!pc::exiting()) {
-        pc::markExiting();
+    if (!process::programEnding()) {
+        process::markProgramEnding();
         // Before a handler brings text mode back.
         pc::machineEvents().exitStarting();
     }
@@ -44,12 +45,13 @@ int pcAtExit(void (*handler)()) {
     std::fflush(stdout);
     pc::machineEvents().exitEnding();
     std::fflush(nullptr);
-    std::_Exit(pc::fileFailed() && !pc::endingBySignal() ? pc::FILE_FAILED_STATUS : status);
+    std::_Exit(pc::fileFailed() && process::endingSignal() == 0 ? pc::FILE_FAILED_STATUS : status);
 }
 
 void pcCheckBreak() {
     process::settleBackgroundWork();
     pc::honourSignals();
+    pc::machineEvents().breakCheck();
 }
 
 // The DOS C run-time's linear congruential generator.
@@ -60,6 +62,12 @@ int pcRand() {
 }
 
 namespace pc {
+
+void honourSignals() {
+    if (const int signal = process::endingSignal(); signal != 0 && !process::programEnding()) {
+        pcExit(128 + signal);
+    }
+}
 
 int exitHandlerCount() {
     return runtime.handlerCount;

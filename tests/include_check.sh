@@ -4,7 +4,11 @@
 #  - a file under process/ includes only process/ headers, and one under pc/ only pc/ and
 #    process/ headers (the emulated PC and the process's services know nothing of the host);
 #  - a header in a private/ folder is included only by the files of the folder above it (a
-#    display's private headers by that display's folder alone).
+#    display's private headers by that display's folder alone); the driver's also by the tests
+#    and benchmarks (tests/, bench/), which call its device operations as the rendering library
+#    does;
+#  - outside a display's folder (host/display/NAME/) only its public header (display_NAME.h) is
+#    included, except by the tests, which may include its other headers outside private/.
 # Prints each breach and ends with status 1 when there is one.
 #   tests/include_check.sh [SOURCE_DIR]
 set -euo pipefail
@@ -42,10 +46,27 @@ for file in "${files[@]}"; do
             ;;
         esac
         case "$included" in
+        host/display/*/*)
+            display=${included#host/display/}
+            display=${display%%/*}
+            case "$file" in
+            host/display/"$display"/* | tests/*) ;;
+            *)
+                # host/display/private/ is the shared part's own, checked below.
+                if [ "$display" != private ] &&
+                    [ "$included" != "host/display/$display/display_$display.h" ]; then
+                    breach "$file includes $included: outside host/display/$display/ only display_$display.h"
+                fi
+                ;;
+            esac
+            ;;
+        esac
+        case "$included" in
         */private/*)
             owner=${included%/private/*}
             case "$file" in
             "$owner"/*) ;;
+            tests/* | bench/*) [ "$owner" = vgadriver ] || breach "$file includes $included: private to $owner/" ;;
             *) breach "$file includes $included: private to $owner/" ;;
             esac
             ;;

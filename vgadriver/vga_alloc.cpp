@@ -4,6 +4,7 @@
 #include "pc/pc.h"
 #include "toolkit/palette/wk_palette.h"
 #include "vgadriver/mesa/mesa_binding.h"
+#include "vgadriver/private/vga_operations.h"
 #include "vgadriver/vga.h"
 #include "vgadriver/vga_state.h"
 

@@ -1,6 +1,7 @@
 // Driver context lifecycle and the device operations that only set or report state.
 #include "pc/pc.h"
 #include "vgadriver/mesa/mesa_binding.h"
+#include "vgadriver/private/vga_operations.h"
 #include "vgadriver/vga.h"
 #include "vgadriver/vga_state.h"
 

@@ -1,6 +1,7 @@
 // Fills the library context's device-operation table with the driver's operations.
 #include "vgadriver/mesa/driver_ops.h"
 #include "vgadriver/mesa/mesa_binding.h"
+#include "vgadriver/private/vga_operations.h"
 #include "vgadriver/vga.h"
 
 void vgaInstallOperations(MesaContext* ctx) {

@@ -2,6 +2,7 @@
 // the BackBuffer into mode 13h frame memory, and zeroes the BackBuffer in the same pass.
 #include "pc/pc.h"
 #include "vgadriver/mesa/mesa_binding.h"
+#include "vgadriver/private/vga_operations.h"
 #include "vgadriver/vga.h"
 #include "vgadriver/vga_state.h"
 

@@ -3,6 +3,7 @@
 // The library only passes masked-in pixels that lie inside the buffer, so nothing is clipped.
 #include "pc/pc.h"
 #include "vgadriver/private/vga_alloc.h"
+#include "vgadriver/private/vga_operations.h"
 #include "vgadriver/vga.h"
 #include "vgadriver/vga_state.h"
 

@@ -1,5 +1,7 @@
-// The display in use.
+// The display in use, and the host's keys.
 #include "host/display/display.h"
+
+#include "host/media/key_recording.h"
 
 namespace {
 std::unique_ptr<host::Display> display;
@@ -15,6 +17,32 @@ void setDisplay(std::unique_ptr<Display> newDisplay) {
 
 Display* currentDisplay() {
     return displayShutDown ? nullptr : display.get();
+}
+
+std::optional<HostKey> hostKeyOfFunctionKey(int n) {
+    switch (n) {
+    case 5:
+    case 12:
+        return HostKey::screenshot;
+    case 6:
+    case 9:
+        return HostKey::recording;
+    case 7:
+        return HostKey::fullScreen;
+    case 8:
+    case 11:
+        return HostKey::paletteView;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool actOnCommonHostKey(HostKey key) {
+    if (key == HostKey::recording) {
+        toggleKeyRecording();
+        return true;
+    }
+    return false;
 }
 
 void shutDownDisplay() {

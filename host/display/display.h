@@ -1,7 +1,11 @@
 // A display shows the emulated screen somewhere: a window, the terminal, or none (headless).
 #pragma once
 
+#include "host/settings.h"
+
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace host {
 
@@ -14,7 +18,35 @@ class Display {
     virtual void videoModeChanged(int /*mode*/) {}
     virtual void poll() {}
     virtual void shutdown() {}
+    // While the program works before its first key test: how far it has got, a few times a
+    // second; empty once the work is over.
+    virtual void showProgress(const std::string& /*text*/) {}
+    // Whether it draws on the terminal that standard error may share (which it then holds).
+    virtual bool ownsTerminal() const { return false; }
 };
+
+// What every display's maker is given; each display reads the options that concern it.
+struct DisplayOptions {
+    bool squarePixels = false; // 320x200 as it is, instead of the monitor's 4:3 (320x240)
+    bool integerScale = false; // the window: only whole multiples of the picture, sharp
+    bool fullScreen = false;   // the window: opens in full screen
+    std::optional<TerminalProtocol> terminalProtocol; // the terminal: unset, the best it has
+};
+
+// The host's own keys, which every display gives and the program never sees: F12 (or F5) writes
+// a screenshot, F9 (or F6) starts and stops a recording, F11 (or F8) shows or hides the palette
+// view, Alt+Enter (or F7) switches full screen (where the display has one). Each has a second
+// key because terminal emulators take some for themselves (GNOME Terminal and xfce4-terminal
+// F11, drop-down terminals F12).
+enum class HostKey { screenshot, paletteView, fullScreen, recording };
+
+// The host key function key Fn (1 to 12) gives, in every display; none for a key the program
+// gets.
+std::optional<HostKey> hostKeyOfFunctionKey(int n);
+
+// What a display does for the keys that act alike everywhere (the recording); false for those it
+// must do itself.
+bool actOnCommonHostKey(HostKey key);
 
 void setDisplay(std::unique_ptr<Display> display);
 // The display set with setDisplay, or null when headless or once it has shut down.

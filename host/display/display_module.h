@@ -1,37 +1,52 @@
-// The one entry point of each display module (window.so, terminal.so), which the program loads
-// only when that display is chosen, so that a headless run never loads SDL2, X11, libchafa or
-// GLib. A module calls back into the program's own host and PC code (exported by the program),
-// so there is one copy of every piece of state.
+// The record every display module (window.so, terminal.so, ...) gives through its one entry
+// point, as a video driver's bootstrap table does. The program loads a module only when its
+// display is chosen, so that a headless run never loads SDL2, X11, libchafa or GLib. A module
+// calls back into the program's own host and PC code (exported by the program), so there is one
+// copy of every piece of state.
 #pragma once
 
-#include "host/display/terminal/display_terminal.h"
-#include "host/display/window/display_window.h"
+#include "host/display/display.h"
 
 #include <memory>
 #include <string>
 
 namespace host {
 
-// Raised whenever anything that crosses between the program and a module changes: these
-// records, Display, the options or the makers' contracts.
-constexpr int DISPLAY_MODULE_INTERFACE = 1;
+// Raised whenever anything that crosses between the program and a module changes: this record,
+// Display, DisplayOptions or the maker's contract.
+constexpr int DISPLAY_MODULE_INTERFACE = 3;
 
-// What an entry point returns. interface and version come first in every edition, so that the
-// program can refuse a module of another build before it uses anything else.
-struct WindowModule {
+// The display, or null with a one-line message when it cannot be opened here.
+using DisplayMaker = std::unique_ptr<Display> (*)(const DisplayOptions& options,
+                                                  std::string& message);
+
+// interface and version come first in every edition, so that the program can refuse a module
+// of another build before it uses anything else.
+struct DisplayModule {
     int interface;
     const char* version; // the version of the program the module was built with
-    std::unique_ptr<Display> (*make)(const WindowOptions& options, std::string& message);
+    const char* name;    // the display's name in the list of displays, and its module's file
+    DisplayMaker make;
 };
-struct TerminalModule {
-    int interface;
-    const char* version;
-    std::unique_ptr<Display> (*make)(const TerminalOptions& options, std::string& message);
-};
+
+// The entry point's name, the same in every module.
+constexpr char DISPLAY_MODULE_ENTRY[] = "ripplexDisplayModule";
 
 } // namespace host
 
-extern "C" {
-const host::WindowModule* ripplexWindowModule();
-const host::TerminalModule* ripplexTerminalModule();
-}
+// A display's NAME_module.cpp defines its record with this: the entry point in its module; in
+// builds that link the displays in, a function of the display's own name (RIPPLEX_LINKED_DISPLAY
+// set by host/display/CMakeLists.txt), which displays_linked.cpp lists.
+#define RIPPLEX_DISPLAY_RECORD_NAME2(name) ripplexDisplayModule_##name
+#define RIPPLEX_DISPLAY_RECORD_NAME(name) RIPPLEX_DISPLAY_RECORD_NAME2(name)
+#ifdef RIPPLEX_LINKED_DISPLAY
+#define RIPPLEX_DISPLAY_ENTRY RIPPLEX_DISPLAY_RECORD_NAME(RIPPLEX_LINKED_DISPLAY)
+#else
+#define RIPPLEX_DISPLAY_ENTRY ripplexDisplayModule
+#endif
+#define RIPPLEX_DISPLAY_MODULE(name, maker)                                                        \
+    extern "C" const host::DisplayModule* RIPPLEX_DISPLAY_ENTRY() {                                \
+        static const host::DisplayModule module{host::DISPLAY_MODULE_INTERFACE, RIPPLEX_VERSION,   \
+                                                #name, maker};                                     \
+        return &module;                                                                            \
+    }

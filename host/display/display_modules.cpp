@@ -1,10 +1,11 @@
-// The window and terminal displays loaded from their modules, only when that display is chosen.
-// Modules are looked for in one place only, found from the program's own file: the build
-// tree's module folder beside it, or else the installed one (RIPPLEX_BUILD_MODULE_FOLDER and
-// RIPPLEX_INSTALLED_MODULE_FOLDER, relative to the program's folder, from host/CMakeLists.txt);
-// never through the environment, the search path or the current folder.
+// The displays loaded from their modules, only when that display is chosen. Modules are looked
+// for in one place only, found from the program's own file: the build tree's module folder
+// beside it, or else the installed one (RIPPLEX_BUILD_MODULE_FOLDER and
+// RIPPLEX_INSTALLED_MODULE_FOLDER, relative to the program's folder, from
+// host/display/CMakeLists.txt); never through the environment, the search path or the current
+// folder.
 #include "host/display/display_module.h"
-#include "host/private/displays.h"
+#include "host/display/private/displays.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace host {
 
@@ -171,10 +173,11 @@ void* loadLibrary(const std::string& path, std::string& error) {
     return module;
 }
 
-// The entry's module record when it is of this build: interface and version match.
-template <typename Module>
-const Module* loadModule(const char* file, const char* entry, std::string& error) {
-    const std::string path = modulePath(file, error);
+// The module record of the display named name when it is of this build (interface and
+// version match) and is that display's.
+const DisplayModule* loadModule(const char* name, std::string& error) {
+    const char* entry = DISPLAY_MODULE_ENTRY;
+    const std::string path = modulePath((std::string(name) + ".so").c_str(), error);
     void* library = path.empty() ? nullptr : loadLibrary(path, error);
     if (library == nullptr) {
         return nullptr;
@@ -185,7 +188,7 @@ const Module* loadModule(const char* file, const char* entry, std::string& error
         dlclose(library);
         return nullptr;
     }
-    const Module* module = reinterpret_cast<const Module* (*)()>(found)();
+    const DisplayModule* module = reinterpret_cast<const DisplayModule* (*)()>(found)();
     const char* version = module != nullptr && module->version != nullptr ? module->version : "";
     if (module == nullptr || module->interface != DISPLAY_MODULE_INTERFACE ||
         std::strcmp(version, RIPPLEX_VERSION) != 0) {
@@ -198,26 +201,38 @@ const Module* loadModule(const char* file, const char* entry, std::string& error
         dlclose(library);
         return nullptr;
     }
+    if (module->name == nullptr || std::strcmp(module->name, name) != 0) {
+        error = path + ": the module of another display (" +
+                (module->name != nullptr ? std::string(module->name) : std::string("unnamed")) +
+                ")";
+        dlclose(library);
+        return nullptr;
+    }
+    if (module->make == nullptr) {
+        error = path + ": no maker in its module record";
+        dlclose(library);
+        return nullptr;
+    }
     return module;
 }
 
 } // namespace
 
 // A module, once loaded, stays loaded and is not looked for again.
-WindowMaker windowDisplayMaker(std::string& error) {
-    static const WindowModule* module = nullptr;
-    if (module == nullptr) {
-        module = loadModule<WindowModule>("window.so", "ripplexWindowModule", error);
+const DisplayModule* displayModule(const char* name, std::string& error) {
+    static std::vector<const DisplayModule*> loaded(DISPLAY_COUNT);
+    std::size_t slot = 0;
+    while (slot < DISPLAY_COUNT && std::strcmp(DISPLAYS[slot].name, name) != 0) {
+        ++slot;
     }
-    return module != nullptr ? module->make : nullptr;
-}
-
-TerminalMaker terminalDisplayMaker(std::string& error) {
-    static const TerminalModule* module = nullptr;
-    if (module == nullptr) {
-        module = loadModule<TerminalModule>("terminal.so", "ripplexTerminalModule", error);
+    if (slot >= DISPLAY_COUNT) {
+        error = std::string("no ") + name + " display in this build";
+        return nullptr;
     }
-    return module != nullptr ? module->make : nullptr;
+    if (loaded[slot] == nullptr) {
+        loaded[slot] = loadModule(name, error);
+    }
+    return loaded[slot];
 }
 
 } // namespace host

@@ -1,30 +1,37 @@
 // The displays this build offers.
-#include "host/private/displays.h"
+#include "host/display/displays.h"
 
-#include "host/display/window/window_drivers.h"
+#include "host/display/private/displays.h"
+#include "host/display/terminal/display_terminal.h"
+#include "host/display/window/display_window.h"
 #include "host/terminal_text.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace host {
 
+const DisplayEntry DISPLAYS[] = {
+    {DisplayKind::window, "window", windowDisplayMayBeInReach},
+    {DisplayKind::terminal, "terminal", terminalDisplayReachable},
+};
+const std::size_t DISPLAY_COUNT = std::size(DISPLAYS);
+
 namespace {
 
-// The display from the maker that find gives: null with a one-line message when its module
-// cannot be loaded (moduleFailed) or the display cannot be opened.
-template <typename Maker, typename Options>
-std::unique_ptr<Display> openFrom(Maker (*find)(std::string&), const char* name,
-                                  const Options& options, std::string& message,
-                                  bool& moduleFailed) {
+// The display from its module's maker: null with a one-line message when its module cannot be
+// loaded (moduleFailed) or the display cannot be opened.
+std::unique_ptr<Display> openFrom(const DisplayEntry& entry, const DisplayOptions& options,
+                                  std::string& message, bool& moduleFailed) {
     std::string error;
-    const Maker make = find(error);
-    moduleFailed = make == nullptr;
+    const DisplayModule* module = displayModule(entry.name, error);
+    moduleFailed = module == nullptr;
     if (moduleFailed) {
-        message =
-            std::string("cannot load the ") + name + " display (" + escapeForTerminal(error) + ")";
+        message = std::string("cannot load the ") + entry.name + " display (" +
+                  escapeForTerminal(error) + ")";
         return nullptr;
     }
-    return make(options, message);
+    return module->make(options, message);
 }
 
 } // namespace
@@ -32,44 +39,42 @@ std::unique_ptr<Display> openFrom(Maker (*find)(std::string&), const char* name,
 bool openDisplay(const Settings& settings, std::unique_ptr<Display>& display,
                  std::string& message) {
     display = nullptr;
-    WindowOptions options;
+    DisplayOptions options;
     options.squarePixels = settings.squarePixels;
     options.integerScale = settings.integerScale;
-    const TerminalOptions terminal{settings.terminalProtocol, settings.squarePixels};
+    options.fullScreen = settings.fullScreen;
+    options.terminalProtocol = settings.terminalProtocol;
     bool moduleFailed = false;
-    switch (settings.display) {
-    case DisplayKind::none:
+    if (settings.display == DisplayKind::none) {
         return true;
-    case DisplayKind::automatic:
-        // The window's module only where a graphical display may be in reach. A module that
-        // cannot be loaded is a broken installation: said, then passed over as a display that
-        // cannot be opened here.
-        if (windowDisplayMayBeInReach()) {
-            display = openFrom(windowDisplayMaker, "window", options, message, moduleFailed);
+    }
+    if (settings.display == DisplayKind::automatic) {
+        // A module only where its display may be in reach. A module that cannot be loaded is a
+        // broken installation: said, then passed over as a display that cannot be opened here.
+        for (const DisplayEntry& entry : DISPLAYS) {
+            if (!entry.reachable()) {
+                continue;
+            }
+            display = openFrom(entry, options, message, moduleFailed);
             if (moduleFailed) {
                 std::fprintf(stderr, "ripplex: %s\n", message.c_str());
             }
-        }
-        if (!display && terminalDisplayReachable()) {
-            display = openFrom(terminalDisplayMaker, "terminal", terminal, message, moduleFailed);
-            if (moduleFailed) {
-                std::fprintf(stderr, "ripplex: %s\n", message.c_str());
+            if (display) {
+                break;
             }
         }
         message.clear();
-        return true; // headless when neither can be had
-    case DisplayKind::window:
-        display = openFrom(windowDisplayMaker, "window", options, message, moduleFailed);
-        if (moduleFailed) {
-            message = "ripplex: RIPPLEX_DISPLAY=\"window\": " + message;
+        return true; // headless when none can be had
+    }
+    for (const DisplayEntry& entry : DISPLAYS) {
+        if (entry.kind == settings.display) {
+            display = openFrom(entry, options, message, moduleFailed);
+            if (moduleFailed) {
+                message =
+                    std::string("ripplex: RIPPLEX_DISPLAY=\"") + entry.name + "\": " + message;
+            }
+            return display != nullptr;
         }
-        return display != nullptr;
-    case DisplayKind::terminal:
-        display = openFrom(terminalDisplayMaker, "terminal", terminal, message, moduleFailed);
-        if (moduleFailed) {
-            message = "ripplex: RIPPLEX_DISPLAY=\"terminal\": " + message;
-        }
-        return display != nullptr;
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #include "host/key_script/key_log.h"
 
+#include "host/key_script/key_script.h"
 #include "host/private/write_whole.h"
 #include "host/terminal_text.h"
 #include "pc/machine.h"
@@ -67,13 +68,13 @@ std::string keyScriptOf(const std::vector<LoggedKey>& keys, std::uint64_t traili
         // A scan code read with no test reporting nothing since its zero arrived with it.
         if (byte == 0 && i + 1 < keys.size() && keys[i + 1].quietTests == 0) {
             const std::uint8_t code = keys[++i].byte;
-            if (const char* name = pc::keyScriptName(code, true)) {
+            if (const char* name = keyScriptName(code, true)) {
                 token(name);
             } else {
                 token("#0");
                 token('#' + std::to_string(code));
             }
-        } else if (const char* name = pc::keyScriptName(byte, false)) {
+        } else if (const char* name = keyScriptName(byte, false)) {
             token(name);
         } else if (byte > 32 && byte < 127) {
             token(std::string(1, static_cast<char>(byte)));

@@ -1,9 +1,11 @@
 #include "host/media/screenshot.h"
 
+#include "host/media/pictures_folder.h"
 #include "host/media/png_write.h"
+#include "host/terminal_text.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "pc/signals.h"
+#include "process/signals.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,7 +16,7 @@
 
 namespace {
 bool aspectOn = false;
-constexpr int MAX_SCREENSHOTS = 9999;
+host::SavedNotice lastSaved;
 } // namespace
 
 namespace host {
@@ -47,71 +49,45 @@ bool writeScreenImage(const std::string& path, std::string& reason) {
                            expandPalette(pc::dacTable()), reason);
 }
 
-namespace {
-
-// Moves the picture at staging to the first free number. Staging is gone afterwards.
-bool moveToFreeNumber(const char* staging, std::string& name, std::string& reason) {
-    for (int number = 1; number <= MAX_SCREENSHOTS; ++number) {
-        char candidate[32];
-        std::snprintf(candidate, sizeof candidate, "ripplex-%04d.png", number);
-        if (link(staging, candidate) == 0) {
-            unlink(staging);
-            name = candidate;
-            return true;
-        }
-        if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) {
-            // No hard links here: reserve the number, then move the picture onto it.
-            int reserved = open(candidate, O_WRONLY | O_CREAT | O_EXCL, 0666);
-            if (reserved >= 0) {
-                close(reserved);
-                if (std::rename(staging, candidate) == 0) {
-                    name = candidate;
-                    return true;
-                }
-                reason = std::strerror(errno);
-                unlink(candidate);
-                unlink(staging);
-                return false;
-            }
-        }
-        if (errno != EEXIST) {
-            reason = std::strerror(errno);
-            unlink(staging);
-            return false;
-        }
-    }
-    unlink(staging);
-    reason = "ripplex-0001.png to ripplex-9999.png are all taken";
-    return false;
-}
-
-} // namespace
-
 bool writeScreenshot(std::string& name, std::string& reason) {
+    std::string folder;
+    if (!openPicturesFolder(folder, reason)) {
+        return false;
+    }
     // The picture is written under a name of its own first and then linked to the first free
     // number: link never replaces a file, so a number taken meanwhile is simply skipped.
-    char staging[] = ".ripplex-screenshot-XXXXXX";
-    int fd = mkstemp(staging);
+    std::string staging = folder + "/.ripplex-screenshot-XXXXXX";
+    int fd = mkstemp(staging.data());
     if (fd < 0) {
         reason = std::strerror(errno);
         return false;
     }
     close(fd);
-    pc::pushKillCleanup(staging);
+    process::pushKillCleanup(staging.c_str());
     bool written = writeScreenImage(staging, reason);
     if (written) {
-        written = moveToFreeNumber(staging, name, reason);
+        written = moveToFreeNumber(staging, folder, ".png", name, reason);
     } else {
-        unlink(staging);
+        unlink(staging.c_str());
     }
-    pc::popKillCleanup();
+    process::popKillCleanup();
     return written;
+}
+
+void noteSaved(const std::string& what) {
+    lastSaved.text = what;
+    ++lastSaved.serial;
+    std::fprintf(stderr, "ripplex: %s\n", escapeForTerminal(what).c_str());
+}
+
+const SavedNotice& savedNotice() {
+    return lastSaved;
 }
 
 void takeScreenshot() {
     std::string name, reason;
     if (writeScreenshot(name, reason)) {
-        std::fprintf(stderr, "ripplex: screenshot %s\n", name.c_str());
+        noteSaved("screenshot " + name);
     } else {
         pc::noteFileFailure();
         std::fprintf(stderr, "ripplex: cannot write screenshot: %s\n", reason.c_str());

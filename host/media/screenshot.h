@@ -2,6 +2,7 @@
 // through the DAC, optionally stretched to the 4:3 shape of the monitor.
 #pragma once
 
+#include "host/screen_geometry.h"
 #include "pc/pc.h"
 
 #include <cstdint>
@@ -9,8 +10,6 @@
 #include <vector>
 
 namespace host {
-
-constexpr int ASPECT_HEIGHT = PC_SCREEN_WIDTH * 3 / 4; // 320x200 shown as 320x240, 4:3
 
 // Stretch captures, screenshots and the recording to 320x240 by repeating rows.
 void setAspectCorrection(bool on);
@@ -32,12 +31,21 @@ ScreenImage screenImage(bool aspect);
 // The screen as an indexed PNG at path, as the aspect setting asks.
 bool writeScreenImage(const std::string& path, std::string& reason);
 
-// Writes the screen to the next free ripplex-NNNN.png in the working folder, never over an
-// existing file. Gives the name written, or false with the reason.
+// Writes the screen to the next free ripplex-NNNN.png in the pictures folder (made when first
+// needed), never over an existing file. Gives the path written, or false with the reason.
 bool writeScreenshot(std::string& name, std::string& reason);
 
 // Writes a screenshot as a display's key asks and reports on standard error the name written
 // or why nothing was.
 void takeScreenshot();
+
+// What was saved last by a key ("screenshot <path>", "recording <path>"), for the displays to
+// show for a moment; serial counts the notices. noteSaved also writes it on standard error.
+struct SavedNotice {
+    std::string text;
+    std::uint64_t serial = 0;
+};
+void noteSaved(const std::string& what);
+const SavedNotice& savedNotice();
 
 } // namespace host

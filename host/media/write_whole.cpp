@@ -1,6 +1,6 @@
 #include "host/private/write_whole.h"
 
-#include "pc/signals.h"
+#include "process/signals.h"
 
 #include <cerrno>
 #include <chrono>
@@ -160,13 +160,13 @@ bool writeFile(const Target& target, const host::FileFiller& fill, std::string& 
         return failWith(error, reason);
     }
     const std::string cleanup = target.folder + "/" + temporary;
-    pc::pushKillCleanup(cleanup.c_str());
+    process::pushKillCleanup(cleanup.c_str());
     auto fail = [&](int error) {
         if (error != 0) {
             reason = std::strerror(error);
         }
         unlinkat(folder, temporary.c_str(), 0);
-        pc::popKillCleanup();
+        process::popKillCleanup();
         close(folder);
         return false;
     };
@@ -191,7 +191,7 @@ bool writeFile(const Target& target, const host::FileFiller& fill, std::string& 
     if (renameat(folder, temporary.c_str(), folder, target.name.c_str()) != 0) {
         return fail(errno);
     }
-    pc::popKillCleanup();
+    process::popKillCleanup();
     close(folder);
     return true;
 }

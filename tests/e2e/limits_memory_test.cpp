@@ -166,9 +166,13 @@ TEST_F(LimitsMemory, AMeshBeyondTheLimitIsTheProgramsOwnOutOfMemory) {
             continue;
         }
         EXPECT_EQ(*run.status, 1) << label << ": " << run.err;
-        EXPECT_EQ(run.err, "") << label;
         const std::string outOfMemory =
             "Out of memory " + std::to_string(frames * 244824LL) + ".\n";
+        // Refused by the system's limit, not the machine's memory: the hint says so.
+        EXPECT_EQ(run.err, run.out.empty() ? ""
+                                           : "ripplex: the system's memory limit (ulimit -v "
+                                             "or -d) left too little for this run\n")
+            << label;
         EXPECT_TRUE(run.out.empty() || run.out == outOfMemory) << label << ": " << run.out;
         refused = refused || run.out == outOfMemory;
     }

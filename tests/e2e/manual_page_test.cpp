@@ -1,5 +1,8 @@
-// The manual page and the README describe the same command line, keys and settings: the names
-// and the defaults of their tables and entries agree.
+// The manual page (and the settings reference) describe the command line, keys and settings of
+// the program's own tables (those --help prints): the names and the defaults agree.
+#include "host/help.h"
+#include "host/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,11 +38,6 @@ std::string trim(const std::string& text) {
     const std::size_t first = text.find_first_not_of(' ');
     const std::size_t last = text.find_last_not_of(' ');
     return first == std::string::npos ? "" : text.substr(first, last - first + 1);
-}
-
-// Markdown cell text as plain text: no code marks.
-std::string plainMarkdown(const std::string& cell) {
-    return trim(replaceAll(cell, "`", ""));
 }
 
 // Roff text as plain text: no font changes or escapes of the page's own.
@@ -90,25 +88,27 @@ std::string lineText(const std::string& line) {
     return plainRoff(text);
 }
 
-// The rows of the README table under the heading: first cell -> the cell in column `column`.
-std::map<std::string, std::string> readmeTable(const std::string& heading, std::size_t column) {
+// The rows of the table under "## heading" in a Markdown file: first cell -> the cell in
+// `column`, without code marks or a note in brackets after it.
+std::map<std::string, std::string> markdownTable(const fs::path& file, const std::string& heading,
+                                                 std::size_t column) {
     std::map<std::string, std::string> rows;
     bool inSection = false;
-    for (const std::string& line : readLines(SOURCE_ROOT / "README.md")) {
+    for (const std::string& line : readLines(file)) {
         if (line.rfind("## ", 0) == 0) {
             inSection = line == "## " + heading;
             continue;
         }
-        if (!inSection || line.rfind("| ", 0) != 0) {
+        if (!inSection || line.rfind("| ", 0) != 0 || line.find("---") != std::string::npos) {
             continue;
         }
         std::vector<std::string> cells;
         std::stringstream row(line.substr(1));
         for (std::string cell; std::getline(row, cell, '|');) {
-            cells.push_back(plainMarkdown(cell));
+            cell = trim(replaceAll(cell, "`", ""));
+            cells.push_back(trim(cell.substr(0, cell.find(" ("))));
         }
-        if (cells.size() > column && cells[0] != "option" && cells[0] != "key" &&
-            cells[0] != "name" && cells[0].find("---") == std::string::npos) {
+        if (cells.size() > column && cells[0] != "name") {
             rows[cells[0]] = cells[column];
         }
     }
@@ -156,27 +156,47 @@ std::vector<std::string> names(const std::map<std::string, std::string>& table) 
     return found;
 }
 
-TEST(ManualPage, SettingsAgreeWithTheReadme) {
-    const auto readme = readmeTable("Settings", 2);
+// Name -> default of the program's own table.
+template <typename Rows, typename Name, typename Fallback>
+std::map<std::string, std::string> tableOf(const Rows& rows, Name name, Fallback fallback) {
+    std::map<std::string, std::string> table;
+    for (const auto& row : rows) {
+        table[name(row)] = std::string(fallback(row));
+    }
+    return table;
+}
+
+// The manual page and the settings reference (docs/SETTINGS.md) against the code's table.
+TEST(ManualPage, SettingsAgreeWithTheSettingsTable) {
+    const auto settings = tableOf(
+        host::settingsTable(),
+        [](const host::SettingEntry& entry) { return host::environmentName(entry.name); },
+        [](const host::SettingEntry& entry) { return entry.fallback; });
     const auto manual = manualEntries("ENVIRONMENT");
-    ASSERT_GE(readme.size(), 10u);
-    EXPECT_EQ(names(manual), names(readme));
-    for (const auto& [name, fallback] : readme) {
+    const auto reference = markdownTable(SOURCE_ROOT / "docs/SETTINGS.md", "Settings", 2);
+    ASSERT_GE(settings.size(), 12u);
+    EXPECT_EQ(names(manual), names(settings));
+    EXPECT_EQ(names(reference), names(settings));
+    for (const auto& [name, fallback] : settings) {
         EXPECT_EQ(manual.count(name) ? manual.at(name) : "(missing)", fallback) << name;
+        EXPECT_EQ(reference.count(name) ? reference.at(name) : "(missing)", fallback) << name;
     }
 }
 
-TEST(ManualPage, OptionsAndKeysAgreeWithTheReadme) {
-    const auto options = readmeTable("Command line", 2);
+TEST(ManualPage, OptionsAndKeysAgreeWithTheHelp) {
+    const auto options = tableOf(
+        host::commandLineOptions(), [](const host::HelpRow& row) { return std::string(row.name); },
+        [](const host::HelpRow& row) { return row.fallback; });
     const auto manualOptions = manualEntries("OPTIONS");
     ASSERT_GE(options.size(), 7u);
+    EXPECT_EQ(names(manualOptions), names(options));
     for (const auto& [option, fallback] : options) {
-        // The README gives an option's value as text ("-grid X Y"): the manual, the same.
-        ASSERT_EQ(manualOptions.count(option), 1u) << option;
-        EXPECT_EQ(manualOptions.at(option), fallback) << option;
+        EXPECT_EQ(manualOptions.count(option) ? manualOptions.at(option) : "(missing)", fallback)
+            << option;
     }
-    EXPECT_EQ(manualOptions.size(), options.size());
-    const auto keys = readmeTable("Keys", 1);
+    const auto keys = tableOf(
+        host::programKeys(), [](const host::HelpRow& row) { return std::string(row.name); },
+        [](const host::HelpRow& row) { return row.fallback; });
     ASSERT_GE(keys.size(), 8u);
     EXPECT_EQ(names(manualEntries("KEYS")), names(keys));
 }

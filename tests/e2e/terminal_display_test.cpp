@@ -238,6 +238,14 @@ TEST_F(TerminalDisplay, ShowsThePictureAndTakesKeys) {
 
     ASSERT_EQ(tmux->sendKeys("F12"), 0); // a screenshot of the picture shown
     ASSERT_TRUE(awaitFile("ripplex-0001.png", 10s, false).has_value());
+    // Its name on the status row for a moment, over the picture.
+    const std::string saved = "screenshot " + folder + "/ripplex-0001.png";
+    bool onStatusRow = false;
+    for (int i = 0; i < 40 && !onStatusRow; ++i) {
+        onStatusRow = tmux->capture().find(saved) != std::string::npos;
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(onStatusRow);
     IndexedPng png;
     std::string why;
     ASSERT_TRUE(readIndexedPng(folder + "/ripplex-0001.png", png, why)) << why;
@@ -259,7 +267,8 @@ TEST_F(TerminalDisplay, ShowsThePictureAndTakesKeys) {
     expectSettingsRestored();
     std::string text = tmux->capture();
     EXPECT_EQ(text.find("48;2;"), std::string::npos); // the text screen is back
-    EXPECT_NE(text.find("ripplex: screenshot ripplex-0001.png"), std::string::npos) << text;
+    EXPECT_NE(text.find("ripplex: screenshot " + folder + "/ripplex-0001.png"), std::string::npos)
+        << text;
 }
 
 TEST_F(TerminalDisplay, OutputWhileThePictureIsUpIsPrintedAfterwards) {

@@ -5,12 +5,15 @@
 #include "tests/e2e/window_xvfb.h"
 #include "tests/support/gif_read.h"
 #include "tests/support/png_read.h"
+#include "tests/support/progress_text.h"
 #include "tests/support/ripplex_run.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -100,7 +103,8 @@ TEST_F(WindowDisplay, ShowsTheHeadlessPictureTakesTypedKeysAndClosesLikeEsc) {
     EXPECT_TRUE(rgbOf(png) == unlit);
     ASSERT_TRUE(readIndexedPng(folder + "/ripplex-0001.png", png, why)) << why;
     EXPECT_TRUE(rgbOf(png) == paused);
-    EXPECT_EQ(ripplex::readWhole(folder + "/stderr.txt"), "ripplex: screenshot ripplex-0001.png\n");
+    EXPECT_EQ(ripplex::readWhole(folder + "/stderr.txt"),
+              "ripplex: screenshot " + folder + "/ripplex-0001.png\n");
     // The recording holds both pictures, the unlit one last.
     GifMovie movie;
     ASSERT_TRUE(readGif(folder + "/window.gif", movie, why)) << why;
@@ -111,6 +115,88 @@ TEST_F(WindowDisplay, ShowsTheHeadlessPictureTakesTypedKeysAndClosesLikeEsc) {
         pausedRecorded = pausedRecorded || frame.rgb == paused;
     }
     EXPECT_TRUE(pausedRecorded);
+}
+
+// The screenshot and recording keys (and their second keys) with HOME in a scratch folder: the
+// files go to its pictures folder, made when first needed, none to the working folder; the name
+// saved shows in the window's title for a moment.
+TEST_F(WindowDisplay, ScreenshotsAndRecordingsByKeyGoToThePicturesFolder) {
+    const std::string home = folder + "/home";
+    const std::string pictures = home + "/Pictures/Ripplex";
+    std::filesystem::create_directories(home);
+    const auto paused = headlessPicture("+3 space +20 esc");
+    WindowSession::launch({RIPPLEX_BINARY}, {"HOME=" + home, "RIPPLEX_KEYS=+3 space"});
+    EXPECT_EQ(awaitPicture(paused), 0);
+    auto awaitFile = [](const std::string& path) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+        }
+        return std::filesystem::exists(path);
+    };
+    type("F12");
+    ASSERT_TRUE(awaitFile(pictures + "/ripplex-0001.png"));
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (title() == "Ripplex" && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(title(), "Ripplex: screenshot " + pictures + "/ripplex-0001.png");
+    type("F9"); // recording, while the animation runs again
+    type("space");
+    std::this_thread::sleep_for(500ms);
+    type("F6"); // the second key stops it
+    ASSERT_TRUE(awaitFile(pictures + "/ripplex-0001.gif"));
+    type("F5");
+    ASSERT_TRUE(awaitFile(pictures + "/ripplex-0002.png"));
+    type("Escape");
+    ASSERT_EQ(awaitExit(), std::optional<int>(1));
+
+    IndexedPng png;
+    std::string why;
+    ASSERT_TRUE(readIndexedPng(pictures + "/ripplex-0001.png", png, why)) << why;
+    EXPECT_TRUE(rgbOf(png) == paused);
+    GifMovie movie;
+    ASSERT_TRUE(readGif(pictures + "/ripplex-0001.gif", movie, why)) << why;
+    EXPECT_GE(movie.frames.size(), 2u); // the animation moved while it was recorded
+    std::set<std::string> inPictures, inWorkingFolder;
+    for (const auto& entry : std::filesystem::directory_iterator(pictures)) {
+        inPictures.insert(entry.path().filename().string());
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        inWorkingFolder.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(inPictures,
+              (std::set<std::string>{"ripplex-0001.gif", "ripplex-0001.png", "ripplex-0002.png"}));
+    EXPECT_EQ(inWorkingFolder, (std::set<std::string>{"home", "stderr.txt", "stdout.txt", "xvfb"}));
+    EXPECT_EQ(ripplex::readWhole(folder + "/stderr.txt"),
+              "ripplex: screenshot " + pictures + "/ripplex-0001.png\n" +
+                  "ripplex: recording (the key again stops it)\n" + "ripplex: recording " +
+                  pictures + "/ripplex-0001.gif\n" + "ripplex: screenshot " + pictures +
+                  "/ripplex-0002.png\n");
+}
+
+// A start-up of more than a second (a large mesh) shows how far it has got in the window's
+// title, which is the plain one again once the animation runs.
+TEST_F(WindowDisplay, ALongStartShowsHowFarItHasGotInTheTitle) {
+    WindowSession::launch({RIPPLEX_BINARY, "-grid", "250", "250", "-frames", "500"},
+                          {"RIPPLEX_MEMORY=2048"});
+    std::string progress;
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (progress.empty() && std::chrono::steady_clock::now() < deadline) {
+        const std::string now = title();
+        if (now.rfind("Ripplex: working: ", 0) == 0) {
+            progress = now;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_GE(ripplex::progressShare(std::string_view(progress).substr(9)), 0) << progress;
+    deadline = std::chrono::steady_clock::now() + 60s;
+    while (title() != "Ripplex" && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(title(), "Ripplex");
+    type("Escape");
+    EXPECT_EQ(awaitExit(), std::optional<int>(1));
 }
 
 TEST_F(WindowDisplay, EscTypedInTheWindowEndsWithStatusOne) {

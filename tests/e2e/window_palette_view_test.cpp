@@ -134,8 +134,38 @@ TEST_F(WindowPaletteView, ShowsTheDacMarksTheEntriesInUseAndHidesWithoutATrace) 
     std::optional<int> status = awaitExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 1);
-    EXPECT_EQ(ripplex::readWhole(folder + "/stderr.txt"),
-              "ripplex: screenshot ripplex-0001.png and ripplex-0001-view.png\n");
+    EXPECT_EQ(ripplex::readWhole(folder + "/stderr.txt"), "ripplex: screenshot " + folder +
+                                                              "/ripplex-0001.png and " + folder +
+                                                              "/ripplex-0001-view.png\n");
+}
+
+// On a screen too narrow for the window and the view side by side, the window grows only to the
+// screen's edge and the view takes the rest of its room from the picture.
+class WindowPaletteViewSmallScreen : public ripplex::WindowSession {
+  public:
+    WindowPaletteViewSmallScreen() { screen = "1280x1024x24"; }
+};
+
+TEST_F(WindowPaletteViewSmallScreen, TheWindowNeverGrowsPastTheScreen) {
+    start({}, {"RIPPLEX_KEYS=+5 space"});
+    const WindowPicture plain = lookUntil([](const WindowPicture&) { return true; });
+    ASSERT_EQ(plain.width, 960); // three times the screen
+    type("F11");
+    const WindowPicture shown =
+        lookUntil([&](const WindowPicture& picture) { return picture.width != plain.width; });
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(xvfb->x(), window, &attributes));
+    EXPECT_GT(shown.width, plain.width) << "the window did not grow";
+    EXPECT_GE(attributes.x, 0);
+    EXPECT_LE(attributes.x + attributes.width, 1280);
+    // The view is drawn whole within the window.
+    const host::ViewPlace place = host::placePaletteView(shown.width, shown.height);
+    EXPECT_GE(place.x, 0);
+    EXPECT_LE(place.x + host::PALETTE_VIEW_WIDTH * place.scale, shown.width);
+    type("F8"); // the second key hides it again
+    const WindowPicture hidden =
+        lookUntil([&](const WindowPicture& picture) { return picture.width == plain.width; });
+    EXPECT_EQ(hidden.width, plain.width);
 }
 
 } // namespace

@@ -48,13 +48,14 @@ inline int screenDifferences(const WindowPicture& window, int areaWidth,
 
 class WindowSession : public ::testing::Test {
   protected:
+    // The X server's screen: by default room for the window with the palette view beside it.
+    std::string screen = "1920x1080x24";
     void SetUp() override {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "ripplex-window-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder = pattern;
-        // Room for the window with the palette view beside it.
-        xvfb = std::make_unique<Xvfb>(folder, "1920x1080x24");
+        xvfb = std::make_unique<Xvfb>(folder, screen);
         if (!xvfb->running()) {
             toolUnavailable("Xvfb cannot be started here");
         }
@@ -128,6 +129,17 @@ class WindowSession : public ::testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return picture;
+    }
+
+    // The window's title (what the desktop shows).
+    std::string title() {
+        char* name = nullptr;
+        std::string text;
+        if (XFetchName(xvfb->x(), window, &name) && name != nullptr) {
+            text = name;
+            XFree(name);
+        }
+        return text;
     }
 
     std::optional<int> awaitExit(std::chrono::milliseconds limit = std::chrono::seconds(20)) {

@@ -1,6 +1,7 @@
 // The key-script parser (RIPPLEX_KEYS) on arbitrary text. A script it accepts has bytes of at
 // most 255 and pauses of at most 10^9, at most two steps a token, and parses the same from its
 // tokens outside comments joined by single blanks; a script it refuses names one of those tokens.
+#include "host/key_script/key_script.h"
 #include "pc/machine.h"
 
 #include <cstddef>
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::vector<std::string> tokens = tokensOf(text);
     std::string badToken;
-    const std::optional<pc::KeyScript> script = pc::parseKeyScript(text, badToken);
+    const std::optional<pc::KeyScript> script = host::parseKeyScript(text, badToken);
     if (!script) {
         bool named = false;
         for (const std::string& token : tokens) {
@@ -92,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         joined += token + " ";
     }
     std::string ignored;
-    const std::optional<pc::KeyScript> again = pc::parseKeyScript(joined, ignored);
+    const std::optional<pc::KeyScript> again = host::parseKeyScript(joined, ignored);
     if (!again || !sameScript(*script, *again)) {
         fail("the same tokens parse differently");
     }

@@ -19,7 +19,8 @@ namespace {
 const char* const NAMES[] = {"RIPPLEX_DISPLAY",       "RIPPLEX_KEYS",     "RIPPLEX_CAPTURE",
                              "RIPPLEX_MEMORY",        "RIPPLEX_FPS",      "RIPPLEX_RECORD",
                              "RIPPLEX_RECORD_FRAMES", "RIPPLEX_ASPECT",   "RIPPLEX_PIXELS",
-                             "RIPPLEX_SCALE",         "RIPPLEX_TERMINAL", "RIPPLEX_KEYLOG"};
+                             "RIPPLEX_SCALE",         "RIPPLEX_TERMINAL", "RIPPLEX_KEYLOG",
+                             "RIPPLEX_FULLSCREEN",    "RIPPLEX_PICTURES"};
 constexpr std::size_t NAME_COUNT = sizeof NAMES / sizeof NAMES[0];
 
 [[noreturn]] void fail(const char* what, const std::string& message) {

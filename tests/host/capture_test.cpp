@@ -4,7 +4,7 @@
 #include "host/media/screenshot.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "pc/signals.h"
+#include "process/signals.h"
 #include "tests/support/fd_drain.h"
 #include "tests/support/png_read.h"
 #include "tests/support/scratch_dir.h"
@@ -393,7 +393,7 @@ TEST_F(Capture, FailureAtExitIsOneLineAndGivesStatus3ButASignalKeepsItsOwn) {
         {
             pcSetVideoMode(PC_MODE_13H);
             host::setCapturePath(path);
-            pc::installSignalHandlers();
+            process::installSignalHandlers();
             std::raise(SIGTERM);
             pcCheckBreak();
         },

@@ -1,6 +1,7 @@
 #include "host/display/palette_view.h"
 #include "host/display/terminal/display_terminal.h"
 #include "host/display/window/display_window.h"
+#include "host/display/window/picture_place.h"
 #include "host/display/window/window_paint.h"
 #include "host/display/window/window_scale.h"
 #include "pc/pc.h"

@@ -1,3 +1,4 @@
+#include "host/media/pictures_folder.h"
 #include "host/media/screenshot.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
@@ -17,6 +18,7 @@ class Screenshot : public ::testing::Test {
         pc::resetMachine();
         previous = std::filesystem::current_path();
         std::filesystem::current_path(dir.path());
+        host::setPicturesFolder(dir.path().string());
         pcSetVideoMode(PC_MODE_13H);
         for (std::size_t i = 0; i < PC_FRAME_BYTES; ++i) {
             pcFrameMemory()[i] = static_cast<std::uint8_t>(i / 320);
@@ -24,6 +26,7 @@ class Screenshot : public ::testing::Test {
     }
     void TearDown() override {
         std::filesystem::current_path(previous);
+        host::setPicturesFolder("");
         pc::resetMachine();
     }
     ScratchDir dir;
@@ -35,9 +38,9 @@ TEST_F(Screenshot, TakesTheNextFreeNumberAndNeverOverwrites) {
     std::ofstream(dir.file("ripplex-0003.png")) << "mine too";
     std::string name, reason;
     ASSERT_TRUE(host::writeScreenshot(name, reason)) << reason;
-    EXPECT_EQ(name, "ripplex-0002.png");
+    EXPECT_EQ(name, dir.file("ripplex-0002.png"));
     ASSERT_TRUE(host::writeScreenshot(name, reason)) << reason;
-    EXPECT_EQ(name, "ripplex-0004.png");
+    EXPECT_EQ(name, dir.file("ripplex-0004.png"));
     EXPECT_EQ(dir.names(), (std::set<std::string>{"ripplex-0001.png", "ripplex-0002.png",
                                                   "ripplex-0003.png", "ripplex-0004.png"}));
     std::ifstream mine(dir.file("ripplex-0001.png"));
@@ -58,17 +61,16 @@ TEST_F(Screenshot, AspectCorrectionGivesThe4To3Picture) {
     std::string name, reason;
     ASSERT_TRUE(host::writeScreenshot(name, reason)) << reason;
     IndexedPng png;
-    ASSERT_TRUE(readIndexedPng(dir.file(name), png, reason)) << reason;
+    ASSERT_TRUE(readIndexedPng(name, png, reason)) << reason;
     EXPECT_EQ(png.height, 240);
     EXPECT_EQ(png.indices[1 * 320], 0);
     EXPECT_EQ(png.indices[239 * 320], 199);
 }
 
 TEST_F(Screenshot, AFolderThatCannotBeWrittenGivesTheReasonAndStatus3) {
-    std::filesystem::current_path(previous);
-    std::filesystem::create_directory(dir.path() / "gone");
-    std::filesystem::current_path(dir.path() / "gone");
-    std::filesystem::remove(dir.path() / "gone");
+    // A file where the folder would be made.
+    std::ofstream(dir.file("taken")) << "a file";
+    host::setPicturesFolder(dir.file("taken") + "/Ripplex");
     std::string name, reason;
     EXPECT_FALSE(host::writeScreenshot(name, reason));
     EXPECT_FALSE(reason.empty());

@@ -2,6 +2,7 @@
 // same key-waiting tests as the session it was logged from.
 #include "host/display/display.h"
 #include "host/key_script/key_log.h"
+#include "host/key_script/key_script.h"
 #include "host/pacing.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
@@ -42,7 +43,7 @@ TEST(KeyLog, ScriptNamesKeysJoinsTypeAheadAndSplitsLongPauses) {
     for (const FormCase& c : cases) {
         EXPECT_EQ(host::keyScriptOf(c.keys, c.trailing), c.script);
         std::string bad;
-        EXPECT_TRUE(pc::parseKeyScript(c.script, bad).has_value()) << c.script << bad;
+        EXPECT_TRUE(host::parseKeyScript(c.script, bad).has_value()) << c.script << bad;
     }
 }
 
@@ -99,7 +100,7 @@ TEST(KeyLog, ReplayGivesTheSameBytesAtTheSameTests) {
     // A script first, live keys during its pauses and after it: extended keys, a raw byte,
     // keys typed while others wait, a zero whose scan code comes passes later, a read that
     // waits.
-    ASSERT_TRUE(pc::loadKeyScript("+2 a b +3 up +4 c"));
+    ASSERT_TRUE(host::loadKeyScript("+2 a b +3 up +4 c"));
     host::setDisplay(std::make_unique<TypingDisplay>(std::map<int, std::vector<std::uint8_t>>{
         {4, {'x'}},
         {5, {0, 80, 200}},
@@ -116,7 +117,7 @@ TEST(KeyLog, ReplayGivesTheSameBytesAtTheSameTests) {
     const std::string script = host::keyLogScript();
 
     pc::resetMachine();
-    ASSERT_TRUE(pc::loadKeyScript(script)) << script;
+    ASSERT_TRUE(host::loadKeyScript(script)) << script;
     host::startKeyLog("");
     EXPECT_EQ(session(70), live) << script;
     EXPECT_EQ(host::keyLogScript(), script); // the replay logs itself as the same script
@@ -137,7 +138,7 @@ TEST(KeyScriptFile, CommentsAndLineBreaksAreBlanksAndTodaysScriptsKeepTheirMeani
         std::string message, bad;
         std::optional<host::Settings> settings =
             readFrom({{"RIPPLEX_KEYS", "@" + dir.file("keys.txt")}}, message);
-        std::optional<pc::KeyScript> expected = pc::parseKeyScript(same, bad);
+        std::optional<pc::KeyScript> expected = host::parseKeyScript(same, bad);
         if (!expected) {
             ASSERT_FALSE(settings.has_value()) << text;
             EXPECT_NE(message.find("bad key \"#71--x\""), std::string::npos) << message;

@@ -2,62 +2,71 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
 
 using namespace std::string_literals;
+using host::HostKey;
 
 struct SequenceCase {
     std::string input;
     std::string bytes; // the console bytes
-    int screenshots;
+    std::vector<HostKey> hostKeys;
 };
 
 // Complete input, as it arrives in one read.
 const SequenceCase sequenceCases[] = {
-    {"a", "a", 0},
-    {"Q%", "Q%", 0},
-    {"\r", "\r", 0},
-    {"\t", "\t", 0},
-    {"\x7f", "\b", 0}, // Backspace sends DEL
-    {"\x08", "\b", 0},
-    {"\x01\x1a", "\x01\x1a", 0},
-    {"\x1b[A", "\0\x48"s, 0},
-    {"\x1b[B", "\0\x50"s, 0},
-    {"\x1b[C", "\0\x4d"s, 0},
-    {"\x1b[D", "\0\x4b"s, 0},
-    {"\x1bOA", "\0\x48"s, 0},    // application cursor keys
-    {"\x1b[1;5A", "\0\x48"s, 0}, // Ctrl+Up is Up
-    {"\x1b[H", "\0\x47"s, 0},
-    {"\x1b[F", "\0\x4f"s, 0},
-    {"\x1bOH", "\0\x47"s, 0},
-    {"\x1b[1~", "\0\x47"s, 0},
-    {"\x1b[7~", "\0\x47"s, 0},
-    {"\x1b[4~", "\0\x4f"s, 0},
-    {"\x1b[8~", "\0\x4f"s, 0},
-    {"\x1b[2~", "\0\x52"s, 0},
-    {"\x1b[3~", "\0\x53"s, 0},
-    {"\x1b[5~", "\0\x49"s, 0},
-    {"\x1b[6~", "\0\x51"s, 0},
-    {"\x1bOP", "\0\x3b"s, 0},
-    {"\x1bOS", "\0\x3e"s, 0},
-    {"\x1b[11~", "\0\x3b"s, 0},
-    {"\x1b[15~", "\0\x3f"s, 0},
-    {"\x1b[17~", "\0\x40"s, 0},
-    {"\x1b[21~", "\0\x44"s, 0},
-    {"\x1b[[A", "\0\x3b"s, 0}, // Linux console F1
-    {"\x1b[[E", "\0\x3f"s, 0},
-    {"\x1b[24~", "", 1}, // F12: a screenshot
-    {"\x1b[24;2~", "", 1},
-    {"\x1b[25~", "", 0}, // unknown sequences are dropped whole
-    {"\x1b[200~x", "x", 0},
-    {"\x1b[Z", "", 0},
-    {"\x1b[Aq", "\0\x48q"s, 0},
-    {"\x1b\x1b[A", "\x1b\0\x48"s, 0}, // Esc, then Up
-    {"\x1bx", "\x1bx", 0},            // Esc followed by a key is Esc and that key
-    {"\xc3\xa9", "\x82", 0},          // é in code page 437
-    {"\xe2\x82\xac", "", 0},          // € is not in it
+    {"a", "a", {}},
+    {"Q%", "Q%", {}},
+    {"\r", "\r", {}},
+    {"\t", "\t", {}},
+    {"\x7f", "\b", {}}, // Backspace sends DEL
+    {"\x08", "\b", {}},
+    {"\x01\x1a", "\x01\x1a", {}},
+    {"\x1b[A", "\0\x48"s, {}},
+    {"\x1b[B", "\0\x50"s, {}},
+    {"\x1b[C", "\0\x4d"s, {}},
+    {"\x1b[D", "\0\x4b"s, {}},
+    {"\x1bOA", "\0\x48"s, {}},    // application cursor keys
+    {"\x1b[1;5A", "\0\x48"s, {}}, // Ctrl+Up is Up
+    {"\x1b[H", "\0\x47"s, {}},
+    {"\x1b[F", "\0\x4f"s, {}},
+    {"\x1bOH", "\0\x47"s, {}},
+    {"\x1b[1~", "\0\x47"s, {}},
+    {"\x1b[7~", "\0\x47"s, {}},
+    {"\x1b[4~", "\0\x4f"s, {}},
+    {"\x1b[8~", "\0\x4f"s, {}},
+    {"\x1b[2~", "\0\x52"s, {}},
+    {"\x1b[3~", "\0\x53"s, {}},
+    {"\x1b[5~", "\0\x49"s, {}},
+    {"\x1b[6~", "\0\x51"s, {}},
+    {"\x1bOP", "\0\x3b"s, {}},
+    {"\x1bOS", "\0\x3e"s, {}},
+    {"\x1b[11~", "\0\x3b"s, {}},
+    {"\x1b[14~", "\0\x3e"s, {}},
+    {"\x1b[21~", "\0\x44"s, {}}, // F10
+    // The host's second keys: F5 a screenshot, F6 and F9 the recording, F7 full screen, F8 the
+    // palette view.
+    {"\x1b[15~", "", {HostKey::screenshot}},
+    {"\x1b[17~", "", {HostKey::recording}},
+    {"\x1b[18~", "", {HostKey::fullScreen}},
+    {"\x1b[19~", "", {HostKey::paletteView}},
+    {"\x1b[20~", "", {HostKey::recording}},
+    {"\x1b[21~", "\0\x44"s, {}},
+    {"\x1b[[A", "\0\x3b"s, {}},              // Linux console F1
+    {"\x1b[[E", "", {HostKey::screenshot}},  // Linux console F5
+    {"\x1b[24~", "", {HostKey::screenshot}}, // F12: a screenshot
+    {"\x1b[24;2~", "", {HostKey::screenshot}},
+    {"\x1b[25~", "", {}}, // unknown sequences are dropped whole
+    {"\x1b[200~x", "x", {}},
+    {"\x1b[Z", "", {}},
+    {"\x1b[Aq", "\0\x48q"s, {}},
+    {"\x1b\x1b[A", "\x1b\0\x48"s, {}}, // Esc, then Up
+    {"\x1bx", "\x1bx", {}},            // Esc followed by a key is Esc and that key
+    {"\xc3\xa9", "\x82", {}},          // é in code page 437
+    {"\xe2\x82\xac", "", {}},          // € is not in it
 };
 
 TEST(TerminalKeys, SequencesGiveTheConsoleBytes) {
@@ -65,7 +74,7 @@ TEST(TerminalKeys, SequencesGiveTheConsoleBytes) {
         std::string pending = c.input;
         host::TerminalKeys keys = host::decodeTerminalKeys(pending, false);
         EXPECT_EQ(keys.bytes, c.bytes) << testing::PrintToString(c.input);
-        EXPECT_EQ(keys.screenshots, c.screenshots) << testing::PrintToString(c.input);
+        EXPECT_EQ(keys.hostKeys, c.hostKeys) << testing::PrintToString(c.input);
         EXPECT_EQ(pending, "") << testing::PrintToString(c.input);
     }
 }
@@ -74,25 +83,25 @@ TEST(TerminalKeys, F11TogglesThePaletteViewAndTypesNothing) {
     std::string pending = "a\x1b[23~\x1b[23;5~b";
     host::TerminalKeys keys = host::decodeTerminalKeys(pending, false);
     EXPECT_EQ(keys.bytes, "ab");
-    EXPECT_EQ(keys.paletteViews, 2);
-    EXPECT_EQ(keys.screenshots, 0);
+    EXPECT_EQ(keys.hostKeys, (std::vector<HostKey>{HostKey::paletteView, HostKey::paletteView}));
 }
 
 TEST(TerminalKeys, SequencesSplitAcrossReadsGiveTheSameBytes) {
     for (const SequenceCase& c : sequenceCases) {
         std::string pending, bytes;
-        int screenshots = 0;
+        std::vector<HostKey> hostKeys;
         for (char byte : c.input) {
             pending += byte;
             host::TerminalKeys keys = host::decodeTerminalKeys(pending, false);
             bytes += keys.bytes;
-            screenshots += keys.screenshots;
+            hostKeys.insert(hostKeys.end(), keys.hostKeys.begin(), keys.hostKeys.end());
         }
         // An escape that might still begin a sequence waits for the timeout.
         host::TerminalKeys rest = host::decodeTerminalKeys(pending, true);
         bytes += rest.bytes;
         EXPECT_EQ(bytes, c.bytes) << testing::PrintToString(c.input);
-        EXPECT_EQ(screenshots + rest.screenshots, c.screenshots) << testing::PrintToString(c.input);
+        hostKeys.insert(hostKeys.end(), rest.hostKeys.begin(), rest.hostKeys.end());
+        EXPECT_EQ(hostKeys, c.hostKeys) << testing::PrintToString(c.input);
     }
 }
 

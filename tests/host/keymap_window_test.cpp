@@ -8,6 +8,7 @@
 
 namespace {
 
+using host::HostKey;
 using host::WindowKeyAction;
 
 struct KeyCase {
@@ -16,6 +17,7 @@ struct KeyCase {
     std::uint16_t modifiers;
     WindowKeyAction action;
     std::vector<int> bytes;
+    HostKey hostKey = HostKey::screenshot; // with WindowKeyAction::hostKey
 };
 
 const KeyCase keyCases[] = {
@@ -35,14 +37,30 @@ const KeyCase keyCases[] = {
     {"Insert", SDLK_INSERT, KMOD_NONE, WindowKeyAction::type, {0, 82}},
     {"Delete", SDLK_DELETE, KMOD_NONE, WindowKeyAction::type, {0, 83}},
     {"F1", SDLK_F1, KMOD_NONE, WindowKeyAction::type, {0, 59}},
-    {"F5", SDLK_F5, KMOD_NONE, WindowKeyAction::type, {0, 63}},
+    {"F4", SDLK_F4, KMOD_NONE, WindowKeyAction::type, {0, 62}},
+    // The host's second keys.
+    {"F5", SDLK_F5, KMOD_NONE, WindowKeyAction::hostKey, {}, HostKey::screenshot},
+    {"F6", SDLK_F6, KMOD_NONE, WindowKeyAction::hostKey, {}, HostKey::recording},
+    {"F7", SDLK_F7, KMOD_NONE, WindowKeyAction::hostKey, {}, HostKey::fullScreen},
+    {"F8", SDLK_F8, KMOD_NONE, WindowKeyAction::hostKey, {}, HostKey::paletteView},
+    {"F9", SDLK_F9, KMOD_NONE, WindowKeyAction::hostKey, {}, HostKey::recording},
     {"F10", SDLK_F10, KMOD_NONE, WindowKeyAction::type, {0, 68}},
     {"Ctrl+A", SDLK_a, KMOD_LCTRL, WindowKeyAction::type, {1}},
     {"Ctrl+Z", SDLK_z, KMOD_RCTRL, WindowKeyAction::type, {26}},
     {"Ctrl+Shift+C", SDLK_c, KMOD_LCTRL | KMOD_LSHIFT, WindowKeyAction::type, {3}},
-    {"F12 takes a screenshot", SDLK_F12, KMOD_NONE, WindowKeyAction::screenshot, {}},
-    {"Alt+Enter", SDLK_RETURN, KMOD_LALT, WindowKeyAction::toggleFullscreen, {}},
-    {"Alt+keypad Enter", SDLK_KP_ENTER, KMOD_RALT, WindowKeyAction::toggleFullscreen, {}},
+    {"F12 takes a screenshot",
+     SDLK_F12,
+     KMOD_NONE,
+     WindowKeyAction::hostKey,
+     {},
+     HostKey::screenshot},
+    {"Alt+Enter", SDLK_RETURN, KMOD_LALT, WindowKeyAction::hostKey, {}, HostKey::fullScreen},
+    {"Alt+keypad Enter",
+     SDLK_KP_ENTER,
+     KMOD_RALT,
+     WindowKeyAction::hostKey,
+     {},
+     HostKey::fullScreen},
     // Printable keys arrive as text input; their key presses give nothing, or they would be
     // typed twice.
     {"a", SDLK_a, KMOD_NONE, WindowKeyAction::none, {}},
@@ -54,7 +72,12 @@ const KeyCase keyCases[] = {
      KMOD_LCTRL | KMOD_LALT,
      WindowKeyAction::none,
      {}},
-    {"F11 shows the palette view", SDLK_F11, KMOD_NONE, WindowKeyAction::paletteView, {}},
+    {"F11 shows the palette view",
+     SDLK_F11,
+     KMOD_NONE,
+     WindowKeyAction::hostKey,
+     {},
+     HostKey::paletteView},
     {"Shift alone", SDLK_LSHIFT, KMOD_LSHIFT, WindowKeyAction::none, {}},
 };
 
@@ -64,6 +87,9 @@ TEST(WindowKeys, KeyPressesGiveTheConsoleBytes) {
         std::vector<int> bytes(key.bytes, key.bytes + key.count);
         EXPECT_EQ(key.action, c.action) << c.name;
         EXPECT_EQ(bytes, c.bytes) << c.name;
+        if (c.action == WindowKeyAction::hostKey) {
+            EXPECT_EQ(key.hostKey, c.hostKey) << c.name;
+        }
     }
 }
 

@@ -194,7 +194,9 @@ TEST(StartUp, ProgramRunsWithTheSettingsApplied) {
                 ::testing::ExitedWithCode(7), "^$");
     EXPECT_EXIT(
         startWith({{"RIPPLEX_DISPLAY", "none"}, {"RIPPLEX_MEMORY", "1"}}, entryTryingTwoMiB),
-        ::testing::ExitedWithCode(40), "^$");
+        ::testing::ExitedWithCode(40),
+        "^ripplex: the emulated machine had 1 MiB; the program asked for 2 MiB in all: "
+        "RIPPLEX_MEMORY=2 gives it that\n$");
     EXPECT_EXIT(
         startWith({{"RIPPLEX_DISPLAY", "none"}, {"RIPPLEX_MEMORY", "3"}}, entryTryingTwoMiB),
         ::testing::ExitedWithCode(41), "^$");

@@ -1,4 +1,5 @@
 #include "host/display/display.h"
+#include "host/key_script/key_script.h"
 #include "host/pacing.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
@@ -50,49 +51,13 @@ TEST_F(Keyboard, ScriptTokensTypeTheirBytesAndPausesLetPassesGoBy) {
     };
     for (const ScriptCase& c : cases) {
         pc::resetMachine();
-        ASSERT_TRUE(pc::loadKeyScript(c.script)) << c.script;
+        ASSERT_TRUE(host::loadKeyScript(c.script)) << c.script;
         EXPECT_EQ(poll(static_cast<int>(c.passes.size())), c.passes) << "script: " << c.script;
     }
 }
 
-TEST_F(Keyboard, BadTokensAreNamedAndNothingIsLoaded) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"a #256", "#256"},
-        {"#-1", "#-1"},
-        {"#x", "#x"},
-        {"#1a", "#1a"},
-        {"+x", "+x"},
-        {"+-1", "+-1"},
-        {"+1000000001", "+1000000001"},
-        {"ESC", "ESC"},
-        {"f11", "f11"},
-        {"f0", "f0"},
-        {"ab", "ab"},
-        {"\x01", "\x01"},
-        {"a \xc3\xa9", "\xc3\xa9"},
-        {"#99999999999999999999", "#99999999999999999999"},
-    };
-    for (auto [script, token] : cases) {
-        std::string bad;
-        EXPECT_FALSE(pc::parseKeyScript(script, bad).has_value()) << script;
-        EXPECT_EQ(bad, token) << script;
-    }
-    ASSERT_TRUE(pc::loadKeyScript("z"));
-    EXPECT_FALSE(pc::loadKeyScript("q #256"));
-    EXPECT_EQ(poll(2), (std::vector<int>{'z', NONE})); // the earlier script stays
-}
-
-TEST_F(Keyboard, LongestPauseIsAccepted) {
-    std::string bad;
-    std::optional<pc::KeyScript> script = pc::parseKeyScript("+1000000000", bad);
-    ASSERT_TRUE(script.has_value());
-    ASSERT_EQ(script->size(), 1u);
-    EXPECT_TRUE((*script)[0].isWait);
-    EXPECT_EQ((*script)[0].value, 1000000000u);
-}
-
 TEST_F(Keyboard, KeysWithoutPausesArriveTypeAhead) {
-    ASSERT_TRUE(pc::loadKeyScript("x y z +5 w"));
+    ASSERT_TRUE(host::loadKeyScript("x y z +5 w"));
     ASSERT_TRUE(pcKeyWaiting());
     // Three reads in a row without another test: all three are in the queue already.
     EXPECT_EQ(pcReadKey(), 'x');
@@ -102,7 +67,7 @@ TEST_F(Keyboard, KeysWithoutPausesArriveTypeAhead) {
 }
 
 TEST_F(Keyboard, ReadWaitsThroughAPauseForTheNextKey) {
-    ASSERT_TRUE(pc::loadKeyScript("+20 k"));
+    ASSERT_TRUE(host::loadKeyScript("+20 k"));
     EXPECT_EQ(pcReadKey(), 'k');
     EXPECT_FALSE(pcKeyWaiting());
 }
@@ -135,7 +100,7 @@ TEST_F(Keyboard, TypedKeysBeyondFifteenWaitingAreLost) {
     pc::typeKey('q'); // room again
     EXPECT_EQ(poll(2), (std::vector<int>{'q', NONE}));
 
-    ASSERT_TRUE(pc::loadKeyScript("a b c d e f g h i j k l m n o p q r s t"));
+    ASSERT_TRUE(host::loadKeyScript("a b c d e f g h i j k l m n o p q r s t"));
     std::vector<int> script;
     for (int key = 'a'; key <= 't'; ++key) {
         script.push_back(key);
@@ -167,7 +132,7 @@ TEST_F(Keyboard, EachEventLoopPassCostsOnePacingSlot) {
     };
     for (const ScriptCase& c : cases) {
         pc::resetMachine();
-        ASSERT_TRUE(pc::loadKeyScript(c.script)) << c.script;
+        ASSERT_TRUE(host::loadKeyScript(c.script)) << c.script;
         std::vector<int> seen;
         for (std::size_t i = 0; i < c.passes.size(); ++i) {
             seen.push_back(eventLoopPass());
@@ -181,7 +146,7 @@ TEST_F(Keyboard, ReadTakesAWaitingByteWithoutATestAndPacesOnlyWhileWaiting) {
     pc::typeKey('x');
     EXPECT_EQ(pcReadKey(), 'x');
     EXPECT_EQ(host::pacedPasses(), 0u);
-    ASSERT_TRUE(pc::loadKeyScript("+3 k"));
+    ASSERT_TRUE(host::loadKeyScript("+3 k"));
     EXPECT_EQ(pcReadKey(), 'k');
     EXPECT_EQ(host::pacedPasses(), 4u); // three empty tests, then the one that found the key
 }
@@ -198,7 +163,7 @@ TEST_F(Keyboard, EveryKeyTestPollsTheDisplay) {
     pcKeyWaiting();
     pcKeyWaiting();
     EXPECT_EQ(polls, 2);
-    ASSERT_TRUE(pc::loadKeyScript("+3 a"));
+    ASSERT_TRUE(host::loadKeyScript("+3 a"));
     EXPECT_EQ(pcReadKey(), 'a');
     EXPECT_EQ(polls, 6); // three empty tests while waiting, then the one that found the key
 }

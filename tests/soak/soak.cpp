@@ -15,11 +15,13 @@
 // assigned after that.
 #include "host/display/display.h"
 #include "host/host_events.h"
+#include "host/key_script/key_script.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "tests/support/resident_memory.h"
 #include "toolkit/wk.h"
 #include "toolkit/wk_state.h"
+#include "vgadriver/private/vga_alloc.h"
 #include "vgadriver/vga.h"
 #include "vgadriver/vga_state.h"
 #include "wave/wave.h"
@@ -172,7 +174,7 @@ int main(int argc, char** argv) {
     const bool rgb = mode != "ci";
     const bool fillFirst = mode == "rgb-full";
     std::string bad;
-    std::optional<pc::KeyScript> cycle = pc::parseKeyScript(CYCLE, bad);
+    std::optional<pc::KeyScript> cycle = host::parseKeyScript(CYCLE, bad);
     if (!cycle) {
         std::fprintf(stderr, "ripplex_soak: bad key script token %s\n", bad.c_str());
         return 2;

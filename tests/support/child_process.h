@@ -30,9 +30,37 @@ inline std::string readWhole(const std::string& path) {
     return text.str();
 }
 
+// The user's own files kept out of a run in folder: no settings file or user-dirs.dirs of theirs
+// (XDG_CONFIG_HOME in folder, where there is none), and pictures taken by key written into
+// folder, unless env sets the home or the pictures folder itself.
+inline void keepOutTheUsersFiles(std::vector<std::string>& environment,
+                                 const std::vector<std::string>& env, const std::string& folder) {
+    auto sets = [&](const std::string& prefix) {
+        for (const std::string& entry : env) {
+            if (entry.rfind(prefix, 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::erase_if(environment,
+                  [](const std::string& entry) { return entry.rfind("XDG_CONFIG_HOME=", 0) == 0; });
+    if (!sets("XDG_CONFIG_HOME=")) {
+        environment.push_back("XDG_CONFIG_HOME=" + folder + "/.no-config");
+    }
+    if (!sets("HOME=") && !sets("RIPPLEX_PICTURES=")) {
+        environment.push_back("RIPPLEX_PICTURES=" + folder);
+    }
+    if (sets("HOME=")) {
+        std::erase_if(environment,
+                      [](const std::string& entry) { return entry.rfind("HOME=", 0) == 0; });
+    }
+}
+
 // Starts a program with the environment given added to ours (RIPPLEX_ settings of ours
-// and DISPLAY of ours removed), in folder, output appended to stdout.txt and stderr.txt there
-// (or standard output to outFile, afresh), standard input from /dev/null. -1 on failure.
+// and DISPLAY of ours removed, the user's files kept out), in folder, output appended to
+// stdout.txt and stderr.txt there (or standard output to outFile, afresh), standard input from
+// /dev/null. -1 on failure.
 inline pid_t spawnProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                           const std::string& folder, int keepFd = -1,
                           const std::string& outFile = "") {
@@ -43,6 +71,7 @@ inline pid_t spawnProgram(const std::vector<std::string>& argv, const std::vecto
             environment.push_back(entry);
         }
     }
+    keepOutTheUsersFiles(environment, env, folder);
     environment.insert(environment.end(), env.begin(), env.end());
     std::vector<char*> args, envp;
     std::vector<std::string> argvCopy = argv;

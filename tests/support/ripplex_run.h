@@ -77,6 +77,7 @@ inline RunResult runRipplex(const std::vector<std::string>& args, const std::str
             env.push_back(entry);
         }
     }
+    keepOutTheUsersFiles(env, extraEnv, result.folder);
     env.push_back("RIPPLEX_DISPLAY=none");
     env.push_back("RIPPLEX_KEYS=" + keys);
     env.push_back("RIPPLEX_CAPTURE=" + result.capture);

@@ -2,6 +2,8 @@
 // neighbour search and the run-time's random numbers once the palette is full.
 #include "tests/vgadriver/driver_fixture.h"
 
+#include "vgadriver/private/vga_alloc.h"
+#include "vgadriver/private/vga_operations.h"
 #include "vgadriver/vga.h"
 
 #include <algorithm>

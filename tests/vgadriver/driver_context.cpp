@@ -5,6 +5,7 @@
 
 #include "vgadriver/mesa/mesa_binding.h"
 #include "vgadriver/mesa/mesa_index.h"
+#include "vgadriver/private/vga_operations.h"
 #include "vgadriver/vga.h"
 
 #include <GL/gl.h>

@@ -3,6 +3,7 @@
 
 #include "vgadriver/mesa/driver_ops.h"
 #include "vgadriver/mesa/mesa_binding.h"
+#include "vgadriver/private/vga_operations.h"
 #include "vgadriver/vga.h"
 
 #include <array>

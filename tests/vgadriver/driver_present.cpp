@@ -1,6 +1,7 @@
 // Presentation: a colour clear copies the picture to frame memory and zeroes the picture.
 #include "tests/vgadriver/driver_fixture.h"
 
+#include "vgadriver/private/vga_operations.h"
 #include "vgadriver/vga.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 // flat writers use, and what read-back gives.
 #include "tests/vgadriver/driver_fixture.h"
 
+#include "vgadriver/private/vga_operations.h"
 #include "vgadriver/vga.h"
 
 #include <algorithm>

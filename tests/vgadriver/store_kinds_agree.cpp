@@ -177,6 +177,7 @@ class StoreKinds : public BindingTest {
         }
         drawSurface(scene.rgb, 6, 12);
         inBytes = frameBuffer->bytesBound;
+        mesaSettle(); // the first clear's feed is done before the picture is emptied
         seen.pixels.assign(static_cast<std::size_t>(WIDTH) * HEIGHT, {0, 0, 0, 0});
         glClear(GL_COLOR_BUFFER_BIT);
         mesaSettle();
@@ -324,6 +325,7 @@ TEST_F(StoreKinds, AChangeOfStoreAtAClearCarriesTheDepthBuffer) {
         secondInBytes[allowBytes] = frameBuffer->bytesBound;
         glTranslatef(0.1f, 0.0f, 0.05f);
         drawSurface(true, 0, 12);
+        mesaSettle(); // the first frame's writers are done before the picture is emptied
         seen.pixels.assign(static_cast<std::size_t>(WIDTH) * HEIGHT, {0, 0, 0, 0});
         glClear(GL_COLOR_BUFFER_BIT);
         mesaSettle();

@@ -175,7 +175,7 @@ void runProgramWithABadOption() {
 TEST_F(CommandLineTest, ABadOptionEndsTheProgramWithStatus1BeforeTheDisplayOpens) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(runProgramWithABadOption(), ::testing::ExitedWithCode(1),
-                "^-x \\(Bad option\\)\\.\nmodes set:\n$");
+                "^-x \\(Bad option\\)\\.\nmodes set:\nripplex: ripplex --help [^\n]*\n$");
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+// The colour allocator: the drawing colour of the current context and its palette index.
+void vgaAllocColor(std::int32_t red, std::int32_t green, std::int32_t blue);
+
 // The allocator for a colour whose DAC levels differ from the last one's.
 void vgaAllocNewColor(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 

@@ -4,14 +4,15 @@
 #include "pc/pc.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace {
 
 constexpr char ESC = '\x1b';
-constexpr int SCREENSHOT = -1;   // F12
-constexpr int NO_KEY = -2;       // a sequence that is no key of the console: dropped
-constexpr int PALETTE_VIEW = -3; // F11
+constexpr int F12 = -1;    // F11 and F12 have no scan code of the PC's console
+constexpr int NO_KEY = -2; // a sequence that is no key of the console: dropped
+constexpr int F11 = -3;
 
 // Scan codes of the keys written as ESC [ number ~ (xterm, VT220, rxvt, Linux console).
 int tildeKey(int number) {
@@ -43,9 +44,9 @@ int tildeKey(int number) {
     case 21:
         return pcScanF(6 + number - 17); // F6 to F10
     case 23:
-        return PALETTE_VIEW;
+        return F11;
     case 24:
-        return SCREENSHOT;
+        return F12;
     default:
         return NO_KEY;
     }
@@ -81,7 +82,7 @@ int letterKey(char letter) {
 
 struct Sequence {
     std::size_t length; // 0: not complete yet
-    int scanCode;       // or SCREENSHOT, PALETTE_VIEW or NO_KEY
+    int scanCode;       // or F11, F12 or NO_KEY
 };
 
 // An escape sequence at the front of text, which starts with ESC [ or ESC O. Modifier
@@ -124,11 +125,17 @@ Sequence escapeSequence(std::string_view text) {
     return {0, NO_KEY};
 }
 
+// The function key's number (1 to 12) for its scan code; 0 for any other key.
+int functionKey(int scanCode) {
+    if (scanCode == F11 || scanCode == F12) {
+        return scanCode == F11 ? 11 : 12;
+    }
+    return scanCode >= pcScanF(1) && scanCode <= pcScanF(10) ? 1 + scanCode - pcScanF(1) : 0;
+}
+
 void addKey(host::TerminalKeys& keys, int scanCode) {
-    if (scanCode == SCREENSHOT) {
-        ++keys.screenshots;
-    } else if (scanCode == PALETTE_VIEW) {
-        ++keys.paletteViews;
+    if (std::optional<host::HostKey> hostKey = host::hostKeyOfFunctionKey(functionKey(scanCode))) {
+        keys.hostKeys.push_back(*hostKey);
     } else if (scanCode != NO_KEY) {
         keys.bytes += static_cast<char>(PC_KEY_EXTENDED);
         keys.bytes += static_cast<char>(scanCode);

@@ -2,14 +2,17 @@
 // sequences for the cursor and function keys, UTF-8 characters.
 #pragma once
 
+#include "host/display/display.h"
+
 #include <string>
+#include <vector>
 
 namespace host {
 
 struct TerminalKeys {
-    std::string bytes;    // the console bytes, extended keys as 0 and their scan code
-    int screenshots = 0;  // F12 presses, which the program does not see
-    int paletteViews = 0; // F11 presses (show or hide the palette view), which it does not see
+    std::string bytes; // the console bytes, extended keys as 0 and their scan code
+    // The host's keys in the order pressed (hostKeyOfFunctionKey), which the program does not see.
+    std::vector<HostKey> hostKeys;
 };
 
 // Takes the complete keys from the front of pending, leaving there only the beginning of an

@@ -1,4 +1,4 @@
-#include "host/display/terminal/palette_view_terminal.h"
+#include "host/display/terminal/private/palette_view_terminal.h"
 
 #include "host/display/palette_view.h"
 

@@ -92,6 +92,72 @@ class CellText {
     char* at_ = text_;
 };
 
+// The pieces of PIECE pixels of each row that differ from the previous frame, a bit each.
+constexpr int PIECE = 8;
+using ChangedPieces = std::array<std::uint64_t, PC_SCREEN_HEIGHT>;
+
+void findChangedPieces(const std::uint8_t* frame, const std::uint8_t* previous,
+                       ChangedPieces& changed) {
+    for (int y = 0; y < PC_SCREEN_HEIGHT; ++y) {
+        std::uint64_t bits = 0;
+        for (int piece = 0; piece < PC_SCREEN_WIDTH / PIECE; ++piece) {
+            std::uint64_t now, before;
+            std::memcpy(&now, frame + y * PC_SCREEN_WIDTH + piece * PIECE, PIECE);
+            std::memcpy(&before, previous + y * PC_SCREEN_WIDTH + piece * PIECE, PIECE);
+            bits |= std::uint64_t{now != before} << piece;
+        }
+        changed[y] = bits;
+    }
+}
+
+// Each pixel column's sum down a row of half cells: red and blue in the halves of one word,
+// green in another (the sums across a cell need more than a lane).
+using ColumnSums = std::array<std::uint64_t, PC_SCREEN_WIDTH>;
+
+// The sums of the pixel columns in the pieces needed, down the half cells' span down.
+inline void sumColumns(const std::uint8_t* frame, const std::array<std::uint64_t, 256>& lanes,
+                       const Span& down, int halves, std::uint64_t needed, ColumnSums& redBlue,
+                       ColumnSums& green) {
+    const std::uint8_t* first = frame + down.first * PC_SCREEN_WIDTH;
+    const std::uint8_t* last = frame + down.last * PC_SCREEN_WIDTH;
+    for (int x = 0; x < PC_SCREEN_WIDTH; ++x) {
+        if ((needed >> (x / PIECE) & 1) == 0) {
+            x += PIECE - 1;
+            continue;
+        }
+        std::uint64_t whole = 0;
+        for (const std::uint8_t* pixel = first + PC_SCREEN_WIDTH + x; pixel < last;
+             pixel += PC_SCREEN_WIDTH) {
+            whole += lanes[*pixel];
+        }
+        const std::uint64_t sum = down.weightFirst * lanes[first[x]] +
+                                  down.weightLast * lanes[last[x]] +
+                                  static_cast<std::uint64_t>(halves) * whole;
+        redBlue[x] = (sum & LANE_MASK) | (sum >> 2 * LANE_BITS << 32);
+        green[x] = sum >> LANE_BITS & LANE_MASK;
+    }
+}
+
+// The colour of a half cell over the column sums of its span across, of a row width cells wide.
+inline std::uint32_t meanAcross(const Span& span, std::uint32_t width, const ColumnSums& redBlue,
+                                const ColumnSums& green) {
+    constexpr std::uint32_t AREA = PC_SCREEN_WIDTH * PC_SCREEN_HEIGHT;
+    constexpr std::uint64_t LOW = 0xFFFFFFFF;
+    const auto mean = [](std::uint64_t sum) {
+        return static_cast<std::uint32_t>((sum + AREA / 2) / AREA);
+    };
+    std::uint64_t wholeRedBlue = 0, wholeGreen = 0;
+    for (int i = span.first + 1; i < span.last; ++i) {
+        wholeRedBlue += redBlue[i];
+        wholeGreen += green[i];
+    }
+    const std::uint64_t rb = span.weightFirst * redBlue[span.first] +
+                             span.weightLast * redBlue[span.last] + width * wholeRedBlue;
+    const std::uint64_t g = span.weightFirst * green[span.first] +
+                            span.weightLast * green[span.last] + width * wholeGreen;
+    return mean(rb & LOW) << 16 | mean(g) << 8 | mean(rb >> 32);
+}
+
 } // namespace
 
 // Each half cell's colour is the mean of the screen over its area: a pixel that lies partly in
@@ -116,21 +182,10 @@ void screenAsHalfBlocks(const std::uint8_t* frame, const RgbPalette& palette, in
         previous = nullptr;
         cells.assign(static_cast<std::size_t>(columns) * rows, {});
     }
-    // The pieces of 8 pixels of each row that differ from the previous frame, a bit each.
-    constexpr int PIECE = 8;
-    std::array<std::uint64_t, PC_SCREEN_HEIGHT> changed;
+    ChangedPieces changed;
     changed.fill(~std::uint64_t{0});
     if (previous != nullptr) {
-        for (int y = 0; y < PC_SCREEN_HEIGHT; ++y) {
-            std::uint64_t bits = 0;
-            for (int piece = 0; piece < PC_SCREEN_WIDTH / PIECE; ++piece) {
-                std::uint64_t now, before;
-                std::memcpy(&now, frame + y * PC_SCREEN_WIDTH + piece * PIECE, PIECE);
-                std::memcpy(&before, previous + y * PC_SCREEN_WIDTH + piece * PIECE, PIECE);
-                bits |= std::uint64_t{now != before} << piece;
-            }
-            changed[y] = bits;
-        }
+        findChangedPieces(frame, previous, changed);
     }
     std::array<std::uint64_t, 256> lanes;
     for (int i = 0; i < 256; ++i) {
@@ -144,14 +199,7 @@ void screenAsHalfBlocks(const std::uint8_t* frame, const RgbPalette& palette, in
         const int firstPiece = across[x].first / PIECE, lastPiece = across[x].last / PIECE;
         pieces[x] = ((std::uint64_t{2} << (lastPiece - firstPiece)) - 1) << firstPiece;
     }
-    constexpr std::uint32_t AREA = PC_SCREEN_WIDTH * PC_SCREEN_HEIGHT;
-    constexpr std::uint64_t LOW = 0xFFFFFFFF;
-    auto mean = [](std::uint64_t sum) {
-        return static_cast<std::uint32_t>((sum + AREA / 2) / AREA);
-    };
-    // Each pixel column's sum down a row of half cells: red and blue in the halves of one word,
-    // green in another (the sums across a cell need more than a lane).
-    std::array<std::uint64_t, PC_SCREEN_WIDTH> redBlue, green;
+    ColumnSums redBlue, green;
     for (int half = 0; half < halves; ++half) {
         const Span down = spanOf(half, PC_SCREEN_HEIGHT, static_cast<std::uint32_t>(halves));
         std::uint64_t changedHere = 0;
@@ -168,41 +216,13 @@ void screenAsHalfBlocks(const std::uint8_t* frame, const RgbPalette& palette, in
         if (needed == 0) {
             continue;
         }
-        const std::uint8_t* first = frame + down.first * PC_SCREEN_WIDTH;
-        const std::uint8_t* last = frame + down.last * PC_SCREEN_WIDTH;
-        for (int x = 0; x < PC_SCREEN_WIDTH; ++x) {
-            if ((needed >> (x / PIECE) & 1) == 0) {
-                x += PIECE - 1;
-                continue;
-            }
-            std::uint64_t whole = 0;
-            for (const std::uint8_t* pixel = first + PC_SCREEN_WIDTH + x; pixel < last;
-                 pixel += PC_SCREEN_WIDTH) {
-                whole += lanes[*pixel];
-            }
-            const std::uint64_t sum = down.weightFirst * lanes[first[x]] +
-                                      down.weightLast * lanes[last[x]] +
-                                      static_cast<std::uint64_t>(halves) * whole;
-            redBlue[x] = (sum & LANE_MASK) | (sum >> 2 * LANE_BITS << 32);
-            green[x] = sum >> LANE_BITS & LANE_MASK;
-        }
+        sumColumns(frame, lanes, down, halves, needed, redBlue, green);
         HalfBlockCell* row = &cells[static_cast<std::size_t>(half / 2) * width];
         for (std::uint32_t x = 0; x < width; ++x) {
-            if ((pieces[x] & changedHere) == 0) {
-                continue;
+            if ((pieces[x] & changedHere) != 0) {
+                (half % 2 == 0 ? row[x].top : row[x].bottom) =
+                    meanAcross(across[x], width, redBlue, green);
             }
-            const Span span = across[x];
-            std::uint64_t wholeRedBlue = 0, wholeGreen = 0;
-            for (int i = span.first + 1; i < span.last; ++i) {
-                wholeRedBlue += redBlue[i];
-                wholeGreen += green[i];
-            }
-            const std::uint64_t rb = span.weightFirst * redBlue[span.first] +
-                                     span.weightLast * redBlue[span.last] + width * wholeRedBlue;
-            const std::uint64_t g = span.weightFirst * green[span.first] +
-                                    span.weightLast * green[span.last] + width * wholeGreen;
-            const std::uint32_t colour = mean(rb & LOW) << 16 | mean(g) << 8 | mean(rb >> 32);
-            (half % 2 == 0 ? row[x].top : row[x].bottom) = colour;
         }
     }
 }

@@ -16,6 +16,9 @@ using Clock = std::chrono::steady_clock;
 constexpr char KITTY_QUERY[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 constexpr char CELL_SIZE_QUERY[] = "\x1b[16t";
 constexpr char ATTRIBUTES_QUERY[] = "\x1b[c";
+// DECRQM for mode 2026: answered ESC [ ? 2026 ; N $ y, N 1 (set) or 2 (reset) where the terminal
+// has it, 0 or 4 (or nothing) where not.
+constexpr char SYNCHRONIZED_QUERY[] = "\x1b[?2026$p";
 
 const char* lookup(const char* const* envp, std::string_view name) {
     for (const char* const* entry = envp; entry != nullptr && *entry != nullptr; ++entry) {
@@ -108,6 +111,12 @@ TerminalAnswers parseTerminalAnswers(std::string_view bytes) {
                 for (std::size_t i = 1; i < attributes.size(); ++i) {
                     answers.sixel = answers.sixel || attributes[i] == 4;
                 }
+            } else if (sequence.size() > 4 && sequence[2] == '?' && sequence.back() == 'y' &&
+                       sequence[sequence.size() - 2] == '$') {
+                const std::vector<int> mode = parameters(sequence.substr(3, sequence.size() - 5));
+                if (mode.size() == 2 && mode[0] == 2026) {
+                    answers.synchronized = mode[1] == 1 || mode[1] == 2;
+                }
             } else if (sequence.back() == 't') {
                 const std::vector<int> size = parameters(sequence.substr(2, sequence.size() - 3));
                 if (size.size() == 3 && size[0] == 6 && size[1] > 0 && size[2] > 0) {
@@ -151,6 +160,7 @@ TerminalAnswers queryTerminal(int in, int out, bool askKitty, std::chrono::milli
         query += KITTY_QUERY;
     }
     query += CELL_SIZE_QUERY;
+    query += SYNCHRONIZED_QUERY;
     query += ATTRIBUTES_QUERY; // last: every terminal answers it, and answers in order
     std::string received;
     TerminalAnswers answers;
@@ -210,17 +220,21 @@ TerminalGraphics chooseTerminalGraphics(std::optional<TerminalProtocol> asked,
     // The Linux console and dumb terminals have no graphics and would print the query.
     const bool plainText =
         term == nullptr || std::strcmp(term, "linux") == 0 || std::strcmp(term, "dumb") == 0;
-    if (asked == TerminalProtocol::symbols || (!asked && plainText)) {
+    const bool symbols = asked == TerminalProtocol::symbols;
+    if (plainText && (!asked || symbols)) {
         return graphics;
     }
     const std::optional<TerminalProtocol> named = protocolFromEnvironment(envp);
     // The query reaches tmux, not the terminal outside: its answer is about tmux.
     const bool askTmux = underTmux && (!asked || asked == TerminalProtocol::sixel);
-    const bool askProtocol = (!asked && !named) || askTmux;
-    TerminalAnswers answers;
+    const bool askProtocol = !symbols && ((!asked && !named) || askTmux);
+    const TerminalAnswers answers = queryTerminal(in, out, askProtocol && !underTmux, timeout);
+    graphics.typed = answers.typed;
+    graphics.synchronized = answers.synchronized;
+    if (symbols) {
+        return graphics;
+    }
     if (askProtocol || !knownCellSize) {
-        answers = queryTerminal(in, out, askProtocol && !underTmux, timeout);
-        graphics.typed = answers.typed;
         graphics.cellWidth = answers.cellWidth;
         graphics.cellHeight = answers.cellHeight;
     }

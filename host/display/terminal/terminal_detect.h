@@ -22,20 +22,23 @@ constexpr auto TERMINAL_QUERY_TIMEOUT = std::chrono::milliseconds(150);
 std::optional<TerminalProtocol> protocolFromEnvironment(const char* const* envp);
 
 // What a terminal said to the query: the primary device attributes (the sentinel every
-// terminal answers, with 4 among them for sixel graphics), the kitty graphics query's OK and
-// the cell size in pixels. Bytes that are no answer (keys typed meanwhile) are in typed.
+// terminal answers, with 4 among them for sixel graphics), the kitty graphics query's OK, the
+// cell size in pixels and whether it has synchronized output (DEC private mode 2026, set or
+// reset, in its answer to DECRQM). Bytes that are no answer (keys typed meanwhile) are in typed.
 struct TerminalAnswers {
     bool attributes = false; // the device attributes came, so every answer before them did
     bool sixel = false;
     bool kitty = false;
+    bool synchronized = false;
     int cellWidth = 0, cellHeight = 0; // 0: not said
     std::string typed;
 };
 TerminalAnswers parseTerminalAnswers(std::string_view bytes);
 
 // Asks the terminal (written to out, read from in, a terminal in line mode or raw) for the
-// kitty graphics query when askKitty, its cell size and its device attributes, and waits for
-// them at most timeout; echo and line editing are off meanwhile.
+// kitty graphics query when askKitty, its cell size, whether it has synchronized output and its
+// device attributes, and waits for them at most timeout; echo and line editing are off
+// meanwhile.
 TerminalAnswers queryTerminal(int in, int out, bool askKitty, std::chrono::milliseconds timeout);
 
 // Removes from pending the answers of kitty's graphics protocol (ESC _ G ... ESC \), which are
@@ -46,6 +49,7 @@ struct TerminalGraphics {
     TerminalProtocol protocol = TerminalProtocol::symbols;
     bool passthrough = false;          // wrapped for tmux to pass to the terminal outside it
     int cellWidth = 0, cellHeight = 0; // from the query; 0: unknown
+    bool synchronized = false;         // frames go between the begin and end of mode 2026
     std::string typed;                 // keys typed during the query
 };
 
@@ -53,8 +57,8 @@ struct TerminalGraphics {
 // terminal supports: kitty, then iTerm2, then sixel, else symbols. Under tmux (TMUX set) a
 // protocol of the terminal outside is passed through when tmux's allow-passthrough is on
 // (passthroughAllowed tells), sixel is used where tmux draws it itself, symbols otherwise.
-// The terminal is queried only where needed: for the protocol when the environment cannot
-// tell, and for the cell size of a pixel protocol when knownCellSize is false.
+// Every terminal but the Linux console and dumb ones is asked whether it has synchronized output;
+// the same query asks for the protocol when the environment cannot tell, and for the cell size.
 TerminalGraphics chooseTerminalGraphics(std::optional<TerminalProtocol> asked,
                                         const char* const* envp, int in, int out,
                                         bool knownCellSize,

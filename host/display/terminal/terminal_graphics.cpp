@@ -3,6 +3,7 @@
 #include "host/media/png_write.h"
 #include "host/media/screen_colours.h"
 #include "host/media/screenshot.h"
+#include "host/screen_geometry.h"
 #include "pc/pc.h"
 
 #include <algorithm>
@@ -151,7 +152,7 @@ PixelPicture placePixelPicture(int columns, int rows, int cellWidth, int cellHei
     if (columns <= 0 || rows <= 1 || cellWidth <= 0 || cellHeight <= 0) {
         return picture;
     }
-    const int shapeHeight = squarePixels ? PC_SCREEN_HEIGHT : ASPECT_HEIGHT;
+    const int shapeHeight = shownHeight(squarePixels);
     const int scale = std::min(
         {MAX_SCALE, columns * cellWidth / PC_SCREEN_WIDTH, (rows - 1) * cellHeight / shapeHeight});
     if (scale < 1) {

@@ -1,8 +1,5 @@
-// The terminal module's entry point.
+// The terminal module's record.
 #include "host/display/display_module.h"
+#include "host/display/terminal/display_terminal.h"
 
-extern "C" const host::TerminalModule* ripplexTerminalModule() {
-    static const host::TerminalModule module{host::DISPLAY_MODULE_INTERFACE, RIPPLEX_VERSION,
-                                             host::makeTerminalDisplay};
-    return &module;
-}
+RIPPLEX_DISPLAY_MODULE(terminal, host::makeTerminalDisplay)

@@ -9,20 +9,20 @@
 
 namespace host {
 
+// Whether a graphical display may be in reach, from the environment alone (built into the
+// program, asked before the module is loaded).
+bool windowDisplayMayBeInReach();
+
+// The window display (its module's maker): null with a one-line message when no graphical
+// display can be opened. The window is open while the screen is in mode 13h; text mode closes
+// it. It reads squarePixels, integerScale and fullScreen.
+std::unique_ptr<Display> makeWindowDisplay(const DisplayOptions& options, std::string& message);
+
+// The options that concern the window.
 struct WindowOptions {
     bool squarePixels = false; // 320x200 as it is, instead of the monitor's 4:3 (320x240)
     bool integerScale = false; // only whole multiples of the picture, sharp, with black borders
+    bool fullScreen = false;   // opens in full screen (the desktop's size)
 };
-
-// The window display; null with a one-line message when no graphical display can be opened.
-// The window is open while the screen is in mode 13h; text mode closes it.
-std::unique_ptr<Display> makeWindowDisplay(const WindowOptions& options, std::string& message);
-
-// Where the picture goes in an output of outWidth x outHeight pixels.
-struct PictureRect {
-    int x = 0, y = 0, width = 0, height = 0;
-    int preScale = 1; // the whole-number enlargement done before the final fit
-};
-PictureRect placePicture(int outWidth, int outHeight, const WindowOptions& options);
 
 } // namespace host

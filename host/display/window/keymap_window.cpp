@@ -49,13 +49,12 @@ WindowKey translateWindowKey(SDL_Keycode key, std::uint16_t modifiers) {
     const bool alt = (modifiers & KMOD_ALT) != 0;
     const bool ctrl = (modifiers & KMOD_CTRL) != 0;
     if (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) {
-        return {WindowKeyAction::toggleFullscreen, {0, 0}, 0};
+        return {WindowKeyAction::hostKey, HostKey::fullScreen, {0, 0}, 0};
     }
-    if (key == SDLK_F12) {
-        return {WindowKeyAction::screenshot, {0, 0}, 0};
-    }
-    if (key == SDLK_F11) {
-        return {WindowKeyAction::paletteView, {0, 0}, 0};
+    const int function =
+        key >= SDLK_F1 && key <= SDLK_F12 ? 1 + static_cast<int>(key - SDLK_F1) : 0;
+    if (std::optional<HostKey> host = hostKeyOfFunctionKey(function)) {
+        return {WindowKeyAction::hostKey, *host, {0, 0}, 0};
     }
     for (const PlainKey& plain : plainKeys) {
         if (plain.key == key) {

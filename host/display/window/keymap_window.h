@@ -3,6 +3,8 @@
 // key presses.
 #pragma once
 
+#include "host/display/display.h"
+
 #include <SDL.h>
 
 #include <cstdint>
@@ -10,15 +12,15 @@
 namespace host {
 
 enum class WindowKeyAction {
-    none,             // not a key of the console: ignore it
-    type,             // type the bytes
-    screenshot,       // F12: write a screenshot, the program sees nothing
-    toggleFullscreen, // Alt+Enter
-    paletteView,      // F11: show or hide the palette view beside the screen
+    none,    // not a key of the console: ignore it
+    type,    // type the bytes
+    hostKey, // one of the host's own keys (hostKeyOfFunctionKey, Alt+Enter): the program sees
+             // nothing
 };
 
 struct WindowKey {
     WindowKeyAction action = WindowKeyAction::none;
+    HostKey hostKey = HostKey::screenshot; // with hostKey
     std::uint8_t bytes[2] = {0, 0};
     int count = 0; // 1 for a plain byte; 2 for an extended key: 0, then its scan code
 };

@@ -1,5 +1,6 @@
 // The window library's video drivers worth trying here.
-#include "host/display/window/window_drivers.h"
+#include "host/display/window/private/window_drivers.h"
+#include "host/display/window/display_window.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -31,6 +32,11 @@ WindowDrivers windowDriversInReach() {
         drivers.tried.push_back("KMSDRM");
     }
     return drivers;
+}
+
+bool windowDisplayMayBeInReach() {
+    const WindowDrivers drivers = windowDriversInReach();
+    return drivers.named || !drivers.tried.empty();
 }
 
 } // namespace host

@@ -1,8 +1,5 @@
-// The window module's entry point.
+// The window module's record.
 #include "host/display/display_module.h"
+#include "host/display/window/display_window.h"
 
-extern "C" const host::WindowModule* ripplexWindowModule() {
-    static const host::WindowModule module{host::DISPLAY_MODULE_INTERFACE, RIPPLEX_VERSION,
-                                           host::makeWindowDisplay};
-    return &module;
-}
+RIPPLEX_DISPLAY_MODULE(window, host::makeWindowDisplay)

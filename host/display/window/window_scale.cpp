@@ -186,6 +186,70 @@ bool WindowScaler::outputColumns(int from, int to, int& first, int& last) const 
     return true;
 }
 
+// Which source columns of each row changed since the last draw, and takes this frame and these
+// colours as the last draw's.
+void WindowScaler::noteChanges(const std::uint8_t frame[], const std::uint32_t colours[256],
+                               bool keep) {
+    whole_ = !keep || !drawn_ || !std::equal(colours, colours + 256, drawnColours_);
+    for (int y = 0; y < PC_SCREEN_HEIGHT; ++y) {
+        const std::uint8_t* now = frame + y * PC_SCREEN_WIDTH;
+        const std::uint8_t* before = drawnFrame_ + y * PC_SCREEN_WIDTH;
+        int from = 0, to = PC_SCREEN_WIDTH - 1;
+        if (!whole_) {
+            from = firstDifference(now, before);
+            to = from < PC_SCREEN_WIDTH ? lastDifference(now, before) : -1;
+        }
+        changedFrom_[y] = from;
+        changedTo_[y] = to;
+    }
+    std::memcpy(drawnFrame_, frame, PC_FRAME_BYTES);
+    std::copy(colours, colours + 256, drawnColours_);
+    drawn_ = true;
+}
+
+inline bool WindowScaler::changedColumns(int first, int last, int& from, int& to) const {
+    if (whole_) {
+        from = 0;
+        to = outWidth_ - 1;
+        return outWidth_ > 0;
+    }
+    int sourceFrom = PC_SCREEN_WIDTH, sourceTo = -1;
+    for (int y = std::max(first, 0); y <= std::min(last, PC_SCREEN_HEIGHT - 1); ++y) {
+        sourceFrom = std::min(sourceFrom, changedFrom_[y]);
+        sourceTo = std::max(sourceTo, changedTo_[y]);
+    }
+    return outputColumns(sourceFrom, sourceTo, from, to);
+}
+
+// One source row scaled across the output columns that any output row reading it will write
+// (those reading a change in it or in a row beside it): each run of output columns in its
+// source pixel's colour, blended where a column lies between two source pixels.
+inline void WindowScaler::scaleRow(const std::uint8_t frame[], const std::uint32_t colours[256],
+                                   int row, std::uint32_t* line) const {
+    int from = 0, to = 0;
+    if (!changedColumns(row - 1, row + 1, from, to)) {
+        return;
+    }
+    const std::uint8_t* pixels = frame + static_cast<std::ptrdiff_t>(row) * PC_SCREEN_WIDTH;
+    for (int r = runAt_[static_cast<std::size_t>(from)]; r <= runAt_[static_cast<std::size_t>(to)];
+         ++r) {
+        const Run& run = runs_[static_cast<std::size_t>(r)];
+        const std::uint32_t colour =
+            run.source < PC_SCREEN_WIDTH ? colours[pixels[run.source]] : BLACK;
+        if (run.count <= RUN_SLACK) {
+            // The usual short run as one store of four; the rest are overwritten next.
+            fillFour(line + run.start, colour);
+        } else {
+            std::fill_n(line + run.start, run.count, colour);
+        }
+    }
+    auto column = std::lower_bound(blended_.begin(), blended_.end(), from,
+                                   [](const Blended& b, int x) { return b.x < x; });
+    for (; column != blended_.end() && column->x <= to; ++column) {
+        line[column->x] = blend(line[column->x], colours[pixels[column->second]], column->weight);
+    }
+}
+
 OutputRect WindowScaler::draw(const std::uint8_t frame[], const std::uint32_t colours[256],
                               const PictureRect& place, int outWidth, int outHeight,
                               std::uint32_t* out, int pitch, bool keep) {
@@ -194,72 +258,13 @@ OutputRect WindowScaler::draw(const std::uint8_t frame[], const std::uint32_t co
         place.preScale != place_.preScale) {
         measure(place, outWidth, outHeight);
     }
-    const bool whole = !keep || !drawn_ || !std::equal(colours, colours + 256, drawnColours_);
-    // The source columns of each row that changed since the last draw (none: from > to).
-    int changedFrom[PC_SCREEN_HEIGHT], changedTo[PC_SCREEN_HEIGHT];
-    for (int y = 0; y < PC_SCREEN_HEIGHT; ++y) {
-        const std::uint8_t* now = frame + y * PC_SCREEN_WIDTH;
-        const std::uint8_t* before = drawnFrame_ + y * PC_SCREEN_WIDTH;
-        int from = 0, to = PC_SCREEN_WIDTH - 1;
-        if (!whole) {
-            from = firstDifference(now, before);
-            to = from < PC_SCREEN_WIDTH ? lastDifference(now, before) : -1;
-        }
-        changedFrom[y] = from;
-        changedTo[y] = to;
-    }
-    std::memcpy(drawnFrame_, frame, PC_FRAME_BYTES);
-    std::copy(colours, colours + 256, drawnColours_);
-    drawn_ = true;
-    // The output columns that read a change in the source rows first to last.
-    const auto changedColumns = [&](int first, int last, int& from, int& to) {
-        if (whole) {
-            from = 0;
-            to = outWidth - 1;
-            return outWidth > 0;
-        }
-        int sourceFrom = PC_SCREEN_WIDTH, sourceTo = -1;
-        for (int y = std::max(first, 0); y <= std::min(last, PC_SCREEN_HEIGHT - 1); ++y) {
-            sourceFrom = std::min(sourceFrom, changedFrom[y]);
-            sourceTo = std::max(sourceTo, changedTo[y]);
-        }
-        return outputColumns(sourceFrom, sourceTo, from, to);
-    };
-
+    noteChanges(frame, colours, keep);
     upper_.resize(static_cast<std::size_t>(outWidth) + RUN_SLACK);
     lower_.resize(static_cast<std::size_t>(outWidth) + RUN_SLACK);
     std::uint32_t* upper = upper_.data();
     std::uint32_t* lower = lower_.data();
     int upperRow = -1;
     int lowerRow = -1;
-    // One source row scaled across the output columns that any output row reading it will
-    // write (those reading a change in it or in a row beside it): each run of output columns
-    // in its source pixel's colour, blended where a column lies between two source pixels.
-    auto scaleRow = [&](int row, std::uint32_t* line) {
-        int from = 0, to = 0;
-        if (!changedColumns(row - 1, row + 1, from, to)) {
-            return;
-        }
-        const std::uint8_t* pixels = frame + static_cast<std::ptrdiff_t>(row) * PC_SCREEN_WIDTH;
-        for (int r = runAt_[static_cast<std::size_t>(from)];
-             r <= runAt_[static_cast<std::size_t>(to)]; ++r) {
-            const Run& run = runs_[static_cast<std::size_t>(r)];
-            const std::uint32_t colour =
-                run.source < PC_SCREEN_WIDTH ? colours[pixels[run.source]] : BLACK;
-            if (run.count <= RUN_SLACK) {
-                // The usual short run as one store of four; the rest are overwritten next.
-                fillFour(line + run.start, colour);
-            } else {
-                std::fill_n(line + run.start, run.count, colour);
-            }
-        }
-        auto column = std::lower_bound(blended_.begin(), blended_.end(), from,
-                                       [](const Blended& b, int x) { return b.x < x; });
-        for (; column != blended_.end() && column->x <= to; ++column) {
-            line[column->x] =
-                blend(line[column->x], colours[pixels[column->second]], column->weight);
-        }
-    };
     OutputRect written{outWidth, outHeight, 0, 0}; // as left, top, right, bottom until the end
     for (int y = 0; y < outHeight; ++y) {
         auto* target = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(out) +
@@ -267,7 +272,7 @@ OutputRect WindowScaler::draw(const std::uint8_t frame[], const std::uint32_t co
         const ScaleStep& row = rows_[static_cast<std::size_t>(y)];
         int from = 0, to = outWidth - 1;
         if (row.first < 0) {
-            if (!whole) {
+            if (!whole_) {
                 continue; // black, and black already
             }
             std::fill(target, target + outWidth, BLACK);
@@ -289,7 +294,7 @@ OutputRect WindowScaler::draw(const std::uint8_t frame[], const std::uint32_t co
                     std::swap(upper, lower);
                     std::swap(upperRow, lowerRow);
                 } else {
-                    scaleRow(row.first, upper);
+                    scaleRow(frame, colours, row.first, upper);
                     upperRow = row.first;
                 }
             }
@@ -297,7 +302,7 @@ OutputRect WindowScaler::draw(const std::uint8_t frame[], const std::uint32_t co
                 std::copy(upper + from, upper + to + 1, target + from);
             } else {
                 if (lowerRow != row.second) {
-                    scaleRow(row.second, lower);
+                    scaleRow(frame, colours, row.second, lower);
                     lowerRow = row.second;
                 }
                 blendRows(upper + from, lower + from, target + from, to - from + 1, row.weight);

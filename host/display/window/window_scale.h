@@ -5,7 +5,7 @@
 // or a streaming texture of the window's size where the renderer draws).
 #pragma once
 
-#include "host/display/window/display_window.h"
+#include "host/display/window/picture_place.h"
 #include "pc/pc.h"
 
 #include <cstdint>
@@ -46,6 +46,11 @@ class WindowScaler {
     void measure(const PictureRect& place, int outWidth, int outHeight);
     // The output columns that read the source columns from to to; false when none does.
     bool outputColumns(int from, int to, int& first, int& last) const;
+    void noteChanges(const std::uint8_t frame[], const std::uint32_t colours[256], bool keep);
+    // The output columns that read a change in the source rows first to last; false when none.
+    bool changedColumns(int first, int last, int& from, int& to) const;
+    void scaleRow(const std::uint8_t frame[], const std::uint32_t colours[256], int row,
+                  std::uint32_t* line) const;
 
     bool integerScale_;
     PictureRect place_{};
@@ -67,6 +72,11 @@ class WindowScaler {
     std::vector<ScaleStep> rows_;
     std::vector<std::uint32_t> upper_; // the two source rows of the output row, scaled across
     std::vector<std::uint32_t> lower_;
+    // This draw's changes: all of it (whole_), or the source columns changed in each row
+    // (none: from > to).
+    bool whole_ = true;
+    int changedFrom_[PC_SCREEN_HEIGHT] = {};
+    int changedTo_[PC_SCREEN_HEIGHT] = {};
     bool drawn_ = false; // the last draw's frame and colours, for keep
     std::uint8_t drawnFrame_[PC_FRAME_BYTES] = {};
     std::uint32_t drawnColours_[256] = {};

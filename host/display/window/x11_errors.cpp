@@ -1,4 +1,4 @@
-#include "host/display/window/x11_errors.h"
+#include "host/display/window/private/x11_errors.h"
 
 #include "host/terminal_text.h"
 

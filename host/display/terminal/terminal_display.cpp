@@ -1,0 +1,359 @@
+#include "host/display/terminal/display_terminal.h"
+
+#include "host/display/terminal/keymap_terminal.h"
+#include "host/display/terminal/private/palette_view_terminal.h"
+#include "host/display/terminal/private/terminal_session.h"
+#include "host/display/terminal/terminal_cells.h"
+#include "host/display/terminal/terminal_detect.h"
+#include "host/display/terminal/terminal_graphics.h"
+#include "host/media/screen_colours.h"
+#include "host/media/screenshot.h"
+#include "host/terminal_text.h"
+#include "pc/pc.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto ESCAPE_TIMEOUT = std::chrono::milliseconds(50); // a lone Esc, not a sequence
+constexpr auto MIN_REDRAW_INTERVAL = std::chrono::milliseconds(16);
+constexpr double DEFAULT_CELL_ASPECT = 0.5;
+constexpr auto NOTICE_TIME = std::chrono::seconds(3);
+// Synchronized output: the terminal shows what comes between these two at once.
+constexpr char BEGIN_FRAME[] = "\x1b[?2026h";
+constexpr char END_FRAME[] = "\x1b[?2026l";
+
+winsize terminalSize() {
+    winsize size{};
+    if (ioctl(host::sessionTerminal(), TIOCGWINSZ, &size) != 0 || size.ws_col == 0 ||
+        size.ws_row == 0) {
+        size.ws_col = 80;
+        size.ws_row = 24;
+    }
+    return size;
+}
+
+// The status on the terminal's last row, in reverse video, cut to its width.
+std::string statusLine(const std::string& text, const winsize& size) {
+    std::string shown = host::escapeForTerminal(text);
+    shown.resize(std::min<std::size_t>(shown.size(), size.ws_col));
+    return "\x1b[" + std::to_string(size.ws_row) + ";1H\x1b[0;7m" + shown + "\x1b[0m";
+}
+
+class TerminalDisplay : public host::Display {
+  public:
+    TerminalDisplay(int terminalFd, const termios& saved, const host::TerminalGraphics& graphics,
+                    bool squarePixels)
+        : graphics_(graphics), squarePixels_(squarePixels), typedAhead_(graphics.typed) {
+        host::prepareTerminalSession(
+            terminalFd, saved,
+            graphics_.protocol != host::TerminalProtocol::symbols
+                ? host::clearPictures(graphics_.protocol, graphics_.passthrough)
+                : std::string());
+    }
+
+    ~TerminalDisplay() override { leave(); }
+
+    void videoModeChanged(int mode) override {
+        if (mode == PC_MODE_13H) {
+            enter();
+        } else {
+            leave();
+        }
+    }
+
+    void poll() override {
+        if (!host::terminalSessionActive()) {
+            return;
+        }
+        readKeys();
+        showNotice();
+        if (sendUnsent()) {
+            draw();
+        }
+    }
+
+    void shutdown() override { leave(); }
+
+    bool ownsTerminal() const override { return true; }
+
+    // On the status row, while the program works before its first picture.
+    void showProgress(const std::string& text) override {
+        if (!host::terminalSessionActive() || !sendUnsent()) {
+            return;
+        }
+        status_ = text;
+        statusUntil_ = {};
+        if (text.empty()) {
+            host::askRedraw(); // the row the status took is drawn again
+            return;
+        }
+        out_ = statusLine(text, terminalSize());
+        sent_ = 0;
+        sendUnsent();
+    }
+
+  private:
+    void enter() {
+        if (host::terminalSessionActive()) {
+            return;
+        }
+        host::enterTerminalSession();
+        pending_.clear();
+        pending_.swap(typedAhead_);
+        drawnOnce_ = false;
+    }
+
+    void leave() {
+        if (!host::terminalSessionActive()) {
+            return;
+        }
+        // The rest of the last draw first: the screen is left after whole sequences.
+        host::writeToTerminal(out_.data() + sent_, out_.size() - sent_);
+        sent_ = out_.size();
+        host::leaveTerminalSession();
+    }
+
+    void readKeys() {
+        char buffer[256];
+        const Clock::time_point now = Clock::now();
+        // Reads only what is there, so that the read never waits, even in line mode set
+        // behind the program's back. A signal that interrupts it ends the reading, to be acted
+        // on at once.
+        for (;;) {
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&input, 1, 0) <= 0 || (input.revents & POLLIN) == 0) {
+                break;
+            }
+            ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            pending_.append(buffer, static_cast<std::size_t>(n));
+            lastInput_ = now;
+        }
+        host::dropGraphicsAnswers(pending_);
+        if (pending_.empty()) {
+            return;
+        }
+        host::TerminalKeys keys =
+            host::decodeTerminalKeys(pending_, now - lastInput_ >= ESCAPE_TIMEOUT);
+        for (char byte : keys.bytes) {
+            pc::typeKey(static_cast<std::uint8_t>(byte));
+        }
+        for (host::HostKey key : keys.hostKeys) {
+            if (host::actOnCommonHostKey(key)) {
+                continue;
+            }
+            if (key == host::HostKey::screenshot) {
+                host::takeScreenshot(); // its line is held with the rest of the output
+            } else if (key == host::HostKey::paletteView) {
+                paletteShown_ = !paletteShown_;
+                host::askRedraw(); // the screen moves over to make room, or back
+            }
+        }
+    }
+
+    // The name just saved, on the status row for a moment; then the row is the picture's again.
+    void showNotice() {
+        const host::SavedNotice& notice = host::savedNotice();
+        if (notice.serial != noticeSerial_) {
+            noticeSerial_ = notice.serial;
+            if (!status_.empty()) {
+                host::askRedraw(); // no rest of the status before it stays
+            }
+            status_ = notice.text;
+            statusUntil_ = Clock::now() + NOTICE_TIME;
+            statusChanged_ = true;
+        } else if (!status_.empty() && statusUntil_ != Clock::time_point{} &&
+                   Clock::now() > statusUntil_) {
+            status_.clear();
+            host::askRedraw();
+        }
+    }
+
+    // Draws the screen when it changed or the terminal was resized, at most once per poll
+    // (one pass of the machine) and at most 60 times a second.
+    void draw() {
+        const Clock::time_point now = Clock::now();
+        if (drawnOnce_ && now - lastDraw_ < MIN_REDRAW_INTERVAL) {
+            return;
+        }
+        const winsize size = terminalSize();
+        double aspect = DEFAULT_CELL_ASPECT;
+        if (size.ws_xpixel > 0 && size.ws_ypixel > 0) {
+            aspect = (static_cast<double>(size.ws_xpixel) / size.ws_col) /
+                     (static_cast<double>(size.ws_ypixel) / size.ws_row);
+        }
+        // The palette view, when shown, takes the right of the terminal; the picture keeps the
+        // rest, in symbols or in pixels.
+        const int viewColumns = paletteShown_ ? host::TERMINAL_VIEW_COLUMNS + 1 : 0;
+        const int columns = std::max(1, size.ws_col - viewColumns);
+        host::PictureCells place = host::placeTerminalPicture(columns, size.ws_row, aspect);
+        const host::PixelPicture picture =
+            host::placeTerminalPixels(columns, size.ws_row, size.ws_xpixel * columns / size.ws_col,
+                                      size.ws_ypixel, graphics_, squarePixels_);
+        const pc::DacTable& dac = pc::dacTable();
+        const std::uint8_t* frame = pcFrameMemory();
+        const bool retaken = host::takeRedraw();
+        const bool resized = !drawnOnce_ || retaken || !(place == place_) || !(picture == picture_);
+        const std::uint64_t writes = pc::dacActivity().entryWrites;
+        if (drawnOnce_ && !resized && !statusChanged_ && dac == drawnDac_ &&
+            writes == drawnWrites_ && std::memcmp(frame, drawn_, PC_FRAME_BYTES) == 0) {
+            return;
+        }
+        statusChanged_ = false;
+        if (picture.scale == 0) {
+            // The cells of the last pass are those of the frame drawn then: only the changes
+            // are worked out again while the grid and the colours stay.
+            const bool sameCells = !resized && dac == drawnDac_;
+            host::screenAsHalfBlocks(frame, host::expandPalette(dac), place.columns, place.rows,
+                                     cells_, sameCells ? drawn_ : nullptr);
+        }
+        std::memcpy(drawn_, frame, PC_FRAME_BYTES);
+        drawnDac_ = dac;
+        drawnWrites_ = writes;
+        lastDraw_ = now;
+        drawnOnce_ = true;
+        std::string& out = out_;
+        out.clear();
+        if (graphics_.synchronized) {
+            out += BEGIN_FRAME;
+        }
+        if (resized) {
+            out += "\x1b[0m";
+            out += host::picturesToClear()
+                       ? host::clearPictures(graphics_.protocol, graphics_.passthrough)
+                       : "\x1b[2J";
+            place_ = place;
+            picture_ = picture;
+        }
+        if (picture.scale > 0) {
+            host::appendPicture(out, picture_, drawn_, drawnDac_, graphics_);
+        } else {
+            host::appendHalfBlocks(out, place_, cells_, shown_, resized);
+        }
+        if (paletteShown_) {
+            const int top = std::max(0, (size.ws_row - host::TERMINAL_VIEW_ROWS) / 2);
+            host::appendTerminalPaletteView(
+                out, std::max(0, size.ws_col - host::TERMINAL_VIEW_COLUMNS), top, size.ws_row - top,
+                drawnDac_, drawn_, pc::dacActivity());
+        }
+        if (!status_.empty()) {
+            out += statusLine(status_, size);
+        }
+        if (graphics_.synchronized) {
+            out += END_FRAME;
+        }
+        sent_ = 0;
+        sendUnsent();
+    }
+
+    // Sends what the terminal takes now of the last draw's text; true when all of it is sent.
+    // The rest waits for the next pass, so that a terminal that stops reading holds back the
+    // drawing, never the keys.
+    bool sendUnsent() {
+        while (sent_ < out_.size()) {
+            const ssize_t n =
+                write(host::sessionTerminal(), out_.data() + sent_, out_.size() - sent_);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                return false;
+            }
+            // Written, or refused for good (the text is dropped, as a blocking write would).
+            sent_ = n > 0 ? sent_ + static_cast<std::size_t>(n) : out_.size();
+            host::terminalTookOutput();
+        }
+        return true;
+    }
+
+    host::TerminalGraphics graphics_;
+    bool squarePixels_ = false;
+    host::PictureCells place_;
+    host::PixelPicture picture_;
+    std::string typedAhead_; // keys typed while the terminal was asked about its graphics
+    std::string pending_;    // key bytes that may be the start of an escape sequence
+    Clock::time_point lastInput_{};
+    Clock::time_point lastDraw_{};
+    bool drawnOnce_ = false;
+    std::uint8_t drawn_[PC_FRAME_BYTES] = {};
+    pc::DacTable drawnDac_{};
+    std::uint64_t drawnWrites_ = 0;
+    bool paletteShown_ = false;
+    std::string status_; // on the last row: the name just saved, or the start-up's progress
+    Clock::time_point statusUntil_{};
+    bool statusChanged_ = false;
+    std::uint64_t noticeSerial_ = host::savedNotice().serial;
+    std::vector<host::HalfBlockCell> cells_;
+    host::ShownCells shown_; // the half blocks on the terminal, to draw only what changes
+    std::string out_;        // what a draw writes, its room kept from one to the next
+    std::size_t sent_ = 0;   // how much of out_ the terminal has taken
+};
+
+} // namespace
+
+namespace host {
+
+std::unique_ptr<Display> makeTerminalDisplay(const DisplayOptions& options, std::string& message) {
+    if (!terminalDisplayReachable()) {
+        message = "ripplex: RIPPLEX_DISPLAY=\"terminal\": standard input and output must both be "
+                  "a terminal";
+        return nullptr;
+    }
+    termios saved;
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) {
+        message = std::string("ripplex: RIPPLEX_DISPLAY=\"terminal\": cannot read the terminal's "
+                              "settings: ") +
+                  std::strerror(errno);
+        return nullptr;
+    }
+    int terminalFd = openTerminalForDrawing();
+    if (terminalFd < 0) {
+        message = std::string("ripplex: RIPPLEX_DISPLAY=\"terminal\": ") + std::strerror(errno);
+        return nullptr;
+    }
+    winsize size{};
+    const bool knownCellSize =
+        ioctl(terminalFd, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0;
+    const TerminalGraphics graphics =
+        chooseTerminalGraphics(options.terminalProtocol, environ, STDIN_FILENO, terminalFd,
+                               knownCellSize, tmuxAllowsPassthrough);
+    return std::make_unique<TerminalDisplay>(terminalFd, saved, graphics, options.squarePixels);
+}
+
+PictureCells placeTerminalPicture(int columns, int rows, double cellAspect) {
+    PictureCells place;
+    if (columns <= 0 || rows <= 0 || !(cellAspect > 0)) {
+        return place;
+    }
+    // A cell is cellAspect wide for 1 high; 4:3 takes (4 / 3) / cellAspect cells per row.
+    // More cells than the screen has pixels show nothing more and only cost drawing time.
+    const int usableColumns = std::min(columns, PC_SCREEN_WIDTH);
+    const int usableRows = std::min(rows, PC_SCREEN_HEIGHT);
+    const double perRow = 4.0 / 3.0 / cellAspect;
+    int width = static_cast<int>(usableRows * perRow);
+    int height = usableRows;
+    if (width > usableColumns) {
+        width = usableColumns;
+        height = static_cast<int>(usableColumns / perRow);
+    }
+    place.columns = std::max(0, width);
+    place.rows = std::max(0, height);
+    place.left = (columns - place.columns) / 2;
+    place.top = (rows - place.rows) / 2;
+    return place;
+}
+
+} // namespace host

@@ -1,0 +1,182 @@
+#include "host/display/window/private/window_display.h"
+
+#include "host/display/window/display_window.h"
+#include "host/display/window/private/video_start.h"
+#include "host/display/window/private/x11_connection.h"
+#include "host/screen_geometry.h"
+#include "host/terminal_text.h"
+#include "pc/pc.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+constexpr int DEFAULT_SCALE = 3; // the window first opens at three times the logical size
+constexpr char TITLE[] = "Ripplex";
+constexpr auto NOTICE_TIME = std::chrono::seconds(3);
+
+} // namespace
+
+void WindowDisplay::videoModeChanged(int mode) {
+    if (mode == PC_MODE_13H) {
+        open();
+    } else {
+        close();
+    }
+}
+
+void WindowDisplay::poll() {
+    if (window_ == nullptr || videoGone()) {
+        return;
+    }
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        handle(event);
+    }
+    showNotice();
+    present();
+}
+
+// The name just saved, in the title for a moment.
+void WindowDisplay::showNotice() {
+    const SavedNotice& notice = savedNotice();
+    if (notice.serial != noticeSerial_) {
+        noticeSerial_ = notice.serial;
+        setTitle(notice.text);
+        titleUntil_ = Clock::now() + NOTICE_TIME;
+    } else if (titleChanged_ && titleUntil_ != Clock::time_point{} && Clock::now() > titleUntil_) {
+        setTitle("");
+    }
+}
+
+void WindowDisplay::showProgress(const std::string& text) {
+    if (window_ == nullptr || videoGone()) {
+        return;
+    }
+    setTitle(text);
+    titleUntil_ = {};
+    SDL_PumpEvents(); // the title reaches the desktop, and the window stays answering it
+}
+
+// "Ripplex", or "Ripplex: <text>" (the text as plain ASCII).
+void WindowDisplay::setTitle(const std::string& text) {
+    titleChanged_ = !text.empty();
+    const std::string title =
+        text.empty() ? TITLE : std::string(TITLE) + ": " + escapeForTerminal(text);
+    SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void WindowDisplay::shutdown() {
+    close();
+    if (!videoGone()) {
+        watchConnectionOf(nullptr);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+void WindowDisplay::open() {
+    if (window_ != nullptr || videoGone()) {
+        return;
+    }
+    const int height = shownHeight(options_.squarePixels);
+    int scale = DEFAULT_SCALE;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        while (scale > 1 && (PC_SCREEN_WIDTH * scale > usable.w || height * scale > usable.h)) {
+            --scale;
+        }
+    }
+    window_ = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               PC_SCREEN_WIDTH * scale, height * scale,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                   (options_.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+    if (window_ == nullptr) {
+        fail("cannot open the window");
+    }
+    SDL_SetWindowMinimumSize(window_, PC_SCREEN_WIDTH / 2, height / 2);
+    watchConnectionOf(window_);
+    presenter_.open(window_);
+    SDL_DisplayMode mode;
+    int refresh = 60;
+    if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {
+        refresh = mode.refresh_rate;
+    }
+    refreshInterval_ =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / refresh));
+    SDL_StartTextInput();
+    dirty_ = true;
+    present();
+}
+
+// After a lost or shut display the handles are only forgotten: the process ends soon after.
+void WindowDisplay::close() {
+    paletteShown_ = false;
+    grownBy_ = 0;
+    if (videoGone()) {
+        presenter_.forget();
+        window_ = nullptr;
+        return;
+    }
+    presenter_.close();
+    if (window_ != nullptr) {
+        SDL_StopTextInput();
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
+}
+
+// A window that cannot be shown is as good as closed: the program ends with a message.
+void WindowDisplay::fail(const char* what) {
+    std::fprintf(stderr, "ripplex: %s: %s\n", what, SDL_GetError());
+    close();
+    pcExit(1);
+}
+
+// Draws frame memory through the DAC, at most once per refresh of the host's display and only
+// when something changed.
+void WindowDisplay::present() {
+    const Clock::time_point now = Clock::now();
+    if (now - lastPresent_ < refreshInterval_) {
+        return;
+    }
+    const pc::DacTable& dac = pc::dacTable();
+    const std::uint8_t* frame = pcFrameMemory();
+    const std::uint64_t writes = pc::dacActivity().entryWrites;
+    if (!dirty_ && dac == shownDac_ && writes == shownWrites_ &&
+        std::memcmp(frame, shown_, PC_FRAME_BYTES) == 0) {
+        return;
+    }
+    lastPresent_ = now;
+    snapshot();
+    if (!presenter_.present(shown())) {
+        dirty_ = true; // resized in between: drawn again at the new size
+    }
+}
+
+// What is about to be shown: frame memory and the DAC as they are now.
+void WindowDisplay::snapshot() {
+    std::memcpy(shown_, pcFrameMemory(), PC_FRAME_BYTES);
+    shownDac_ = pc::dacTable();
+    shownWrites_ = pc::dacActivity().entryWrites;
+    if (dirty_) {
+        presenter_.repaintWhole();
+    }
+    dirty_ = false;
+}
+
+std::unique_ptr<Display> makeWindowDisplay(const DisplayOptions& options, std::string& message) {
+    catchDisplayLoss();
+    std::string error;
+    if (!startVideo(error)) {
+        message = "ripplex: RIPPLEX_DISPLAY=\"window\": no graphical display (" +
+                  escapeForTerminal(error) + ")";
+        return nullptr;
+    }
+    return std::make_unique<WindowDisplay>(
+        WindowOptions{options.squarePixels, options.integerScale, options.fullScreen});
+}
+
+} // namespace host

@@ -1,0 +1,48 @@
+#include "host/exit_hints.h"
+
+#include "pc/machine.h"
+
+namespace {
+
+constexpr std::uint64_t MIB = std::uint64_t{1} << 20;
+
+bool endsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+} // namespace
+
+namespace host {
+
+std::string exitHints(std::string_view lastLine, std::uint64_t memoryBytes,
+                      std::uint64_t neededBytes, bool hostRefused) {
+    std::string hints;
+    if (endsWith(lastLine, " (Bad option).")) {
+        hints += "ripplex: ripplex --help lists the options, keys and settings\n";
+    }
+    if (neededBytes > memoryBytes) {
+        const std::uint64_t neededMiB = (neededBytes + MIB - 1) / MIB;
+        hints += "ripplex: the emulated machine had " + std::to_string(memoryBytes / MIB) +
+                 " MiB; the program asked for " + std::to_string(neededMiB) + " MiB in all";
+        hints += neededMiB <= pc::MAX_MEMORY_MIB
+                     ? ": RIPPLEX_MEMORY=" + std::to_string(neededMiB) + " gives it that\n"
+                     : ", more than the largest RIPPLEX_MEMORY (" +
+                           std::to_string(pc::MAX_MEMORY_MIB) + ")\n";
+    } else if (hostRefused) {
+        hints += "ripplex: the system's memory limit (ulimit -v or -d) left too little for this "
+                 "run\n";
+    }
+    return hints;
+}
+
+void printExitHints(std::FILE* out) {
+    const pc::MemoryShortfall& shortfall = pc::memoryShortfall();
+    const std::uint64_t needed =
+        shortfall.refusedBytes == 0 ? 0 : shortfall.inUseAtLast + shortfall.refusedBytes;
+    const std::string hints =
+        exitHints(pc::lastOutputLine(), pc::memorySize(), needed, shortfall.hostRefused);
+    std::fputs(hints.c_str(), out);
+    std::fflush(out);
+}
+
+} // namespace host

@@ -1,0 +1,81 @@
+// A start-up of more than a second (a large mesh) shows how far it has got on standard error
+// when that is a terminal, and nothing when it is a file.
+#include "tests/support/child_process.h"
+#include "tests/support/progress_text.h"
+#include "tests/support/ripplex_run.h"
+
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// About two seconds of mesh building here: 1.5 GB of vertices and facets.
+const std::vector<std::string> LONG_START = {"-grid", "250", "250", "-frames", "500"};
+
+TEST(StartProgress, ALongStartShowsHowFarItHasGotOnATerminal) {
+    int master = -1, slave = -1;
+    winsize size{24, 80, 0, 0};
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(slave, 2);
+        close_range(3, ~0u, 0);
+        char* const env[] = {const_cast<char*>("RIPPLEX_DISPLAY=none"),
+                             const_cast<char*>("RIPPLEX_KEYS=esc"),
+                             const_cast<char*>("RIPPLEX_MEMORY=2048"),
+                             const_cast<char*>("XDG_CONFIG_HOME=/nonexistent"), nullptr};
+        std::vector<char*> argv = {const_cast<char*>(RIPPLEX_BINARY)};
+        for (const std::string& a : LONG_START) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        execve(RIPPLEX_BINARY, argv.data(), env);
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    close(slave);
+    std::string seen;
+    char buffer[4096];
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) {
+        seen.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(master);
+    const std::optional<int> status = ripplex::waitFor(pid, 60s);
+    ASSERT_EQ(status, std::optional<int>(1)) << seen;
+
+    // Lines drawn over each other, their share growing, then the line cleared.
+    const std::string start = "\rripplex: ", end = "\x1b[K";
+    int lines = 0, last = -1;
+    for (std::size_t at = seen.find(start); at != std::string::npos;
+         at = seen.find(start, at + 1), ++lines) {
+        const std::size_t stop = seen.find(end, at);
+        ASSERT_NE(stop, std::string::npos) << seen.substr(at);
+        const std::string line = seen.substr(at + start.size(), stop - at - start.size());
+        const int share = ripplex::progressShare(line);
+        ASSERT_GE(share, 0) << line;
+        EXPECT_NE(line.find(" of 1."), std::string::npos) << line; // 1.5 GB of mesh
+        EXPECT_GE(share, last);
+        EXPECT_LT(share, 100);
+        last = share;
+    }
+    EXPECT_GE(lines, 1) << seen;
+    EXPECT_GT(last, 0) << seen;
+    EXPECT_EQ(seen.substr(seen.size() - 4), "\r\x1b[K") << seen;
+}
+
+TEST(StartProgress, NothingWhenStandardErrorIsAFile) {
+    const auto run = ripplex::runRipplex(LONG_START, "esc", {"RIPPLEX_MEMORY=2048"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+#include "host/media/capture.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "process/signals.h"
+#include "tests/support/png_read.h"
+#include "tests/support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+class Signals : public ::testing::Test {
+  protected:
+    void SetUp() override { pc::resetMachine(); }
+    void TearDown() override { pc::resetMachine(); }
+};
+
+void sayA() {
+    std::fputs("a", stderr);
+}
+void sayB() {
+    std::fputs("b", stderr);
+}
+void interruptAgain() {
+    std::fputs("i", stderr);
+    raise(SIGTERM);
+    std::fputs("-survived", stderr);
+}
+
+// The program notices a signal where it polls; the exit then runs like any other.
+TEST_F(Signals, SignalEndsTheProgramAtTheNextPoll) {
+    struct Case {
+        int signal;
+        void (*poll)();
+    };
+    const Case cases[] = {
+        {SIGINT, [] { (void)pcKeyWaiting(); }},
+        {SIGTERM, [] { (void)pcKeyWaiting(); }},
+        {SIGQUIT, [] { (void)pcKeyWaiting(); }},
+        {SIGINT, [] { pcOutPort(PC_PORT_DAC_WRITE_INDEX, 1); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                process::installSignalHandlers();
+                pcAtExit(sayA);
+                pcAtExit(sayB);
+                raise(c.signal);
+                std::fputs("noted ", stderr); // the handler itself does nothing more
+                c.poll();
+                std::fputs("-not-reached", stderr);
+            },
+            ::testing::ExitedWithCode(128 + c.signal), "^noted ba$");
+    }
+}
+
+// A signal that arrives while an entry is being written ends the program at the next index
+// write, before the new index takes effect: the entry is whole and the index follows it.
+TEST_F(Signals, SignalWaitsForTheDacEntryToBeWhole) {
+    EXPECT_EXIT(
+        {
+            process::installSignalHandlers();
+            pcAtExit([] {
+                pcOutPort(PC_PORT_DAC_DATA, 7); // lands where the index stood at the end
+                const pc::DacTable& dac = pc::dacTable();
+                std::fprintf(stderr, "%d %d %d %d %d", dac[15], dac[16], dac[17], dac[18], dac[27]);
+            });
+            pcOutPort(PC_PORT_DAC_WRITE_INDEX, 5);
+            raise(SIGTERM);
+            pcOutPort(PC_PORT_DAC_DATA, 1);
+            pcOutPort(PC_PORT_DAC_DATA, 2);
+            pcOutPort(0x80, 0);
+            pcOutPort(PC_PORT_DAC_DATA, 3);
+            pcOutPort(PC_PORT_DAC_WRITE_INDEX, 9);
+            std::fputs("-not-reached", stderr);
+        },
+        ::testing::ExitedWithCode(128 + SIGTERM), "^1 2 3 7 21$"); // entry 9 keeps its red
+}
+
+TEST_F(Signals, SignalDuringAKeyWaitEndsTheWaitWithTheCapture) {
+    ScratchDir dir;
+    std::string path = dir.file("interrupted.png");
+    EXPECT_EXIT(
+        {
+            process::installSignalHandlers();
+            pcSetVideoMode(PC_MODE_13H);
+            pcFrameMemory()[0] = 99;
+            host::setCapturePath(path);
+            pcAtExit([] { pcSetVideoMode(PC_MODE_TEXT); });
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                kill(getpid(), SIGINT);
+            }).detach();
+            pcReadKey();
+        },
+        ::testing::ExitedWithCode(130), "^$");
+    IndexedPng png;
+    std::string error;
+    ASSERT_TRUE(readIndexedPng(path, png, error)) << error;
+    EXPECT_EQ(png.indices[0], 99);
+}
+
+TEST_F(Signals, SecondSignalEndsTheProcessAtOnce) {
+    // During the exit: the handlers still waiting are not run.
+    EXPECT_EXIT(
+        {
+            process::installSignalHandlers();
+            pcAtExit(sayA);
+            pcAtExit(interruptAgain);
+            pcExit(1);
+        },
+        ::testing::ExitedWithCode(143), "^i$");
+    // Before the program has polled the first one, a second later.
+    EXPECT_EXIT(
+        {
+            process::installSignalHandlers();
+            pcAtExit(sayA);
+            raise(SIGINT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+            raise(SIGTERM);
+            std::fputs("-survived", stderr);
+        },
+        ::testing::ExitedWithCode(143), "^$");
+}
+
+// Signals that come together (a closed terminal sends SIGHUP, its shell may add SIGTERM) are
+// one request: the program still ends through its exit, with the first one's status.
+TEST_F(Signals, SignalsTogetherAreOneRequest) {
+    EXPECT_EXIT(
+        {
+            process::installSignalHandlers();
+            pcAtExit(sayA);
+            raise(SIGHUP);
+            raise(SIGTERM);
+            raise(SIGHUP);
+            pcCheckBreak();
+            std::fputs("-survived", stderr);
+        },
+        ::testing::ExitedWithCode(129), "^a$");
+}
+
+// The screenshot's staging file and the picture's temporary file inside it are both removed;
+// a file whose registration has ended stays.
+TEST_F(Signals, SecondSignalRemovesEveryFileStillRegistered) {
+    ScratchDir dir;
+    for (const char* name : {"staging", "done", "temporary"}) {
+        std::FILE* file = std::fopen(dir.file(name).c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+    }
+    EXPECT_EXIT(
+        {
+            process::installSignalHandlers();
+            process::pushKillCleanup(dir.file("staging").c_str());
+            process::pushKillCleanup(dir.file("done").c_str());
+            process::popKillCleanup();
+            process::pushKillCleanup(dir.file("temporary").c_str());
+            raise(SIGINT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+            raise(SIGTERM);
+        },
+        ::testing::ExitedWithCode(143), "^$");
+    EXPECT_EQ(dir.names(), std::set<std::string>{"done"});
+}
+
+// The other signals whose default action ends the process still end it so, but give the
+// terminal back and remove the registered files first; one ignored beforehand stays ignored.
+TEST_F(Signals, OtherEndingSignalsRestoreAndCleanUpThenEndAsTheyWould) {
+    ScratchDir dir;
+    const std::string staging = dir.file("staging");
+    for (int signal : {SIGUSR1, SIGALRM, SIGXCPU, SIGTRAP, SIGRTMIN, SIGRTMAX}) {
+        std::FILE* file = std::fopen(staging.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+        EXPECT_EXIT(
+            {
+                process::installSignalHandlers();
+                process::setEmergencyRestore([] { (void)!write(STDERR_FILENO, "restored", 8); });
+                process::pushKillCleanup(staging.c_str());
+                pcAtExit(sayA); // not run: the process does not end through the exit
+                raise(signal);
+                std::fputs("-survived", stderr);
+            },
+            ::testing::KilledBySignal(signal), "^restored$")
+            << "signal " << signal;
+        EXPECT_TRUE(dir.names().empty()) << "signal " << signal;
+    }
+    EXPECT_EXIT(
+        {
+            std::signal(SIGUSR2, SIG_IGN);
+            process::installSignalHandlers();
+            raise(SIGUSR2);
+            std::fputs("survived", stderr);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^survived$");
+}
+
+} // namespace
