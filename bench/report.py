@@ -420,6 +420,12 @@ def main():
         rate = find(driver, name)["items_per_second"]
         add(f"| {label} | {rate / 1e6:.0f} M |")
     add("")
+    # The reasons for the targets missed, measured by hand for the run above (bench/
+    # missed_reasons.md), kept with the figures they explain.
+    reasons = Path(__file__).with_name("missed_reasons.md")
+    if reasons.exists():
+        add(reasons.read_text().rstrip())
+        add("")
     results_path.write_text("\n".join(lines) + "\n")
 
 
