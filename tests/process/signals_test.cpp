@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <thread>
 #include <unistd.h>
 
@@ -139,6 +141,23 @@ TEST_F(Signals, SignalsTogetherAreOneRequest) {
             std::fputs("-survived", stderr);
         },
         ::testing::ExitedWithCode(129), "^a$");
+}
+
+// The handler, and the wake it runs (a shutdown that fails sets errno), leave errno as the
+// interrupted code had it: that code may be about to look at it.
+TEST_F(Signals, HandlerKeepsErrno) {
+    EXPECT_EXIT(
+        {
+            process::installSignalHandlers();
+            process::setSignalWake([] { errno = EBADF; });
+            errno = EAGAIN;
+            raise(SIGINT);
+            const int afterFirst = errno;
+            raise(SIGTERM); // one request with the first: only noted
+            std::fprintf(stderr, "%d %d", afterFirst == EAGAIN, errno == EAGAIN);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^1 1$");
 }
 
 // The screenshot's staging file and the picture's temporary file inside it are both removed;
