@@ -25,9 +25,10 @@ void releaseBenchDisplay() {
 
 namespace {
 
-// The rasteriser threads and heap settings the program itself would start with.
+// The rasteriser threads and heap settings the program itself would start with, for its default
+// grid (one process measures every grid, and llvmpipe reads its thread count once).
 const bool renderThreadsSet = [] {
-    process::setRenderThreads();
+    process::setRenderThreads(10LL * 10LL);
     process::fitRenderingToLimits();
     return true;
 }();

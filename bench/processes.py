@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""Whole-process measurements: cold start-up, CPU a second while paced, and the scaling table.
+"""Whole-process measurements: cold start-up, CPU a second while paced, passes a second on
+large grids, and the scaling table.
 
-    processes.py BUILD_FOLDER OUT.json [REPETITIONS]
+    processes.py BUILD_FOLDER OUT.json [REPETITIONS [ROUNDS]]
 
-Every figure is the median of interleaved runs of the program and of its baseline, the same
-frames rendered by OSMesa alone (ripplex_osmesa_alone) into an 8-bit RGBA store. Wall time is
-taken from fork to the reaped exit; CPU is the child's user + system time from wait4.
+The program and its baseline, the same frames rendered by OSMesa alone (ripplex_osmesa_alone)
+into an 8-bit RGBA store, run interleaved in rounds: each round runs every side in every thread
+setting once, and a round's ratio compares that round's runs only, so that the machine's load
+of the moment falls on both sides alike. The report takes the median of the per-round ratios
+and their spread. Wall time is taken from fork to the reaped exit; CPU is the child's user +
+system time from wait4.
 """
 import json
 import os
@@ -53,41 +57,72 @@ class Programs:
                                     "RIPPLEX_KEYS": f"+{passes} esc", **(extra or {})})
         return run([self.ripplex, "-grid", str(cells), str(cells), "-frames", str(frames)], env)
 
-    def baseline(self, passes, cells=10, frames=10, fps=0, threads="default"):
+    def baseline(self, passes, cells=10, frames=10, fps=0, threads="default", extra=None):
         return run([self.alone, str(cells), str(frames), str(passes), str(fps), "bytes"],
-                   environment(threads))
+                   environment(threads, extra))
 
 
 def median(values):
     return statistics.median(values)
 
 
-def cold_start(p, repetitions):
-    """Exec to the first picture in frame memory and out: two passes."""
-    samples = {f"program/{t}": [] for t in THREAD_SETTINGS} | \
-        {f"baseline/{t}": [] for t in THREAD_SETTINGS}
-    for _ in range(repetitions):
-        for t in THREAD_SETTINGS:
-            samples[f"program/{t}"].append(p.program(2, threads=t))
-            samples[f"baseline/{t}"].append(p.baseline(2, threads=t))
-    return {name: {"wall": median(s[0] for s in runs), "cpu": median(s[1] for s in runs),
-                   "peak_kib": median(s[2] for s in runs)} for name, runs in samples.items()}
+def cold_start(p, rounds):
+    """Exec to the first picture in frame memory and out: two passes, every side in every
+    thread setting each round. Twice: with llvmpipe's on-disk shader cache as users have it
+    (a cache of the run's own, filled by one untimed run of each side first, so that both
+    find their shaders there) and without one (MESA_SHADER_CACHE_DISABLE), where every
+    process compiles its shaders anew. Per sample: [wall, cpu, peak KiB] a round."""
+    results = {}
+    with tempfile.TemporaryDirectory(prefix="ripplex-bench-cache-") as cache:
+        for label, extra in (("disk cache", {"MESA_SHADER_CACHE_DIR": cache}),
+                             ("no cache", {"MESA_SHADER_CACHE_DISABLE": "true"})):
+            for t in THREAD_SETTINGS:
+                p.program(2, threads=t, extra=extra)
+                p.baseline(2, threads=t, extra=extra)
+            samples = {f"program/{t}": [] for t in THREAD_SETTINGS} | \
+                {f"baseline/{t}": [] for t in THREAD_SETTINGS}
+            for _ in range(rounds):
+                for t in THREAD_SETTINGS:
+                    samples[f"program/{t}"].append(list(p.program(2, threads=t, extra=extra)))
+                    samples[f"baseline/{t}"].append(list(p.baseline(2, threads=t, extra=extra)))
+            results[label] = samples
+    return results
 
 
-def paced_cpu(p, repetitions, short=15, long=105):
+def paced_rate(measure, short, long):
     """CPU seconds a second of a run paced at 30 passes a second, start-up excluded: the
     difference between a long and a short run over the difference of their passes."""
-    def rate(measure):
-        values = []
-        for _ in range(repetitions):
-            a = measure(short)
-            b = measure(long)
-            values.append((b[1] - a[1]) / ((long - short) / PACED_FPS))
-        return median(values)
+    a = measure(short)
+    b = measure(long)
+    return (b[1] - a[1]) / ((long - short) / PACED_FPS)
 
-    result = {"program/headless": rate(lambda n: p.program(n, fps=PACED_FPS))}
-    for t in THREAD_SETTINGS:
-        result[f"baseline/{t}"] = rate(lambda n, t=t: p.baseline(n, fps=PACED_FPS, threads=t))
+
+def paced_cpu(p, rounds, short=15, long=105):
+    """Per round: the program headless and the baseline in every thread setting."""
+    result = {"program/headless": []} | {f"baseline/{t}": [] for t in THREAD_SETTINGS}
+    for _ in range(rounds):
+        result["program/headless"].append(
+            paced_rate(lambda n: p.program(n, fps=PACED_FPS), short, long))
+        for t in THREAD_SETTINGS:
+            result[f"baseline/{t}"].append(
+                paced_rate(lambda n, t=t: p.baseline(n, fps=PACED_FPS, threads=t), short, long))
+    return result
+
+
+LARGE_GRIDS = [320, 400, 480]
+
+
+def large_grids(p, rounds, short=5, long=50):
+    """Passes a second of the program paced at 30 on large grids, start-up excluded (the extra
+    passes of a longer run over its extra wall time), in its own choice of rasteriser threads
+    and in each fixed setting; per round."""
+    result = {}
+    for _ in range(rounds):
+        for cells in LARGE_GRIDS:
+            for t in THREAD_SETTINGS:
+                a = p.program(short, cells=cells, frames=4, fps=PACED_FPS, threads=t)
+                b = p.program(long, cells=cells, frames=4, fps=PACED_FPS, threads=t)
+                result.setdefault(f"{cells}/{t}", []).append((long - short) / (b[0] - a[0]))
     return result
 
 
@@ -110,26 +145,26 @@ def xvfb_display():
     return None
 
 
-def window_cpu(p, repetitions, short=15, long=105):
+def window_cpu(p, rounds, short=15, long=105):
+    """Per round: [window, headless] CPU a second."""
     started = xvfb_display()
     if started is None:
         return None
     server, display = started
     try:
         values = []
-        for _ in range(repetitions):
-            a = p.program(short, fps=PACED_FPS, extra={"RIPPLEX_DISPLAY": "window",
-                                                       "DISPLAY": display})
-            b = p.program(long, fps=PACED_FPS, extra={"RIPPLEX_DISPLAY": "window",
-                                                      "DISPLAY": display})
-            values.append((b[1] - a[1]) / ((long - short) / PACED_FPS))
-        return median(values)
+        for _ in range(rounds):
+            window = paced_rate(lambda n: p.program(n, fps=PACED_FPS, extra={
+                "RIPPLEX_DISPLAY": "window", "DISPLAY": display}), short, long)
+            headless = paced_rate(lambda n: p.program(n, fps=PACED_FPS), short, long)
+            values.append([window, headless])
+        return values
     finally:
         server.terminate()
         server.wait()
 
 
-def terminal_cpu(p, repetitions, short=15, long=105):
+def terminal_cpu(p, rounds, short=15, long=105):
     """The terminal display in a private tmux server of 160 x 50; the program's CPU comes from
     GNU time inside the pane."""
     if shutil.which("tmux") is None or not Path("/usr/bin/time").exists():
@@ -156,11 +191,11 @@ def terminal_cpu(p, repetitions, short=15, long=105):
 
     try:
         values = []
-        for _ in range(repetitions):
-            a = one(short)
-            b = one(long)
-            values.append((b[1] - a[1]) / ((long - short) / PACED_FPS))
-        return median(values)
+        for _ in range(rounds):
+            terminal = paced_rate(one, short, long)
+            headless = paced_rate(lambda n: p.program(n, fps=PACED_FPS), short, long)
+            values.append([terminal, headless])
+        return values
     finally:
         subprocess.run(["tmux", "-S", socket, "kill-server"], stderr=subprocess.DEVNULL)
         shutil.rmtree(folder, ignore_errors=True)
@@ -196,13 +231,16 @@ def scaling(p, repetitions):
 def main():
     build, out = Path(sys.argv[1]), Path(sys.argv[2])
     repetitions = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+    rounds = int(sys.argv[4]) if len(sys.argv) > 4 else 7
     p = Programs(build)
     print("cold start-up", file=sys.stderr)
-    results = {"cold": cold_start(p, max(9, 3 * repetitions))}
+    results = {"rounds": rounds, "cold": cold_start(p, rounds)}
     print("CPU while paced", file=sys.stderr)
-    results["paced"] = paced_cpu(p, repetitions)
-    results["paced"]["program/window"] = window_cpu(p, repetitions)
-    results["paced"]["program/terminal"] = terminal_cpu(p, repetitions)
+    results["paced"] = paced_cpu(p, rounds)
+    results["paced_window"] = window_cpu(p, rounds)
+    results["paced_terminal"] = terminal_cpu(p, rounds)
+    print("large grids", file=sys.stderr)
+    results["large"] = large_grids(p, rounds)
     print("scaling", file=sys.stderr)
     results["scaling"] = scaling(p, repetitions)
     out.write_text(json.dumps(results, indent=1) + "\n")

@@ -36,26 +36,39 @@ THREADS_SHOWN = ["unset", "0", "1", "2", "4"]
 
 
 def frame_runs(folder):
-    """side -> thread setting -> benchmark name -> median µs over the repetitions."""
+    """side -> thread setting -> benchmark name -> µs in each round, in round order."""
     samples = {}
-    repetitions = set()
-    for path in sorted(folder.glob("*.json")):
+    rounds = set()
+    for path in sorted(folder.glob("*.json"), key=lambda p: int(p.stem.split("-")[2])):
         side, threads, repetition = path.stem.split("-")
-        repetitions.add(repetition)
+        rounds.add(repetition)
         runs, _ = medians(path)
         for name, record in runs.items():
             samples.setdefault(side, {}).setdefault(threads, {}).setdefault(
                 name.split("/min_warmup")[0], []).append(record["us"])
-    result = {side: {t: {n: statistics.median(v) for n, v in names.items()}
-                     for t, names in by_thread.items()} for side, by_thread in samples.items()}
-    return {"medians": result, "repetitions": len(repetitions)}
+    return {"rounds": samples, "count": len(rounds)}
+
+
+def frame_median(frames, side, threads, name):
+    return statistics.median(frames["rounds"][side][threads][name])
 
 
 def best(frames, side, name):
-    """The fastest thread setting's median for one benchmark: (µs, setting as shown)."""
-    options = [(frames["medians"][side][t][name], THREADS_SHOWN[i])
-               for i, t in enumerate(THREAD_NAMES) if t in frames["medians"][side]]
+    """The fastest thread setting by its median over the rounds: (median µs, setting as
+    shown, setting name)."""
+    options = [(frame_median(frames, side, t, name), THREADS_SHOWN[i], t)
+               for i, t in enumerate(THREAD_NAMES) if t in frames["rounds"][side]]
     return min(options)
+
+
+def ratios(numerators, denominators):
+    """The per-round ratios of two sides measured in the same rounds."""
+    return [a / b for a, b in zip(numerators, denominators)]
+
+
+def spread(values):
+    """The median of per-round ratios and their range, e.g. "1.04 (0.99–1.10)"."""
+    return f"{statistics.median(values):.2f} ({min(values):.2f}–{max(values):.2f})"
 
 
 def find(runs, prefix):
@@ -161,15 +174,16 @@ def main():
         "320 × 200 RGBA store and calls glFinish after each frame: into 8-bit components "
         "(GL_UNSIGNED_BYTE, the format a plain OSMesa program uses), and, as a second column, "
         "into the binding's float store. OSMesa renders colour-index frames into RGBA too, so the "
-        "colour-index baselines are the same call stream on the same kind of context. Each side "
-        "in each rasteriser thread setting in a process of its own, interleaved, "
-        f"{frames['repetitions']} repetitions; each side's fastest setting is shown (in "
-        "brackets). The program's own default is LP_NUM_THREADS=0.")
+        "colour-index baselines are the same call stream on the same kind of context. "
+        f"{frames['count']} rounds; each round runs each side in each rasteriser thread setting "
+        "in a process of its own, interleaved. Each side's fastest setting (by its median over "
+        "the rounds) is shown in brackets; the ratio is taken within each round between those "
+        "settings, and the table gives the median of the rounds' ratios and their range.")
     add("")
     add("![frame cost](frame_cost.svg)")
     add("")
-    add("| mode | cells a side | whole pass | OSMesa alone, 8-bit | ratio | target | "
-        "OSMesa alone, float | ratio |")
+    add("| mode | cells a side | whole pass | OSMesa alone, 8-bit | ratio: median of rounds "
+        "(range) | target | OSMesa alone, float | ratio |")
     add("|---|---|---|---|---|---|---|---|")
     grids = [10, 40, 160, 640]
     series = []
@@ -177,23 +191,30 @@ def main():
     for mode, colour in (("rgb", "#c33"), ("ci", "#36c")):
         own, base = [], []
         for g in grids:
-            d, dt = best(frames, "driver", f"frameCost/{mode}/{g}")
-            b, bt = best(frames, "baseline", f"frameCost/{mode}/{g}")
-            f, ft = best(frames, "baseline", f"frameCostFloat/{mode}/{g}")
+            name = f"frameCost/{mode}/{g}"
+            d, dt, dn = best(frames, "driver", name)
+            b, bt, bn = best(frames, "baseline", name)
+            f, ft, fn = best(frames, "baseline", f"frameCostFloat/{mode}/{g}")
             own.append(d)
             base.append(b)
-            ratio = d / b
+            per_round = ratios(frames["rounds"]["driver"][dn][name],
+                               frames["rounds"]["baseline"][bn][name])
+            float_round = ratios(frames["rounds"]["driver"][dn][name],
+                                 frames["rounds"]["baseline"][fn][f"frameCostFloat/{mode}/{g}"])
+            ratio = statistics.median(per_round)
             target = f"≤ {limits[g]:.2f}: {verdict(ratio <= limits[g])}" if g in limits else ""
             label = "RGB" if mode == "rgb" else "colour-index"
-            add(f"| {label} | {g} | {fmt_us(d)} ({dt}) | {fmt_us(b)} ({bt}) | {ratio:.2f} | "
-                f"{target} | {fmt_us(f)} ({ft}) | {d / f:.2f} |")
+            add(f"| {label} | {g} | {fmt_us(d)} ({dt}) | {fmt_us(b)} ({bt}) | "
+                f"{spread(per_round)} | {target} | {fmt_us(f)} ({ft}) | "
+                f"{statistics.median(float_round):.2f} |")
         name = "RGB" if mode == "rgb" else "colour-index"
         series.append((name, colour, own))
         series.append((name + " baseline (8-bit)", colour, base))
     plot(plot_path, series, grids)
     add("")
-    add("Frame cost in every thread setting (LP_NUM_THREADS; \"unset\" is llvmpipe's default of "
-        "one thread a core for the baselines and the program's default, 0, for the program):")
+    add("Frame cost in every thread setting, median of the rounds (LP_NUM_THREADS; \"unset\" is "
+        "llvmpipe's default of one thread a core for the baselines and the program's own choice "
+        "for the program, which is none at these grids):")
     add("")
     add("| side | mode | cells | " + " | ".join(THREADS_SHOWN) + " |")
     add("|---|---|---|" + "---|" * len(THREADS_SHOWN))
@@ -202,7 +223,7 @@ def main():
                                ("baseline", "frameCostFloat", "OSMesa alone, float")):
         for mode in ("rgb", "ci"):
             for g in grids:
-                cells = [fmt_us(frames["medians"][side][t][f"{bench}/{mode}/{g}"])
+                cells = [fmt_us(frame_median(frames, side, t, f"{bench}/{mode}/{g}"))
                          for t in THREAD_NAMES]
                 add(f"| {label} | {'RGB' if mode == 'rgb' else 'CI'} | {g} | "
                     + " | ".join(cells) + " |")
@@ -254,50 +275,62 @@ def main():
     add("")
 
     processes = json.loads((folder / "processes.json").read_text())
-    cold = processes["cold"]
+    rounds = processes["rounds"]
     add("## Start-up")
     add("")
-    base_name = min((n for n in cold if n.startswith("baseline/")), key=lambda n: cold[n]["wall"])
-    fastest_name = min((n for n in cold if n.startswith("program/")), key=lambda n: cold[n]["wall"])
-    prog, base, fastest = cold["program/default"], cold[base_name], cold[fastest_name]
-    s = find(driver, "startUp")["us"]
-    c = find(baseline, "bareContext")["us"]
+    s_us = find(driver, "startUp")["us"]
+    c_us = find(baseline, "bareContext")["us"]
     add("**Cold**, as a user meets it: from fork and exec of `ripplex` (headless, "
         "`RIPPLEX_KEYS=\"+2 esc\"`: the first picture reaches frame memory at the second pass's "
         "colour clear, then Esc ends the program) to its reaped exit, against a cold process that "
         "does the same set-up and renders the same two frames with OSMesa alone into an 8-bit "
-        "store (`ripplex_osmesa_alone 10 10 2 0 bytes`, its fastest thread setting); both pay "
-        "llvmpipe's first shader compiles. Medians of interleaved runs. The program runs as a "
-        "user starts it (its own default of no rasteriser threads) and, as a second figure, in "
-        "its fastest thread setting.")
+        "store (`ripplex_osmesa_alone 10 10 2 0 bytes`, in its fastest thread setting). Twice: "
+        "with llvmpipe's on-disk shader cache as users have it (a cache of the run's own, filled "
+        "by one untimed run of each side first, so that later processes find their shaders "
+        "there, as every start after a user's first does) and without a cache "
+        "(MESA_SHADER_CACHE_DISABLE=true: each process compiles its shaders, as a user's very "
+        f"first start does). {rounds} rounds, each running every side in every thread setting; "
+        "ratios within each round, median of the rounds and their range. The program runs in "
+        "its own choice of threads (\"unset\") and, as a second figure, in its fastest setting.")
     add("")
-    add("| program, cold | OSMesa alone, cold | ratio | target | program in its fastest setting | "
-        "ratio | program CPU | baseline CPU | **warm** start-up to first clear | "
-        "**warm** bare context | warm ratio |")
-    add("|---|---|---|---|---|---|---|---|---|---|---|")
-    ratio = prog["wall"] / base["wall"]
-    fastest_ratio = fastest["wall"] / base["wall"]
-    add(f"| {fmt_us(prog['wall'] * 1e6)} | {fmt_us(base['wall'] * 1e6)} "
-        f"({base_name.split('/')[1]}) | {ratio:.2f} | ≤ 1.10: {verdict(ratio <= 1.10)} | "
-        f"{fmt_us(fastest['wall'] * 1e6)} ({fastest_name.split('/')[1]}) | "
-        f"{fastest_ratio:.2f} | "
-        f"{fmt_us(prog['cpu'] * 1e6)} | {fmt_us(base['cpu'] * 1e6)} | {fmt_us(s)} | "
-        f"{fmt_us(c)} | {s / c:.2f} |")
+    add("| shader cache | program, cold | OSMesa alone, cold | ratio (range) | target | "
+        "program in its fastest setting | ratio (range) | program CPU | baseline CPU |")
+    add("|---|---|---|---|---|---|---|---|---|")
+    for label, samples in processes["cold"].items():
+        def wall(name):
+            return [r[0] for r in samples[name]]
+
+        def mid(name, k=0):
+            return statistics.median(r[k] for r in samples[name])
+
+        base_name = min((n for n in samples if n.startswith("baseline/")), key=mid)
+        fastest_name = min((n for n in samples if n.startswith("program/")), key=mid)
+        own = ratios(wall("program/default"), wall(base_name))
+        fastest = ratios(wall(fastest_name), wall(base_name))
+        shown = THREADS_SHOWN[THREAD_NAMES.index(fastest_name.split("/")[1])]
+        base_shown = THREADS_SHOWN[THREAD_NAMES.index(base_name.split("/")[1])]
+        add(f"| {label} | {fmt_us(mid('program/default') * 1e6)} | "
+            f"{fmt_us(mid(base_name) * 1e6)} ({base_shown}) | {spread(own)} | "
+            f"≤ 1.10: {verdict(statistics.median(own) <= 1.10)} | "
+            f"{fmt_us(mid(fastest_name) * 1e6)} ({shown}) | {spread(fastest)} | "
+            f"{fmt_us(mid('program/default', 1) * 1e6)} | {fmt_us(mid(base_name, 1) * 1e6)} |")
     add("")
-    add("Cold start in every thread setting (wall):")
+    add("Cold start in every thread setting (wall, median of the rounds):")
     add("")
-    add("| side | " + " | ".join(THREADS_SHOWN) + " |")
-    add("|---|" + "---|" * len(THREADS_SHOWN))
-    for side in ("program", "baseline"):
-        cells = [fmt_us(cold[f"{side}/{t}"]["wall"] * 1e6) for t in THREAD_NAMES]
-        add(f"| {'program' if side == 'program' else 'OSMesa alone, 8-bit'} | " +
-            " | ".join(cells) + " |")
+    add("| shader cache | side | " + " | ".join(THREADS_SHOWN) + " |")
+    add("|---|---|" + "---|" * len(THREADS_SHOWN))
+    for label, samples in processes["cold"].items():
+        for side in ("program", "baseline"):
+            cells = [fmt_us(statistics.median(r[0] for r in samples[f"{side}/{t}"]) * 1e6)
+                     for t in THREAD_NAMES]
+            add(f"| {label} | {'program' if side == 'program' else 'OSMesa alone, 8-bit'} | " +
+                " | ".join(cells) + " |")
     add("")
-    add("Warm: the program's start-up (command line, display opening with the driver context, "
-        "scene set-up with the default mesh, first reshape, first colour clear) repeated inside "
-        "one process, against creating a bare OSMesa context of the binding's visual and making "
-        "it current on a 320 × 200 float store, also repeated; llvmpipe's shaders are cached "
-        "after the first time, so this is not what a user meets.")
+    add(f"Warm: the program's start-up (command line, display opening with the driver context, "
+        f"scene set-up with the default mesh, first reshape, first colour clear) repeated inside "
+        f"one process, {fmt_us(s_us)}, against creating a bare OSMesa context of the binding's "
+        f"visual and making it current on a 320 × 200 store, {fmt_us(c_us)} "
+        f"({s_us / c_us:.2f}); llvmpipe's shaders are cached in memory after the first time.")
     add("")
 
     paced = processes["paced"]
@@ -306,28 +339,54 @@ def main():
     add(f"Process CPU time (user + system, from wait4 or GNU time) a second of a run paced at "
         f"{30} passes a second, start-up excluded (a run of 105 passes minus one of 15, over "
         f"the 3 s between them). Baseline: OSMesa alone rendering the same frames into an 8-bit "
-        f"store, paced the same way, in its least-CPU thread setting.")
+        f"store, paced the same way, in its least-CPU thread setting (by its median). {rounds} "
+        f"rounds, each running every side once in every setting; ratios within each round, the "
+        f"median of the rounds and their range. The window and the terminal are compared with "
+        f"a headless run of the same round.")
     add("")
-    base_name = min((n for n in paced if n.startswith("baseline/")), key=lambda n: paced[n])
-    b = paced[base_name]
+    base_name = min((n for n in paced if n.startswith("baseline/")),
+                    key=lambda n: statistics.median(paced[n]))
     headless = paced["program/headless"]
-    add("| display | CPU a second | against | ratio | target |")
+    add("| display | CPU a second | against | ratio (range) | target |")
     add("|---|---|---|---|---|")
-    add(f"| OSMesa alone, 8-bit ({base_name.split('/')[1]}) | {b * 100:.1f} % | | | |")
     for t in THREAD_NAMES:
-        if t != base_name.split("/")[1]:
-            add(f"| OSMesa alone, 8-bit ({THREADS_SHOWN[THREAD_NAMES.index(t)]}) | "
-                f"{paced['baseline/' + t] * 100:.1f} % | | | |")
-    add(f"| headless (`none`) | {headless * 100:.1f} % | OSMesa alone | {headless / b:.2f} | "
-        f"≤ 1.40: {verdict(headless / b <= 1.40)} |")
-    for display, label in (("window", "window, default size (960 × 720, Xvfb)"),
-                           ("terminal", "terminal (tmux, 160 × 50)")):
-        v = paced.get(f"program/{display}")
-        if v is None:
+        mark = " (least)" if "baseline/" + t == base_name else ""
+        add(f"| OSMesa alone, 8-bit ({THREADS_SHOWN[THREAD_NAMES.index(t)]}){mark} | "
+            f"{statistics.median(paced['baseline/' + t]) * 100:.1f} % | | | |")
+    headless_ratio = ratios(headless, paced[base_name])
+    add(f"| headless (`none`) | {statistics.median(headless) * 100:.1f} % | OSMesa alone | "
+        f"{spread(headless_ratio)} | ≤ 1.40: "
+        f"{verdict(statistics.median(headless_ratio) <= 1.40)} |")
+    for key, label in (("paced_window", "window, default size (960 × 720, Xvfb)"),
+                       ("paced_terminal", "terminal (tmux, 160 × 50)")):
+        pairs = processes.get(key)
+        if not pairs:
             add(f"| {label} | not measured | | | |")
             continue
-        add(f"| {label} | {v * 100:.1f} % | headless | {v / headless:.2f} | "
-            f"≤ 1.25: {verdict(v / headless <= 1.25)} |")
+        own = ratios([a for a, _ in pairs], [b for _, b in pairs])
+        add(f"| {label} | {statistics.median(a for a, _ in pairs) * 100:.1f} % | headless | "
+            f"{spread(own)} | ≤ 1.25: {verdict(statistics.median(own) <= 1.25)} |")
+    add("")
+
+    large = processes["large"]
+    add("## Large grids")
+    add("")
+    add("Passes a second of the program paced at 30, headless, start-up excluded (a run of 50 "
+        "passes minus one of 5), in its own choice of rasteriser threads (\"unset\") and in each "
+        f"fixed setting; {rounds} rounds. The ratio compares the program's own choice with its "
+        "best fixed setting (by its median) within each round.")
+    add("")
+    add("| cells a side | " + " | ".join(THREADS_SHOWN) + " | own choice ÷ best fixed (range) | "
+        "target |")
+    add("|---|" + "---|" * len(THREADS_SHOWN) + "---|---|")
+    for cells in sorted({int(k.split("/")[0]) for k in large}):
+        rates = {t: large[f"{cells}/{t}"] for t in THREAD_NAMES}
+        best_fixed = max((t for t in THREAD_NAMES if t != "default"),
+                         key=lambda t: statistics.median(rates[t]))
+        own = ratios(rates["default"], rates[best_fixed])
+        cells_shown = [f"{statistics.median(rates[t]):.1f}" for t in THREAD_NAMES]
+        add(f"| {cells} | " + " | ".join(cells_shown) + f" | {spread(own)} (best: "
+            f"{best_fixed}) | ≥ 0.95: {verdict(statistics.median(own) >= 0.95)} |")
     add("")
 
     add("## Scaling")
@@ -361,6 +420,12 @@ def main():
         rate = find(driver, name)["items_per_second"]
         add(f"| {label} | {rate / 1e6:.0f} M |")
     add("")
+    # The reasons for the targets missed, measured by hand for the run above (bench/
+    # missed_reasons.md), kept with the figures they explain.
+    reasons = Path(__file__).with_name("missed_reasons.md")
+    if reasons.exists():
+        add(reasons.read_text().rstrip())
+        add("")
     results_path.write_text("\n".join(lines) + "\n")
 
 

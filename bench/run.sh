@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release, runs them, and writes the figures into bench/RESULTS.md
 # (with the plot bench/frame_cost.svg).
-#   bench/run.sh               the whole set, 3 interleaved repetitions (about 10 minutes)
-#   REPETITIONS=1 bench/run.sh a quicker, noisier pass
-# The frame cost is measured for the program and for both baselines in every rasteriser thread
-# setting (LP_NUM_THREADS unset, 0, 1, 2, 4), one process each, interleaved; the report takes
-# each side's fastest.
+#   bench/run.sh               the whole set: 7 interleaved rounds (about 25 minutes)
+#   ROUNDS=3 bench/run.sh      a quicker, noisier pass (the report says how many rounds)
+# Each round runs every side in every rasteriser thread setting (LP_NUM_THREADS unset, 0, 1, 2,
+# 4), one process each; a ratio is taken within each round, between each side's fastest
+# setting, and the report gives the median of the rounds' ratios and their spread.
+# REPETITIONS (3) repeats the benchmarks that run inside one process.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=build-bench
 REPETITIONS=${REPETITIONS:-3}
+ROUNDS=${ROUNDS:-7}
 JOBS=$(nproc)
 [ "$JOBS" -gt 8 ] && JOBS=8
 
@@ -27,9 +29,9 @@ run() {
     "$BUILD/bench/$program" --benchmark_format=console --benchmark_out="$OUT/$name.json" \
         --benchmark_out_format=json "$@" >/dev/null
 }
-# Frame cost: every thread setting, baseline then program, one repetition each, interleaved.
+# Frame cost: every round, every thread setting, baseline then program, interleaved.
 mkdir -p "$OUT/frames"
-for repetition in $(seq "$REPETITIONS"); do
+for repetition in $(seq "$ROUNDS"); do
     for threads in default 0 1 2 4; do
         for side in baseline driver; do
             program=ripplex_bench
@@ -46,7 +48,7 @@ for repetition in $(seq "$REPETITIONS"); do
                     --benchmark_out_format=json >/dev/null
             fi
         done
-        echo "frame cost: repetition $repetition, LP_NUM_THREADS=$threads" >&2
+        echo "frame cost: round $repetition, LP_NUM_THREADS=$threads" >&2
     done
 done
 # The rest: each benchmark repeated and its median reported.
@@ -56,7 +58,7 @@ run ripplex_bench driver --benchmark_filter=-frameCost \
     --benchmark_repetitions="$REPETITIONS" --benchmark_report_aggregates_only=true
 
 # Whole processes: cold start-up, CPU while paced on each display, the scaling table.
-python3 bench/processes.py "$BUILD" "$OUT/processes.json" "$REPETITIONS"
+python3 bench/processes.py "$BUILD" "$OUT/processes.json" "$REPETITIONS" "$ROUNDS"
 
 # Peak memory of a process that builds one mesh: X Y F per line.
 for grid in "10 10 10" "100 100 10" "640 640 10" "999 999 1" "2499 3999 1"; do

@@ -104,7 +104,8 @@ void printHelp(std::FILE* out, const std::string& settingsFile) {
     std::fprintf(out,
                  "\nThe settings file: $XDG_CONFIG_HOME/ripplex/ripplex.conf, else\n"
                  "~/.config/ripplex/ripplex.conf (here: %s), one name = value a line, the\n"
-                 "names above in lower case without RIPPLEX_ (capture = shot.png), # comments.\n",
+                 "names above in lower case without RIPPLEX_ (capture = shot.png); a line\n"
+                 "beginning with # or ; is a comment, and so is the rest of a line from \" ;\".\n",
                  settingsFile.empty() ? "none: neither is set" : settingsFile.c_str());
     std::fputs("\nFiles: screenshots (ripplex-0001.png, ...) and recordings by key\n"
                "(ripplex-0001.gif, ...) go to RIPPLEX_PICTURES, by default the Ripplex folder in\n"

@@ -28,6 +28,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -36,6 +38,22 @@ namespace {
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(nullptr);
     std::_Exit(2);
+}
+
+// The cells of a frame as the command line asks (the last -grid X Y; 10 x 10 without one), read
+// ahead of the program for the rasteriser threads only: a number it would refuse changes
+// nothing but that choice.
+long long gridCells(int argc, char** argv) {
+    long long cells = 10LL * 10LL;
+    for (int i = 1; i + 2 < argc; ++i) {
+        if (argv[i] != nullptr && std::string_view(argv[i]) == "-grid" && argv[i + 1] != nullptr &&
+            argv[i + 2] != nullptr) {
+            const long long x = std::strtoll(argv[i + 1], nullptr, 10);
+            const long long y = std::strtoll(argv[i + 2], nullptr, 10);
+            cells = x > 0 && y > 0 && x < (1LL << 24) && y < (1LL << 24) ? x * y : 0;
+        }
+    }
+    return cells;
 }
 
 const char* environmentValue(const char* name) {
@@ -75,7 +93,7 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     // A write beyond the file-size limit (ulimit -f) fails with EFBIG ("File too large"), as on a
     // full disk, instead of the limit's signal ending the process in the middle of it.
     std::signal(SIGXFSZ, SIG_IGN);
-    process::setRenderThreads();
+    process::setRenderThreads(gridCells(argc, argv));
     process::fitRenderingToLimits();
     std::string message;
     SettingsFile file;

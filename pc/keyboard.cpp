@@ -25,9 +25,6 @@ struct Keyboard {
 
 Keyboard keyboard;
 
-// The PC's keyboard buffer: keys typed while it holds this many are lost.
-constexpr std::size_t TYPE_AHEAD_KEYS = 15;
-
 // The keys waiting, an extended key (a zero byte and its scan code) counting as one.
 std::size_t keysWaiting() {
     std::size_t keys = 0;

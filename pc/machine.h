@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -50,9 +51,12 @@ class MachineEvents {
 // Registers the listener (not owned); null for none.
 void setMachineEvents(MachineEvents* events);
 
+// The PC's keyboard buffer: a key typed while this many wait is lost.
+constexpr std::size_t TYPE_AHEAD_KEYS = 15;
+
 // Keys typed on the emulated keyboard by a display (or a test), in arrival order. As in the
-// PC's keyboard buffer, a key typed while 15 are waiting (an extended key, 0 and its scan code,
-// is one) is lost.
+// PC's keyboard buffer, a key typed while TYPE_AHEAD_KEYS are waiting (an extended key, 0 and
+// its scan code, is one) is lost.
 void typeKey(std::uint8_t byte);
 
 // Power-on state: text mode, cleared frame memory, default DAC, empty keyboard and exit

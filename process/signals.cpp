@@ -1,6 +1,7 @@
 #include "process/signals.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -42,8 +43,11 @@ long sinceFirstSignal() {
            (now.tv_nsec - firstSignalAt.tv_nsec);
 }
 
+// The code it interrupts may be between a failed call and its look at errno: errno is kept.
 extern "C" void onSignal(int signal) {
+    const int savedErrno = errno;
     if (pendingSignal != 0 && sinceFirstSignal() < SAME_REQUEST_NS) {
+        errno = savedErrno;
         return;
     }
     if (pendingSignal != 0 || exitStarted != 0) {
@@ -56,6 +60,7 @@ extern "C" void onSignal(int signal) {
     if (void (*wake)() = signalWake) {
         wake();
     }
+    errno = savedErrno;
 }
 
 // The handler has been reset to the default action (SA_RESETHAND) and the signal is not

@@ -100,40 +100,60 @@ bool openPicturesFolder(std::string& folder, std::string& reason) {
     return true;
 }
 
+std::string numberedName(const std::string& folder, int number, const std::string& suffix) {
+    char base[32];
+    std::snprintf(base, sizeof base, "/ripplex-%04d", number);
+    return folder + base + suffix;
+}
+
+std::string allNumbersTaken(const std::string& suffix) {
+    return "ripplex-0001" + suffix + " to ripplex-" + std::to_string(MAX_NUMBERED) + suffix +
+           " are all taken";
+}
+
+Claim claimName(const std::string& staging, const std::string& name) {
+    if (link(staging.c_str(), name.c_str()) == 0) {
+        return Claim::linked;
+    }
+    if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) {
+        // No hard links here: reserve the name, then move the file onto it.
+        int reserved = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (reserved < 0) {
+            return errno == EEXIST ? Claim::taken : Claim::failed;
+        }
+        close(reserved);
+        if (std::rename(staging.c_str(), name.c_str()) == 0) {
+            return Claim::moved;
+        }
+        int error = errno;
+        unlink(name.c_str());
+        errno = error;
+        return Claim::failed;
+    }
+    return errno == EEXIST ? Claim::taken : Claim::failed;
+}
+
 bool moveToFreeNumber(const std::string& staging, const std::string& folder,
                       const std::string& extension, std::string& name, std::string& reason) {
     for (int number = 1; number <= MAX_NUMBERED; ++number) {
-        char base[32];
-        std::snprintf(base, sizeof base, "/ripplex-%04d", number);
-        const std::string candidate = folder + base + extension;
-        if (link(staging.c_str(), candidate.c_str()) == 0) {
-            unlink(staging.c_str());
-            name = candidate;
-            return true;
+        const std::string candidate = numberedName(folder, number, extension);
+        const Claim claim = claimName(staging, candidate);
+        if (claim == Claim::taken) {
+            continue;
         }
-        if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) {
-            // No hard links here: reserve the number, then move the picture onto it.
-            int reserved = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-            if (reserved >= 0) {
-                close(reserved);
-                if (std::rename(staging.c_str(), candidate.c_str()) == 0) {
-                    name = candidate;
-                    return true;
-                }
-                reason = std::strerror(errno);
-                unlink(candidate.c_str());
-                unlink(staging.c_str());
-                return false;
-            }
-        }
-        if (errno != EEXIST) {
+        if (claim == Claim::failed) {
             reason = std::strerror(errno);
             unlink(staging.c_str());
             return false;
         }
+        if (claim == Claim::linked) {
+            unlink(staging.c_str());
+        }
+        name = candidate;
+        return true;
     }
     unlink(staging.c_str());
-    reason = "ripplex-0001" + extension + " to ripplex-9999" + extension + " are all taken";
+    reason = allNumbersTaken(extension);
     return false;
 }
 

@@ -21,6 +21,22 @@ bool openPicturesFolder(std::string& folder, std::string& reason);
 // The numbers a picture's name takes: ripplex-0001 to ripplex-9999.
 constexpr int MAX_NUMBERED = 9999;
 
+// <folder>/ripplex-NNNN<suffix> for a number from 1 to MAX_NUMBERED.
+std::string numberedName(const std::string& folder, int number, const std::string& suffix);
+// Why no number was free: "ripplex-0001<suffix> to ripplex-9999<suffix> are all taken".
+std::string allNumbersTaken(const std::string& suffix);
+
+// How claimName gave the file its name.
+enum class Claim {
+    linked, // a hard link: staging is still there too
+    moved,  // where there are no hard links, an exclusive create and a rename onto it: staging
+            // is gone
+    taken,  // the name was there already, file or link: nothing changed
+    failed, // errno tells why; nothing changed
+};
+// Gives the file at staging the name without replacing anything there or following a link.
+Claim claimName(const std::string& staging, const std::string& name);
+
 // Links the file at staging to the first free <folder>/ripplex-NNNN<extension>, never over an
 // existing file; staging is gone afterwards. Gives the name given.
 bool moveToFreeNumber(const std::string& staging, const std::string& folder,

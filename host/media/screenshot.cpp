@@ -55,38 +55,12 @@ bool writeScreenImage(const std::string& path, std::string& reason) {
 
 namespace {
 
-enum class Claim { linked, moved, taken, failed };
-
-// Gives the picture at staging the name without replacing anything there, file or link: a hard
-// link (staging stays), or where there are none an exclusive create and a rename onto it
-// (staging is gone). errno tells why on failed.
-Claim claim(const char* staging, const char* name) {
-    if (link(staging, name) == 0) {
-        return Claim::linked;
-    }
-    if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) {
-        int reserved = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (reserved < 0) {
-            return errno == EEXIST ? Claim::taken : Claim::failed;
-        }
-        close(reserved);
-        if (std::rename(staging, name) == 0) {
-            return Claim::moved;
-        }
-        int error = errno;
-        unlink(name);
-        errno = error;
-        return Claim::failed;
-    }
-    return errno == EEXIST ? Claim::taken : Claim::failed;
-}
-
 // Takes a claimed name back: the picture is at staging again and the name is free.
-void unclaim(Claim how, const char* staging, const char* name) {
+void unclaim(Claim how, const std::string& staging, const std::string& name) {
     if (how == Claim::moved) {
-        std::rename(name, staging);
+        std::rename(name.c_str(), staging.c_str());
     } else {
-        unlink(name);
+        unlink(name.c_str());
     }
 }
 
@@ -120,17 +94,13 @@ struct Staged {
 bool claimFreeNumber(const std::string& folder, Staged& screen, Staged* view, bool viewAsked,
                      std::string& name, std::string& reason) {
     for (int number = 1; number <= MAX_NUMBERED; ++number) {
-        char base[32];
-        std::snprintf(base, sizeof base, "/ripplex-%04d", number);
-        const std::string screenPath = folder + base + ".png";
-        const std::string viewPath = folder + base + "-view.png";
-        const char* screenName = screenPath.c_str();
-        const char* viewName = viewPath.c_str();
+        const std::string screenName = numberedName(folder, number, ".png");
+        const std::string viewName = numberedName(folder, number, "-view.png");
         struct stat existing;
-        if (view == nullptr && viewAsked && lstat(viewName, &existing) == 0) {
+        if (view == nullptr && viewAsked && lstat(viewName.c_str(), &existing) == 0) {
             continue;
         }
-        const Claim screenClaim = claim(screen.path.c_str(), screenName);
+        const Claim screenClaim = claimName(screen.path, screenName);
         if (screenClaim == Claim::taken) {
             continue;
         }
@@ -139,10 +109,10 @@ bool claimFreeNumber(const std::string& folder, Staged& screen, Staged* view, bo
             return false;
         }
         if (view != nullptr) {
-            const Claim viewClaim = claim(view->path.c_str(), viewName);
+            const Claim viewClaim = claimName(view->path, viewName);
             if (viewClaim == Claim::taken || viewClaim == Claim::failed) {
                 const int error = errno;
-                unclaim(screenClaim, screen.path.c_str(), screenName);
+                unclaim(screenClaim, screen.path, screenName);
                 if (viewClaim == Claim::taken) {
                     continue;
                 }
@@ -153,7 +123,7 @@ bool claimFreeNumber(const std::string& folder, Staged& screen, Staged* view, bo
         name = screenName;
         return true;
     }
-    reason = "ripplex-0001.png to ripplex-9999.png are all taken";
+    reason = allNumbersTaken(".png");
     return false;
 }
 

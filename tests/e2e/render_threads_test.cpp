@@ -1,10 +1,13 @@
-// The rasteriser threads of the real program: none of llvmpipe's own unless the user asks for
-// them with LP_NUM_THREADS, whose value then wins.
+// The rasteriser threads of the real program: none of llvmpipe's own for the default grid, the
+// large grids' count for a large one, and LP_NUM_THREADS's value whenever the user gives one.
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -47,9 +50,13 @@ int rasteriserThreads(pid_t pid) {
     return count;
 }
 
+// Expected for a large grid without a setting: 4, or fewer on a machine of fewer processors.
+constexpr int LARGE_GRID_THREADS = -1;
+
 struct ThreadCase {
     const char* setting; // LP_NUM_THREADS, or none
     int threads;
+    const char* grid = nullptr; // cells a side, or the default grid
 };
 
 class RenderThreads : public testing::TestWithParam<ThreadCase> {
@@ -69,7 +76,11 @@ TEST_P(RenderThreads, LlvmpipeStartsTheThreadsChosen) {
     if (GetParam().setting != nullptr) {
         env.push_back(std::string("LP_NUM_THREADS=") + GetParam().setting);
     }
-    const pid_t pid = ripplex::spawnProgram({RIPPLEX_BINARY}, env, folder, -1, "/dev/null");
+    std::vector<std::string> argv = {RIPPLEX_BINARY};
+    if (GetParam().grid != nullptr) {
+        argv.insert(argv.end(), {"-grid", GetParam().grid, GetParam().grid, "-frames", "1"});
+    }
+    const pid_t pid = ripplex::spawnProgram(argv, env, folder, -1, "/dev/null");
     ASSERT_GT(pid, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!catchesSigterm(pid) && std::chrono::steady_clock::now() < deadline) {
@@ -84,16 +95,29 @@ TEST_P(RenderThreads, LlvmpipeStartsTheThreadsChosen) {
         FAIL() << "ripplex did not end after SIGTERM";
     }
     ASSERT_GT(fs::file_size(folder / "screen.png"), 0u);
-    EXPECT_EQ(threads, GetParam().threads);
+    int expected = GetParam().threads;
+    if (expected == LARGE_GRID_THREADS) {
+        // The large grids' count, within the processors this process may run on.
+        cpu_set_t set;
+        const int processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+        expected = std::clamp(processors - 1, 0, 4);
+    }
+    EXPECT_EQ(threads, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, RenderThreads,
                          testing::Values(ThreadCase{nullptr, 0}, ThreadCase{"3", 3},
-                                         ThreadCase{"0", 0}),
+                                         ThreadCase{"0", 0},
+                                         ThreadCase{nullptr, LARGE_GRID_THREADS, "320"},
+                                         ThreadCase{"0", 0, "320"}),
                          [](const testing::TestParamInfo<ThreadCase>& info) {
-                             return info.param.setting == nullptr
-                                        ? std::string("unset")
-                                        : std::string("set_to_") + info.param.setting;
+                             std::string name = info.param.setting == nullptr
+                                                    ? std::string("unset")
+                                                    : std::string("set_to_") + info.param.setting;
+                             if (info.param.grid != nullptr) {
+                                 name += std::string("_grid_") + info.param.grid;
+                             }
+                             return name;
                          });
 
 } // namespace

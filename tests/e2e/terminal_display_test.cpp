@@ -531,14 +531,15 @@ TEST_F(TerminalDisplay, ThePaletteViewFitsANarrowTerminal) {
     ASSERT_EQ(tmux->tmux({"resize-window", "-x", "50", "-y", "24"}), 0);
     ASSERT_EQ(tmux->sendKeys("F11"), 0);
     const int top = (24 - 17) / 2, left = 50 - 48;
-    EXPECT_EQ(from(awaitRow(top + 16, "240241242", left), left),
-              std::string("240241242243244245246247248249250251252253254255"));
+    // The whole last row awaited: a capture may catch the view half drawn.
+    const std::string lastRow = "240241242243244245246247248249250251252253254255";
+    EXPECT_EQ(from(awaitRow(top + 16, lastRow, left), left), lastRow);
     const std::vector<std::vector<Cell>> view = ripplex::parsePane(tmux->capture());
     EXPECT_EQ(from(rowText(view, top), left).rfind("programmed ", 0), 0u) << rowText(view, top);
     EXPECT_EQ(from(rowText(view, top + 1), left).substr(0, 9), "  0  1  2");
 
     ASSERT_EQ(tmux->tmux({"resize-window", "-x", "40", "-y", "24"}), 0);
-    EXPECT_EQ(from(awaitRow(0, "palette view", 0), 0).substr(0, 30),
+    EXPECT_EQ(from(awaitRow(0, "palette view: needs 48 columns", 0), 0).substr(0, 30),
               "palette view: needs 48 columns");
     expectEscapeEnds();
 }

@@ -6,6 +6,7 @@
 #include "pc/pc.h"
 #include "process/signals.h"
 #include "tests/support/fd_drain.h"
+#include "tests/support/fresh_machine.h"
 #include "tests/support/png_read.h"
 #include "tests/support/scratch_dir.h"
 
@@ -27,11 +28,7 @@
 
 namespace {
 
-class Capture : public ::testing::Test {
-  protected:
-    void SetUp() override { pc::resetMachine(); }
-    void TearDown() override { pc::resetMachine(); }
-};
+using Capture = FreshMachine;
 
 std::string contents(const std::string& path) {
     std::ifstream file(path);

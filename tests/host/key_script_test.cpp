@@ -2,6 +2,7 @@
 #include "host/key_script/key_script.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "tests/support/fresh_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,7 @@
 
 namespace {
 
-class KeyScriptText : public ::testing::Test {
-  protected:
-    void SetUp() override { pc::resetMachine(); }
-    void TearDown() override { pc::resetMachine(); }
-};
+using KeyScriptText = FreshMachine;
 
 TEST_F(KeyScriptText, BadTokensAreNamedAndNothingIsLoaded) {
     const std::pair<const char*, const char*> cases[] = {

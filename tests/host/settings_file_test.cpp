@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -146,6 +147,37 @@ TEST(SettingsFile, LookedForInTheConfigFolder) {
                   }),
                   path);
     }
+}
+
+// The documents' example files, as a reader would copy them, are read without a fault.
+TEST(SettingsFile, TheDocumentsExamplesReadAsTheyStand) {
+    const std::filesystem::path root =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    ScratchDir dir;
+    int examples = 0;
+    for (const char* document : {"README.md", "docs/SETTINGS.md"}) {
+        std::ifstream in(root / document);
+        ASSERT_TRUE(in) << document;
+        std::string example;
+        bool inside = false;
+        for (std::string line; std::getline(in, line);) {
+            if (!inside) {
+                inside = line == "```ini";
+                continue;
+            }
+            if (line != "```") {
+                example += line + "\n";
+                continue;
+            }
+            inside = false;
+            const std::string path = dir.file("example-" + std::to_string(++examples) + ".conf");
+            std::ofstream(path) << example;
+            std::string message;
+            EXPECT_TRUE(readFile(path, {}, message)) << document << ":\n" << example << message;
+            example.clear();
+        }
+    }
+    EXPECT_GE(examples, 2);
 }
 
 TEST(PicturesFolder, TheDesktopsPicturesFolderFromUserDirs) {

@@ -1,5 +1,6 @@
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "tests/support/fresh_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +8,7 @@
 
 namespace {
 
-class Heap : public ::testing::Test {
-  protected:
-    void SetUp() override { pc::resetMachine(); }
-    void TearDown() override { pc::resetMachine(); }
-};
+using Heap = FreshMachine;
 
 constexpr std::size_t MiB = std::size_t{1} << 20;
 

@@ -3,6 +3,7 @@
 #include "host/pacing.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "tests/support/fresh_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,7 @@
 
 namespace {
 
-class Keyboard : public ::testing::Test {
-  protected:
-    void SetUp() override { pc::resetMachine(); }
-    void TearDown() override { pc::resetMachine(); }
-};
+using Keyboard = FreshMachine;
 
 constexpr int NONE = -1; // a pass in which the key-waiting test reported nothing
 

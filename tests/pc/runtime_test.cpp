@@ -1,6 +1,7 @@
 #include "host/display/display.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "tests/support/fresh_machine.h"
 #include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -13,24 +14,8 @@
 
 namespace {
 
-class Runtime : public ::testing::Test {
-  protected:
-    void SetUp() override { pc::resetMachine(); }
-    void TearDown() override { pc::resetMachine(); }
-};
+using Runtime = FreshMachine;
 
-void sayA() {
-    std::fputs("a", stderr);
-}
-void sayB() {
-    std::fputs("b", stderr);
-}
-void sayC() {
-    std::fputs("c", stderr);
-}
-void sayX() {
-    std::fputs("x", stderr);
-}
 void exitNine() {
     std::fputs("b", stderr);
     pcExit(9);
@@ -39,9 +24,9 @@ void exitNine() {
 TEST_F(Runtime, ExitRunsEachHandlerOnceLatestFirst) {
     EXPECT_EXIT(
         {
-            pcAtExit(sayA);
-            pcAtExit(sayB);
-            pcAtExit(sayC);
+            pcAtExit(sayLetter<'a'>);
+            pcAtExit(sayLetter<'b'>);
+            pcAtExit(sayLetter<'c'>);
             pcExit(7);
         },
         ::testing::ExitedWithCode(7), "^cba$");
@@ -50,9 +35,9 @@ TEST_F(Runtime, ExitRunsEachHandlerOnceLatestFirst) {
 TEST_F(Runtime, ExitFromInsideAHandlerFinishesTheRestOnce) {
     EXPECT_EXIT(
         {
-            pcAtExit(sayA);
+            pcAtExit(sayLetter<'a'>);
             pcAtExit(exitNine);
-            pcAtExit(sayC);
+            pcAtExit(sayLetter<'c'>);
             pcExit(1);
         },
         ::testing::ExitedWithCode(9), "^cba$");
@@ -60,9 +45,9 @@ TEST_F(Runtime, ExitFromInsideAHandlerFinishesTheRestOnce) {
 
 TEST_F(Runtime, ThirtyTwoHandlersFitAndTheThirtyThirdIsRefused) {
     for (int i = 0; i < 32; ++i) {
-        ASSERT_EQ(pcAtExit(sayX), 0) << i;
+        ASSERT_EQ(pcAtExit(sayLetter<'x'>), 0) << i;
     }
-    EXPECT_NE(pcAtExit(sayA), 0);
+    EXPECT_NE(pcAtExit(sayLetter<'a'>), 0);
     EXPECT_EQ(pc::exitHandlerCount(), 32);
     EXPECT_EXIT(pcExit(0), ::testing::ExitedWithCode(0), "^x{32}$");
 }
@@ -80,7 +65,7 @@ TEST_F(Runtime, ExitFlushesOutputAndShutsTheDisplayDownAfterTheHandlers) {
                 std::_Exit(99);
             }
             host::setDisplay(std::make_unique<ShutdownDisplay>());
-            pcAtExit(sayA);
+            pcAtExit(sayLetter<'a'>);
             pcPrintf("held %d", 42); // no newline: only the exit's flush gets it out
             pcExit(3);
         },

@@ -2,6 +2,7 @@
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "process/background_work.h"
+#include "tests/support/fresh_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,7 @@
 
 namespace {
 
-class Video : public ::testing::Test {
-  protected:
-    void SetUp() override { pc::resetMachine(); }
-    void TearDown() override { pc::resetMachine(); }
-};
+using Video = FreshMachine;
 
 std::array<int, 3> entry(int index) {
     const pc::DacTable& dac = pc::dacTable();

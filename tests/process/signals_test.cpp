@@ -2,30 +2,23 @@
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "process/signals.h"
+#include "tests/support/fresh_machine.h"
 #include "tests/support/png_read.h"
 #include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
-class Signals : public ::testing::Test {
-  protected:
-    void SetUp() override { pc::resetMachine(); }
-    void TearDown() override { pc::resetMachine(); }
-};
+using Signals = FreshMachine;
 
-void sayA() {
-    std::fputs("a", stderr);
-}
-void sayB() {
-    std::fputs("b", stderr);
-}
 void interruptAgain() {
     std::fputs("i", stderr);
     raise(SIGTERM);
@@ -54,8 +47,8 @@ TEST_F(Signals, SignalEndsTheProgramAtTheNextPoll) {
         EXPECT_EXIT(
             {
                 process::installSignalHandlers();
-                pcAtExit(sayA);
-                pcAtExit(sayB);
+                pcAtExit(sayLetter<'a'>);
+                pcAtExit(sayLetter<'b'>);
                 raise(c.signal);
                 std::fputs("noted ", stderr); // the handler itself does nothing more
                 c.poll();
@@ -116,7 +109,7 @@ TEST_F(Signals, SecondSignalEndsTheProcessAtOnce) {
     EXPECT_EXIT(
         {
             process::installSignalHandlers();
-            pcAtExit(sayA);
+            pcAtExit(sayLetter<'a'>);
             pcAtExit(interruptAgain);
             pcExit(1);
         },
@@ -125,7 +118,7 @@ TEST_F(Signals, SecondSignalEndsTheProcessAtOnce) {
     EXPECT_EXIT(
         {
             process::installSignalHandlers();
-            pcAtExit(sayA);
+            pcAtExit(sayLetter<'a'>);
             raise(SIGINT);
             std::this_thread::sleep_for(std::chrono::milliseconds(1100));
             raise(SIGTERM);
@@ -140,7 +133,7 @@ TEST_F(Signals, SignalsTogetherAreOneRequest) {
     EXPECT_EXIT(
         {
             process::installSignalHandlers();
-            pcAtExit(sayA);
+            pcAtExit(sayLetter<'a'>);
             raise(SIGHUP);
             raise(SIGTERM);
             raise(SIGHUP);
@@ -148,6 +141,23 @@ TEST_F(Signals, SignalsTogetherAreOneRequest) {
             std::fputs("-survived", stderr);
         },
         ::testing::ExitedWithCode(129), "^a$");
+}
+
+// The handler, and the wake it runs (a shutdown that fails sets errno), leave errno as the
+// interrupted code had it: that code may be about to look at it.
+TEST_F(Signals, HandlerKeepsErrno) {
+    EXPECT_EXIT(
+        {
+            process::installSignalHandlers();
+            process::setSignalWake([] { errno = EBADF; });
+            errno = EAGAIN;
+            raise(SIGINT);
+            const int afterFirst = errno;
+            raise(SIGTERM); // one request with the first: only noted
+            std::fprintf(stderr, "%d %d", afterFirst == EAGAIN, errno == EAGAIN);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^1 1$");
 }
 
 // The screenshot's staging file and the picture's temporary file inside it are both removed;
@@ -189,7 +199,7 @@ TEST_F(Signals, OtherEndingSignalsRestoreAndCleanUpThenEndAsTheyWould) {
                 process::installSignalHandlers();
                 process::setEmergencyRestore([] { (void)!write(STDERR_FILENO, "restored", 8); });
                 process::pushKillCleanup(staging.c_str());
-                pcAtExit(sayA); // not run: the process does not end through the exit
+                pcAtExit(sayLetter<'a'>); // not run: the process does not end through the exit
                 raise(signal);
                 std::fputs("-survived", stderr);
             },

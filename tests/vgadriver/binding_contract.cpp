@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -66,7 +68,7 @@ TEST_F(BindingTest, ANewContextHasEmptySlotsAndMakeCurrentAddsOnlyTheDepthOperat
     }
 }
 
-TEST_F(BindingTest, StateUpdatesRunAtMakeCurrentClearAndBeginButNotAtFlushOrFinish) {
+TEST_F(BindingTest, StateChangedRunsAtTheUpdateAfterMakeCurrentOrAStateChangeOnly) {
     open();
     glFlush();
     glFinish();
@@ -75,12 +77,45 @@ TEST_F(BindingTest, StateUpdatesRunAtMakeCurrentClearAndBeginButNotAtFlushOrFini
     ASSERT_TRUE(mesaMakeCurrent(context, frameBuffer));
     EXPECT_EQ(recorded().calls, Calls{"stateChanged"});
     EXPECT_EQ(recorded().lastContext, context);
+    // Nothing changed since: the updates at glClear and glBegin call nothing.
     recorded().calls.clear();
     glClear(GL_DEPTH_BUFFER_BIT);
     glBegin(GL_TRIANGLES);
     glEnd();
-    EXPECT_EQ(recorded().calls, (Calls{"stateChanged", "stateChanged"}));
-    // The depth slots are the library's and are rewritten at each update.
+    EXPECT_EQ(recorded().calls, Calls{});
+
+    // One call after a state change, at the next update only; vertex data, queries and
+    // finishing change no state.
+    const GLfloat indexes[3] = {1.0f, 2.0f, 3.0f};
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"glEnable", [] { glEnable(GL_DEPTH_TEST); }},
+        {"glRotatef", [] { glRotatef(5.0f, 0.0f, 0.0f, 1.0f); }},
+        {"glShadeModel", [] { glShadeModel(GL_FLAT); }},
+        {"glClearColor", [] { glClearColor(0.0f, 0.0f, 0.0f, 0.0f); }},
+        {"glMaterialfv", [&] { glMaterialfv(GL_FRONT, GL_COLOR_INDEXES, indexes); }},
+        {"glViewport", [] { glViewport(0, 0, 32, 16); }},
+        {"glColor, glNormal, glFlush, glGetIntegerv",
+         [] {
+             glColor3f(1.0f, 0.0f, 0.0f);
+             glNormal3f(0.0f, 0.0f, 1.0f);
+             glFlush();
+             GLint box[4];
+             glGetIntegerv(GL_SCISSOR_BOX, box);
+         }},
+    };
+    for (const auto& [name, call] : cases) {
+        SCOPED_TRACE(name);
+        recorded().calls.clear();
+        call();
+        for (int pass = 0; pass < 2; ++pass) {
+            glBegin(GL_POINTS);
+            glEnd();
+        }
+        glClear(GL_DEPTH_BUFFER_BIT);
+        EXPECT_EQ(recorded().count("stateChanged"), std::strchr(name, ',') == nullptr ? 1 : 0);
+    }
+
+    // The depth slots are the library's and are rewritten at each update, changed or not.
     mesaDriverOps(context)->depthSpanAsValues = nullptr;
     glClear(GL_STENCIL_BUFFER_BIT);
     EXPECT_NE(mesaDriverOps(context)->depthSpanAsValues, nullptr);
@@ -205,8 +240,7 @@ TEST_F(BindingTest, AColourIndexVisualGetsTheClearIndexRoundedAndMaskedAndFeedsI
     // The drawn row goes to the index writer (what it receives: tests/vgadriver/index_*).
     drawPoint(1, 1, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_EQ(recorded().calls,
-              (Calls{"stateChanged", "stateChanged", "putIndexSpan", "clearBuffer all"}));
+    EXPECT_EQ(recorded().calls, (Calls{"stateChanged", "putIndexSpan", "clearBuffer all"}));
 }
 
 TEST_F(BindingTest, AColourClearFeedsThePixelsDrawnBottomUpThenClears) {
@@ -222,8 +256,8 @@ TEST_F(BindingTest, AColourClearFeedsThePixelsDrawnBottomUpThenClears) {
     glRectf(0.0f, 5.0f, 32.0f, 6.0f); // row 5 whole
     recorded().calls.clear();
     glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_EQ(recorded().calls, (Calls{"stateChanged", "putRgbSpan 2", "putRgbSpan 5",
-                                       "putRgbSpan 9", "clearBuffer all"}));
+    EXPECT_EQ(recorded().calls,
+              (Calls{"putRgbSpan 2", "putRgbSpan 5", "putRgbSpan 9", "clearBuffer all"}));
     ASSERT_EQ(recorded().spans.size(), 3u);
     for (const RecordedSpan& span : recorded().spans) {
         EXPECT_EQ(span.x, 0);
@@ -248,7 +282,7 @@ TEST_F(BindingTest, AColourClearFeedsThePixelsDrawnBottomUpThenClears) {
     recorded().calls.clear();
     recorded().spans.clear();
     glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_EQ(recorded().calls, (Calls{"stateChanged", "clearBuffer all"}));
+    EXPECT_EQ(recorded().calls, (Calls{"clearBuffer all"}));
 }
 
 TEST_F(BindingTest, UndrawnPixelsAreNeverHandedOverWhateverTheClearColour) {
@@ -345,7 +379,7 @@ TEST_F(BindingTest, BadClearsAreTheLibrarysErrorsAndReachNoDriverOperation) {
     glClearColor(1.0f, 0.0f, 0.0f, 0.0f);
     glEnd();
     EXPECT_EQ(glGetError(), GL_INVALID_OPERATION);
-    EXPECT_EQ(recorded().calls, Calls{"stateChanged"}); // the glBegin's
+    EXPECT_EQ(recorded().calls, Calls{}); // no state has changed since the drawing
     // A mode beyond OpenGL 1.1's primitives is refused and opens no pair.
     glBegin(GL_TRIANGLES_ADJACENCY);
     EXPECT_EQ(glGetError(), GL_INVALID_ENUM);

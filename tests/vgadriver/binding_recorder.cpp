@@ -1,15 +1,13 @@
 // The recording driver and the binding fixture.
 #include "tests/vgadriver/binding_recorder.h"
 
-#include "process/background_work.h"
-
 #include <cstdarg>
 #include <cstdio>
 
 Recording recording;
 
 Recording& recorded() {
-    process::settleBackgroundWork();
+    mesaSettle();
     return recording;
 }
 

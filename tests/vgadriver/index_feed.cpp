@@ -48,8 +48,8 @@ TEST_F(BindingTest, AColourIndexClearFeedsEachDrawnRowToPutIndexSpanWithItsMask)
     glRectf(0.0f, 5.0f, 32.0f, 6.0f); // row 5 whole
     recorded().calls.clear();
     glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_EQ(recorded().calls, (Calls{"stateChanged", "putIndexSpan 2", "putIndexSpan 5",
-                                       "putIndexSpan 9", "clearBuffer all"}));
+    EXPECT_EQ(recorded().calls,
+              (Calls{"putIndexSpan 2", "putIndexSpan 5", "putIndexSpan 9", "clearBuffer all"}));
     ASSERT_EQ(indexSpans.size(), 3u);
     std::vector<std::uint32_t> row2(32, 0), row5(32, 10), row9(32, 0);
     row2[0] = 44;
@@ -74,7 +74,7 @@ TEST_F(BindingTest, AColourIndexClearFeedsEachDrawnRowToPutIndexSpanWithItsMask)
     // The clear left nothing drawn: the next one feeds nothing.
     recorded().calls.clear();
     glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_EQ(recorded().calls, (Calls{"stateChanged", "clearBuffer all"}));
+    EXPECT_EQ(recorded().calls, (Calls{"clearBuffer all"}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // (0, K, K) shows K d and K min(s, 1).
 #include "tests/vgadriver/binding_scene.h"
 #include "tests/vgadriver/driver_fixture.h"
+#include "vgadriver/mesa/mesa_store_kind.h"
 
 #include "vgadriver/vga.h"
 
@@ -133,7 +134,10 @@ std::vector<float> redChannel() {
 
 class IndexLibraryMatch : public ::testing::Test {
   protected:
+    // The comparison reads the library's store back before any rounding: the float store's, as
+    // only it keeps the index unrounded.
     void SetUp() override {
+        mesaByteStoreAllowed = false;
         pc::resetMachine();
         resetDriverGlobals();
         rgb = vgaCreateContext();
@@ -150,6 +154,7 @@ class IndexLibraryMatch : public ::testing::Test {
         pcFree(BackBuffer);
         resetDriverGlobals();
         pc::resetMachine();
+        mesaByteStoreAllowed = true;
     }
 
     VgaContext* rgb = nullptr;

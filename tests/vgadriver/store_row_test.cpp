@@ -1,6 +1,6 @@
 // The conversion of one float store row for the RGB writers, at widths that use the sixteen-pixel
 // blocks, the scalar tail and both: masks, counts and drawn pixels' bytes as mesaScaled gives.
-#include "vgadriver/mesa/mesa_records.h"
+#include "vgadriver/mesa/mesa_store_row.h"
 
 #include <gtest/gtest.h>
 

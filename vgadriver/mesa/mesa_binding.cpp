@@ -15,8 +15,11 @@
 #include "vgadriver/mesa/mesa_binding.h"
 
 #include "process/memory_limits.h"
+#include "vgadriver/mesa/mesa_clear.h"
+#include "vgadriver/mesa/mesa_depth.h"
 #include "vgadriver/mesa/mesa_driver_queue.h"
 #include "vgadriver/mesa/mesa_records.h"
+#include "vgadriver/mesa/mesa_store_kind.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +57,10 @@ bool mesaBind(MesaContext* ctx, MesaFrameBuffer* frameBuffer) {
     if (frameBuffer->store == nullptr) {
         return OSMesaMakeCurrent(ctx->osmesa, frameBuffer->placeholder, GL_FLOAT, 1, 1);
     }
+    if (frameBuffer->bytesBound) {
+        return OSMesaMakeCurrent(ctx->osmesa, frameBuffer->bytes, GL_UNSIGNED_BYTE,
+                                 frameBuffer->width, frameBuffer->height);
+    }
     return OSMesaMakeCurrent(ctx->osmesa, frameBuffer->store, GL_FLOAT, frameBuffer->width,
                              frameBuffer->height);
 }
@@ -79,12 +86,16 @@ void mesaResize(MesaContext* ctx, MesaFrameBuffer* frameBuffer, std::int32_t wid
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     auto* store = static_cast<float*>(std::malloc(pixels * 4 * sizeof(float)));
     auto* spare = static_cast<float*>(std::malloc(pixels * 4 * sizeof(float)));
+    auto* bytes = static_cast<std::uint8_t*>(std::malloc(pixels * 4));
+    auto* spareBytes = static_cast<std::uint8_t*>(std::malloc(pixels * 4));
     auto* row = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(width) * 5));
     const bool wasEmpty = frameBuffer->store == nullptr;
-    if (store == nullptr || spare == nullptr || row == nullptr ||
-        !OSMesaMakeCurrent(ctx->osmesa, store, GL_FLOAT, width, height)) {
+    if (store == nullptr || spare == nullptr || bytes == nullptr || spareBytes == nullptr ||
+        row == nullptr || !OSMesaMakeCurrent(ctx->osmesa, store, GL_FLOAT, width, height)) {
         std::free(store);
         std::free(spare);
+        std::free(bytes);
+        std::free(spareBytes);
         std::free(row);
         // A frame buffer that never had its size cannot be drawn into: nothing is current.
         if (wasEmpty || !mesaBind(ctx, frameBuffer)) {
@@ -95,9 +106,16 @@ void mesaResize(MesaContext* ctx, MesaFrameBuffer* frameBuffer, std::int32_t wid
     }
     std::free(frameBuffer->store);
     std::free(frameBuffer->spare);
+    std::free(frameBuffer->bytes);
+    std::free(frameBuffer->spareBytes);
     std::free(frameBuffer->row);
     frameBuffer->store = store;
     frameBuffer->spare = spare;
+    frameBuffer->bytes = bytes;
+    frameBuffer->spareBytes = spareBytes;
+    frameBuffer->bytesBound = false; // a new size starts in the float store
+    frameBuffer->ancillaryUsed = false;
+    ctx->fragmentStale = true;
     frameBuffer->row = row;
     frameBuffer->width = width;
     frameBuffer->height = height;
@@ -129,13 +147,21 @@ void mesaViewportCurrent(MesaContext* ctx, GLint x, GLint y, GLsizei width, GLsi
         }
     }
     __real_glViewport(x, y, width, height);
+    ctx->stateChangedSinceUpdate = true;
 }
 
 } // namespace
 
 void mesaStateUpdate(MesaContext* ctx) {
     mesaInstallDepthOperations(&ctx->ops);
-    mesaQueueStateChanged(ctx);
+    if (ctx->stateChangedSinceUpdate) {
+        ctx->stateChangedSinceUpdate = false;
+        mesaQueueStateChanged(ctx);
+    }
+}
+
+void mesaSettle() {
+    mesaSettleQueue();
 }
 
 MesaVisual* mesaCreateVisual(bool rgbMode, bool alphaFlag, bool doubleBuffer, int depthBits,
@@ -237,6 +263,8 @@ bool mesaMakeCurrent(MesaContext* ctx, MesaFrameBuffer* frameBuffer) {
         mesaResetStore();
         frameBuffer->fresh = false;
     }
+    ctx->stateChangedSinceUpdate = true; // make current marks all state changed
+    ctx->fragmentStale = true;
     mesaStateUpdate(ctx);
     mesaSettle(); // the update's driver call has run when make current returns
     return true;
@@ -304,6 +332,8 @@ void mesaDestroyFrameBuffer(MesaFrameBuffer* frameBuffer) {
     }
     std::free(frameBuffer->store);
     std::free(frameBuffer->spare);
+    std::free(frameBuffer->bytes);
+    std::free(frameBuffer->spareBytes);
     std::free(frameBuffer->row);
     std::free(frameBuffer);
 }
@@ -336,8 +366,11 @@ extern "C" void __wrap_glBegin(GLenum mode) {
         return;
     }
     mesaStateUpdate(ctx);
-    if (!ctx->visual.rgbMode) {
-        mesaIndexBegin(ctx);
+    if (ctx->fragmentStale) {
+        mesaChooseFragmentStage(ctx);
+    }
+    if (ctx->frameBuffer != nullptr) {
+        ctx->frameBuffer->ancillaryUsed = true;
     }
     if (mode > GL_POLYGON) {
         constexpr GLenum mesaNoPrimitive = 0xFFFF;

@@ -18,7 +18,10 @@ MesaVisual* mesaCreateVisual(bool rgbMode, bool alphaFlag, bool doubleBuffer, in
 MesaContext* mesaCreateContext(MesaVisual* visual, MesaContext* share, void* driverData);
 MesaFrameBuffer* mesaCreateFrameBuffer(MesaVisual* visual);
 // Binds the context and frame buffer for every OpenGL entry point; false when the library
-// refused. Runs a state update, which calls stateChanged only once it is installed.
+// refused. Runs a state update, which calls stateChanged only once it is installed. Later updates
+// run at each glBegin and glClear and call stateChanged when state has changed since the last
+// one: after make current and after any state-setting call the binding sees
+// (mesa_state_calls.h, glViewport, glClearColor, glClearIndex, glMaterial*).
 bool mesaMakeCurrent(MesaContext* ctx, MesaFrameBuffer* frameBuffer);
 // The library's viewport operation on that context: asks queryBufferSize, sizes the buffers.
 // A frame buffer the library cannot give its first size leaves nothing current.
@@ -30,4 +33,9 @@ void mesaDestroyFrameBuffer(MesaFrameBuffer* frameBuffer);
 
 // The context that OpenGL's entry points reach, or null.
 MesaContext* mesaCurrentContext();
+// Settles the queue first: the caller may change the table.
 DriverOps* mesaDriverOps(MesaContext* ctx);
+// Returns once every driver call the binding has made so far has run: the binding calls the
+// driver on a worker thread of its own (mesa_driver_queue.h), so the driver's own entry points
+// settle before they touch what those calls use. Does nothing from inside a driver call.
+void mesaSettle();

@@ -1,7 +1,14 @@
 // Colour clears and clear values: where the pixels drawn into the store reach the driver's
 // writers, and where the driver's clear presents them.
+#include "vgadriver/mesa/mesa_clear.h"
+
+#include "vgadriver/mesa/mesa_binding.h"
 #include "vgadriver/mesa/mesa_driver_queue.h"
+#include "vgadriver/mesa/mesa_index_feed.h"
 #include "vgadriver/mesa/mesa_records.h"
+#include "vgadriver/mesa/mesa_state_calls.h"
+#include "vgadriver/mesa/mesa_store_kind.h"
+#include "vgadriver/mesa/mesa_store_row.h"
 
 #include <cmath>
 
@@ -14,10 +21,10 @@ constexpr GLbitfield MESA_CLEAR_BITS =
 // it clamped, so clamping is off for the query.
 void mesaGetClearColor(GLfloat color[4]) {
     GLint clamp = GL_TRUE; // GL_TRUE, GL_FALSE or GL_FIXED_ONLY
-    glGetIntegerv(GL_CLAMP_FRAGMENT_COLOR, &clamp);
-    glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_FALSE);
+    __real_glGetIntegerv(GL_CLAMP_FRAGMENT_COLOR, &clamp);
+    __real_glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_FALSE);
     glGetFloatv(GL_COLOR_CLEAR_VALUE, color);
-    glClampColor(GL_CLAMP_FRAGMENT_COLOR, static_cast<GLenum>(clamp));
+    __real_glClampColor(GL_CLAMP_FRAGMENT_COLOR, static_cast<GLenum>(clamp));
 }
 
 bool mesaFullColorMask() {
@@ -40,9 +47,14 @@ void mesaFeedDrawnPixels(MesaContext* ctx, const MesaFeed& feed) {
     const std::uint32_t width = feed.width;
     MesaRgbRow row{feed.row, feed.row + width, feed.row + width * 2, feed.row + width * 3,
                    feed.row + width * 4};
+    // The 8-bit store has no alpha of its own: its drawn pixels are stored with alpha 1, as a
+    // visual without alpha bits stores every pixel.
+    const std::uint8_t alpha = mesaScaled(1.0f, feed.scale[3]);
     for (std::int32_t y = 0; y < feed.height; ++y) {
-        const float* pixels = feed.store + static_cast<std::size_t>(y) * width * 4;
-        const std::uint32_t drawn = mesaConvertRgbRow(pixels, width, feed.scale, row);
+        const std::size_t offset = static_cast<std::size_t>(y) * width * 4;
+        const std::uint32_t drawn =
+            feed.bytes != nullptr ? mesaConvertByteRow(feed.bytes + offset, width, alpha, row)
+                                  : mesaConvertRgbRow(feed.store + offset, width, feed.scale, row);
         if (drawn == 0) {
             continue;
         }
@@ -52,17 +64,19 @@ void mesaFeedDrawnPixels(MesaContext* ctx, const MesaFeed& feed) {
 }
 
 // The picture of the frame buffer's store and the driver's clear as the program's state has it,
-// for the queue; the store then changes places with the spare, so that OSMesa renders the next
-// frame into the other one while the writers read this one. False when OSMesa cannot take the
-// spare: the feed must then run before the store is drawn into again.
-bool mesaTakePicture(MesaContext* ctx, MesaFeed& feed) {
+// for the queue; OSMesa then renders the next frame into another store, of the kind the state
+// in force allows (mesa_store_kind.h), while the writers read this one. False when OSMesa cannot
+// take another store: the feed must then run before the store is drawn into again.
+bool mesaTakePicture(MesaContext* ctx, MesaFeed& feed, GLbitfield mask) {
     MesaFrameBuffer* frameBuffer = ctx->frameBuffer;
     const MesaVisual& visual = ctx->visual;
     if (frameBuffer == nullptr) {
         feed = MesaFeed{};
         return false;
     }
-    feed = MesaFeed{frameBuffer->store,
+    const bool bytes = frameBuffer->bytesBound;
+    feed = MesaFeed{bytes ? nullptr : frameBuffer->store,
+                    bytes ? frameBuffer->bytes : nullptr,
                     frameBuffer->row,
                     static_cast<std::uint32_t>(frameBuffer->width),
                     frameBuffer->height,
@@ -75,15 +89,7 @@ bool mesaTakePicture(MesaContext* ctx, MesaFeed& feed) {
         feed.all = 0;
         glGetIntegerv(GL_SCISSOR_BOX, feed.box);
     }
-    if (frameBuffer->store == nullptr ||
-        !OSMesaMakeCurrent(ctx->osmesa, frameBuffer->spare, GL_FLOAT, frameBuffer->width,
-                           frameBuffer->height)) {
-        return false;
-    }
-    float* drawnInto = frameBuffer->store;
-    frameBuffer->store = frameBuffer->spare;
-    frameBuffer->spare = drawnInto;
-    return true;
+    return frameBuffer->store != nullptr && mesaBindNextStore(ctx, mask);
 }
 
 // A colour clear under a partial colour write mask. The driver's clear is not called and
@@ -98,17 +104,17 @@ void mesaMaskedColorClear(GLbitfield mask) {
     GLfloat color[4];
     mesaGetClearColor(color);
     const GLfloat alpha = color[3] > 0.0f ? std::fmin(color[3], 1.0f) : 0.0f;
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    __real_glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
     __real_glClearColor(color[0], color[1], color[2], alpha);
     __real_glClear(GL_COLOR_BUFFER_BIT);
     __real_glClearColor(color[0], color[1], color[2], color[3]);
-    glColorMask(writeMask[0], writeMask[1], writeMask[2], writeMask[3]);
+    __real_glColorMask(writeMask[0], writeMask[1], writeMask[2], writeMask[3]);
 }
 
 } // namespace
 
 void mesaRunFeed(MesaContext* ctx, const MesaFeed& feed) {
-    if (feed.store != nullptr) {
+    if (feed.store != nullptr || feed.bytes != nullptr) {
         mesaFeedDrawnPixels(ctx, feed);
     }
     if (ctx->ops.clearBuffer != nullptr) {
@@ -116,20 +122,24 @@ void mesaRunFeed(MesaContext* ctx, const MesaFeed& feed) {
     }
 }
 
-void mesaResetStore() {
+void mesaResetStore(GLbitfield others) {
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
     GLboolean writeMask[4];
     glGetBooleanv(GL_COLOR_WRITEMASK, writeMask);
     GLfloat color[4];
     mesaGetClearColor(color);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    __real_glDisable(GL_SCISSOR_TEST);
+    __real_glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     __real_glClearColor(0.0f, 0.0f, 0.0f, -1.0f);
-    __real_glClear(GL_COLOR_BUFFER_BIT);
+    // The program's other buffers in the same clear, unless its scissor box bounds them.
+    __real_glClear(GL_COLOR_BUFFER_BIT | (scissor ? 0 : others));
     __real_glClearColor(color[0], color[1], color[2], color[3]);
-    glColorMask(writeMask[0], writeMask[1], writeMask[2], writeMask[3]);
+    __real_glColorMask(writeMask[0], writeMask[1], writeMask[2], writeMask[3]);
     if (scissor) {
-        glEnable(GL_SCISSOR_TEST);
+        __real_glEnable(GL_SCISSOR_TEST);
+        if (others != 0) {
+            __real_glClear(others);
+        }
     }
 }
 
@@ -142,30 +152,40 @@ extern "C" void __wrap_glClear(GLbitfield mask) {
         return;
     }
     mesaStateUpdate(ctx);
+    if ((mask & GL_ACCUM_BUFFER_BIT) != 0 && !ctx->accumulationUsed) {
+        ctx->accumulationUsed = true;
+        mesaLeaveByteStore(); // the float store's accumulation buffer is the one cleared
+    }
     if ((mask & GL_COLOR_BUFFER_BIT) == 0) {
         __real_glClear(mask);
+        if (ctx->frameBuffer != nullptr) {
+            ctx->frameBuffer->ancillaryUsed = true;
+        }
         return;
     }
     if (!mesaFullColorMask()) {
+        mesaLeaveByteStore(); // a masked clear marks pixels drawn with the clear alpha
         mesaMaskedColorClear(mask);
         return;
     }
     glFinish();   // the store holds the picture only after a finish
     mesaSettle(); // the writers are done with the spare store
     MesaFeed feed;
-    const bool swapped = mesaTakePicture(ctx, feed);
+    const bool swapped = mesaTakePicture(ctx, feed, mask);
     mesaQueueFeed(ctx, feed);
     if (!swapped) {
         mesaSettle();
     }
-    mesaResetStore();
-    if ((mask & ~GL_COLOR_BUFFER_BIT) != 0) {
-        __real_glClear(mask & ~GL_COLOR_BUFFER_BIT);
+    mesaResetStore(mask & ~GL_COLOR_BUFFER_BIT);
+    if ((mask & (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT)) != 0 &&
+        ctx->frameBuffer != nullptr) {
+        ctx->frameBuffer->ancillaryUsed = true;
     }
 }
 
 extern "C" void __wrap_glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) {
     __real_glClearColor(red, green, blue, alpha);
+    mesaNoteStateChange();
     MesaContext* ctx = mesaCurrent;
     if (ctx == nullptr || ctx->insideBeginEnd || !ctx->visual.rgbMode) {
         return;
@@ -179,6 +199,7 @@ extern "C" void __wrap_glClearColor(GLclampf red, GLclampf green, GLclampf blue,
 
 extern "C" void __wrap_glClearIndex(GLfloat index) {
     __real_glClearIndex(index);
+    mesaNoteStateChange();
     MesaContext* ctx = mesaCurrent;
     if (ctx == nullptr || ctx->insideBeginEnd || ctx->visual.rgbMode) {
         return;

@@ -2,7 +2,10 @@
 // Depth values are in the buffer's own integer scale: 0 to 2^bits - 1 for the depth bits OSMesa
 // keeps (24 for the driver's visual, which asks for 16). Row 0 is the bottom row. They act on the
 // current context only; a pixel outside the buffer reads as 0 and never passes a test.
+#include "vgadriver/mesa/mesa_depth.h"
+
 #include "vgadriver/mesa/mesa_records.h"
+#include "vgadriver/mesa/mesa_state_calls.h"
 
 #include <algorithm>
 #include <utility>
@@ -82,20 +85,20 @@ bool mesaDepthPasses(GLint function, std::uint32_t incoming, std::uint32_t store
 // as a one-pixel depth image at its window position with only the depth buffer written. Begin
 // and end keep the program's state.
 void mesaBeginDepthWrites(GLint state[2]) {
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_CURRENT_BIT |
-                 GL_PIXEL_MODE_BIT | GL_STENCIL_BUFFER_BIT);
+    __real_glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_CURRENT_BIT |
+                        GL_PIXEL_MODE_BIT | GL_STENCIL_BUFFER_BIT);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glGetIntegerv(GL_CURRENT_PROGRAM, &state[0]);
-    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &state[1]);
-    glUseProgram(0);
+    __real_glGetIntegerv(GL_CURRENT_PROGRAM, &state[0]);
+    __real_glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &state[1]);
+    __real_glUseProgram(0);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_ALPHA_TEST);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
-    glDepthMask(GL_TRUE);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    __real_glDisable(GL_SCISSOR_TEST);
+    __real_glDisable(GL_STENCIL_TEST);
+    __real_glDisable(GL_ALPHA_TEST);
+    __real_glEnable(GL_DEPTH_TEST);
+    __real_glDepthFunc(GL_ALWAYS);
+    __real_glDepthMask(GL_TRUE);
+    __real_glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glPixelTransferf(GL_DEPTH_SCALE, 1.0f);
     glPixelTransferf(GL_DEPTH_BIAS, 0.0f);
     glPixelZoom(1.0f, 1.0f);
@@ -117,9 +120,9 @@ void mesaWriteDepth(const MesaDepthBuffer& depth, std::int32_t x, std::int32_t y
 
 void mesaEndDepthWrites(const GLint state[2]) {
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(state[1]));
-    glUseProgram(static_cast<GLuint>(state[0]));
+    __real_glUseProgram(static_cast<GLuint>(state[0]));
     glPopClientAttrib();
-    glPopAttrib();
+    __real_glPopAttrib();
 }
 
 // Tests n incoming values at position(i) against the buffer under the program's depth

@@ -9,6 +9,7 @@
 #include "vgadriver/mesa/mesa_driver_queue.h"
 
 #include "process/background_work.h"
+#include "vgadriver/mesa/mesa_clear.h"
 #include "vgadriver/mesa/mesa_records.h"
 
 #include <pthread.h>
@@ -124,7 +125,7 @@ bool mesaStartWorker() {
                 pthread_create(&thread, &attributes, mesaWorkerMain, nullptr) == 0) {
                 pthread_detach(thread);
                 mesaWorker = MesaWorker::running;
-                process::setBackgroundWork(mesaSettle);
+                process::setBackgroundWork(mesaSettleQueue);
             }
             pthread_sigmask(SIG_SETMASK, &previous, nullptr);
             pthread_attr_destroy(&attributes);
@@ -163,9 +164,19 @@ void mesaPush(const MesaCall& call, bool start) {
     }
 }
 
+// Whether the slot a call would reach is known to be empty: the table is read only while no
+// call runs or waits, so never while the worker may be writing it (the driver's stateChanged
+// rewrites the table).
+template <typename Slot> bool mesaSlotEmpty(const Slot& slot) {
+    return !mesaInsideCall && mesaQueue.idle.load(std::memory_order_acquire) && slot == nullptr;
+}
+
 } // namespace
 
 void mesaQueueStateChanged(MesaContext* ctx) {
+    if (mesaSlotEmpty(ctx->ops.stateChanged)) {
+        return;
+    }
     MesaCall call{};
     call.kind = MesaCallKind::stateChanged;
     call.ctx = ctx;
@@ -173,6 +184,9 @@ void mesaQueueStateChanged(MesaContext* ctx) {
 }
 
 void mesaQueueClearColor(MesaContext* ctx, const std::uint8_t color[4]) {
+    if (mesaSlotEmpty(ctx->ops.setClearColor)) {
+        return;
+    }
     MesaCall call{};
     call.kind = MesaCallKind::clearColor;
     call.ctx = ctx;
@@ -183,6 +197,9 @@ void mesaQueueClearColor(MesaContext* ctx, const std::uint8_t color[4]) {
 }
 
 void mesaQueueClearIndex(MesaContext* ctx, std::uint32_t index) {
+    if (mesaSlotEmpty(ctx->ops.setClearIndex)) {
+        return;
+    }
     MesaCall call{};
     call.kind = MesaCallKind::clearIndex;
     call.ctx = ctx;
@@ -198,7 +215,7 @@ void mesaQueueFeed(MesaContext* ctx, const MesaFeed& feed) {
     mesaPush(call, true);
 }
 
-void mesaSettle() {
+void mesaSettleQueue() {
     MesaQueue& queue = mesaQueue;
     if (mesaInsideCall || process::onBackgroundThread() ||
         queue.idle.load(std::memory_order_acquire)) {

@@ -3,8 +3,9 @@
 // allocator, the present) overlaps the program's drawing of the next frame. The driver sees one
 // call at a time, in the binding's order; a call that returns something (queryBufferSize) and
 // everything of the PC that can observe the driver's results finish the queue first
-// (mesaSettle, also reached through process::settleBackgroundWork). Nothing outside the binding
-// includes this header.
+// (mesaSettle for the driver, process::settleBackgroundWork for the PC). A call to an empty slot
+// is not queued while the queue is idle, when the program's thread can read the table; the worker
+// skips one queued while it ran. Nothing outside the binding includes this header.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,8 @@ struct MesaContext;
 // One colour clear's picture: the store OSMesa finished it in, handed to the writers row by
 // row, then the driver's clear, which presents it.
 struct MesaFeed {
-    const float* store;
+    const float* store;        // the float store, or
+    const std::uint8_t* bytes; // the 8-bit store (mesa_store_kind.h)
     std::uint8_t* row;
     std::uint32_t width;
     std::int32_t height;
@@ -30,7 +32,7 @@ void mesaQueueClearColor(MesaContext* ctx, const std::uint8_t color[4]);
 void mesaQueueClearIndex(MesaContext* ctx, std::uint32_t index);
 // Starts the worker on everything queued so far, this picture last.
 void mesaQueueFeed(MesaContext* ctx, const MesaFeed& feed);
-// Returns once every queued call has run. Does nothing from inside a queued call.
-void mesaSettle();
-// Feeds the picture and presents it, on the calling thread (mesa_clear.cpp).
-void mesaRunFeed(MesaContext* ctx, const MesaFeed& feed);
+// Returns once every queued call has run. Does nothing from inside a queued call or on the
+// worker. The binding's own settle (mesaSettle, mesa_binding.h) and the PC's
+// (process::settleBackgroundWork) come here.
+void mesaSettleQueue();

@@ -32,6 +32,8 @@ constexpr int MESA_KEY_LIGHT_SHIFT = 5;
 constexpr std::uint32_t MESA_KEY_LIGHT_ON = 1u;
 constexpr std::uint32_t MESA_KEY_POSITIONAL = 2u;
 constexpr std::uint32_t MESA_KEY_SPOT = 4u;
+// Drawn into the 8-bit store: the fragment stage rounds and masks the index itself.
+constexpr std::uint32_t MESA_KEY_BYTE_STORE = 1u << 29;
 
 struct MesaIndexVariant {
     std::uint32_t key;
@@ -46,6 +48,7 @@ struct MesaIndexProgram {
     std::uint32_t key; // the variant in use
     GLuint inUse;      // its program, or nothing's for a refused variant
     GLuint nothing;    // discards every fragment: drawn in place of a refused variant
+    int indexBits;     // the visual's, for the 8-bit store's fragment stage
 };
 
 // Generic vertex attributes of the program; 0 would be the vertex itself.
@@ -62,9 +65,3 @@ void mesaIndexBegin(MesaContext* ctx);
 // A test seam: while set, every variant whose key it accepts is built from a vertex program the
 // library cannot compile, which takes the refusal path.
 extern bool (*mesaIndexRefuses)(std::uint32_t key);
-// At a colour clear of a colour-index context: every row's drawn pixels to putIndexSpan.
-struct MesaFeed;
-void mesaIndexFeed(MesaContext* ctx, const MesaFeed& feed);
-// An index as the library holds it (a float) as it is stored into a colour-index buffer:
-// rounded to the nearest integer, masked to the index bits. Not finite gives 0.
-std::uint32_t mesaIndexValue(float index, int indexBits);

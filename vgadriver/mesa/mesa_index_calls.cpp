@@ -5,6 +5,7 @@
 // In an RGB context the calls pass straight through.
 #include "vgadriver/mesa/mesa_index.h"
 #include "vgadriver/mesa/mesa_records.h"
+#include "vgadriver/mesa/mesa_state_calls.h"
 
 extern "C" {
 void __real_glIndexd(GLdouble c);
@@ -38,6 +39,7 @@ void mesaCurrentIndex(GLfloat index) {
 // The library takes GL_COLOR_INDEXES for any face it knows; the scalar forms give
 // (value, 0, 0), as the library itself records them.
 void mesaColorIndexes(GLenum face, GLenum pname, const GLfloat indexes[3]) {
+    mesaNoteStateChange(); // every glMaterial call: the material is state
     if (pname != GL_COLOR_INDEXES || !mesaIndexContext()) {
         return;
     }
@@ -110,6 +112,7 @@ void __wrap_glMaterialfv(GLenum face, GLenum pname, const GLfloat* params) {
 }
 void __wrap_glMaterialiv(GLenum face, GLenum pname, const GLint* params) {
     __real_glMaterialiv(face, pname, params);
+    mesaNoteStateChange();
     if (pname == GL_COLOR_INDEXES) {
         const GLfloat indexes[3] = {static_cast<GLfloat>(params[0]),
                                     static_cast<GLfloat>(params[1]),

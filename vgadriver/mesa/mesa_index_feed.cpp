@@ -1,7 +1,9 @@
 // Feeding a colour-index context's picture to the driver's index writers at the colour clear.
+#include "vgadriver/mesa/mesa_index_feed.h"
+
 #include "vgadriver/mesa/mesa_driver_queue.h"
-#include "vgadriver/mesa/mesa_index.h"
 #include "vgadriver/mesa/mesa_records.h"
+#include "vgadriver/mesa/mesa_store_row.h"
 
 #include <cmath>
 
@@ -30,12 +32,20 @@ void mesaIndexFeed(MesaContext* ctx, const MesaFeed& feed) {
     std::uint8_t* mask = feed.row + width * sizeof(std::uint32_t);
     const int indexBits = feed.indexBits;
     for (std::int32_t y = 0; y < feed.height; ++y) {
-        const float* pixels = feed.store + static_cast<std::size_t>(y) * width * 4;
-        if (mesaDrawnRow(pixels, width, mask) == 0) {
-            continue;
-        }
-        for (std::uint32_t x = 0; x < width; ++x) {
-            index[x] = mask[x] ? mesaIndexValue(pixels[x * 4], indexBits) : 0;
+        const std::size_t offset = static_cast<std::size_t>(y) * width * 4;
+        if (feed.bytes != nullptr) {
+            // The 8-bit store holds the index already rounded and masked.
+            if (mesaIndexByteRow(feed.bytes + offset, width, index, mask) == 0) {
+                continue;
+            }
+        } else {
+            const float* pixels = feed.store + offset;
+            if (mesaDrawnRow(pixels, width, mask) == 0) {
+                continue;
+            }
+            for (std::uint32_t x = 0; x < width; ++x) {
+                index[x] = mask[x] ? mesaIndexValue(pixels[x * 4], indexBits) : 0;
+            }
         }
         ctx->ops.putIndexSpan(ctx, width, 0, y, index, mask);
     }

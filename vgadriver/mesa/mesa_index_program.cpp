@@ -4,7 +4,10 @@
 // read from the library at each glBegin; each combination has a variant of its own, with the
 // lights unrolled and the switches as constants, compiled at its first use.
 #include "vgadriver/mesa/mesa_index.h"
+
+#include "vgadriver/mesa/mesa_fragment.h"
 #include "vgadriver/mesa/mesa_records.h"
+#include "vgadriver/mesa/mesa_state_calls.h"
 
 #include "pc/pc.h"
 
@@ -222,9 +225,13 @@ GLuint mesaBuildProgram(const char* vertexSource, const char* fragmentSource) {
 }
 
 // The variant for a key, linked, or 0 after a message.
-GLuint mesaBuildVariant(std::uint32_t key) {
+GLuint mesaBuildVariant(const MesaIndexProgram& index, std::uint32_t key) {
     const bool refuse = mesaIndexRefuses != nullptr && mesaIndexRefuses(key);
     const std::string source = refuse ? MESA_INDEX_UNCOMPILABLE : mesaVertexSource(key);
+    if ((key & MESA_KEY_BYTE_STORE) != 0) {
+        return mesaBuildProgram(source.c_str(),
+                                mesaIndexByteFragmentSource(index.indexBits).c_str());
+    }
     return mesaBuildProgram(source.c_str(), MESA_INDEX_FRAGMENT_SHADER);
 }
 
@@ -237,7 +244,7 @@ GLuint mesaVariant(MesaIndexProgram& index, std::uint32_t key) {
             return index.variants[k].program;
         }
     }
-    const GLuint program = mesaBuildVariant(key);
+    const GLuint program = mesaBuildVariant(index, key);
     int slot = index.variantCount;
     if (slot < MESA_INDEX_VARIANTS) {
         ++index.variantCount;
@@ -267,13 +274,13 @@ bool mesaUseVariant(MesaIndexProgram& index, std::uint32_t key) {
         return false;
     }
     if (program != index.inUse) {
-        glUseProgram(program);
+        __real_glUseProgram(program);
         index.inUse = program;
     }
     if ((key & MESA_KEY_TWO_SIDE) != 0) {
-        glEnable(GL_VERTEX_PROGRAM_TWO_SIDE);
+        __real_glEnable(GL_VERTEX_PROGRAM_TWO_SIDE);
     } else {
-        glDisable(GL_VERTEX_PROGRAM_TWO_SIDE);
+        __real_glDisable(GL_VERTEX_PROGRAM_TWO_SIDE);
     }
     return !refused;
 }
@@ -289,7 +296,7 @@ GLint mesaInteger(GLenum name) {
 }
 
 // The library's lighting switches as a variant's key.
-std::uint32_t mesaIndexKey() {
+std::uint32_t mesaLightingKey() {
     if (!mesaEnabled(GL_LIGHTING)) {
         return 0;
     }
@@ -330,11 +337,12 @@ std::uint32_t mesaIndexKey() {
 
 bool mesaIndexMakeCurrent(MesaContext* ctx) {
     // Indices are not colours: neither the vertex's nor the fragment's may clamp to 0..1.
-    glClampColor(GL_CLAMP_VERTEX_COLOR, GL_FALSE);
-    glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_FALSE);
+    __real_glClampColor(GL_CLAMP_VERTEX_COLOR, GL_FALSE);
+    __real_glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_FALSE);
     MesaIndexProgram& index = ctx->index;
+    index.indexBits = ctx->visual.indexBits;
     if (index.inUse != 0) {
-        glUseProgram(index.inUse);
+        __real_glUseProgram(index.inUse);
         return true;
     }
     // The first time: the unlit variant, which also shows that the library takes the program,
@@ -357,7 +365,8 @@ bool mesaIndexMakeCurrent(MesaContext* ctx) {
 }
 
 void mesaIndexBegin(MesaContext* ctx) {
-    const std::uint32_t key = mesaIndexKey();
+    const bool bytes = ctx->frameBuffer != nullptr && ctx->frameBuffer->bytesBound;
+    const std::uint32_t key = mesaLightingKey() | (bytes ? MESA_KEY_BYTE_STORE : 0u);
     if (key != ctx->index.key) {
         mesaUseVariant(ctx->index, key);
     }

@@ -1,8 +1,9 @@
 // The binding's records behind the handles of mesa_binding.h, shared by the mesa_*.cpp files.
-// Nothing outside the binding includes this header.
+// Nothing outside the binding includes this header but the test of the store's rows.
 #pragma once
 
 #include "vgadriver/mesa/driver_ops.h"
+#include "vgadriver/mesa/mesa_fragment.h"
 #include "vgadriver/mesa/mesa_index.h"
 
 #include <GL/gl.h>
@@ -25,13 +26,20 @@ struct MesaVisual {
     float alphaScale;
 };
 
-// The store OSMesa renders into: width x height RGBA floats, row 0 at the bottom. A pixel whose
-// alpha is negative has not been drawn since the last colour clear.
+// The stores OSMesa renders into, row 0 at the bottom: width x height RGBA floats, where a pixel
+// whose alpha is negative has not been drawn since the last colour clear, or, for a frame the
+// 8-bit store reproduces exactly (mesa_fragment.h, mesa_store_kind.h), RGBA bytes, where alpha 0
+// marks a pixel not drawn. Two of each kind: one is drawn into while the writers read the other.
 struct MesaFrameBuffer {
     std::int32_t width; // 0 x 0 until the first viewport sizes it
     std::int32_t height;
     float* store;
-    float* spare;         // the store handed to the writers at the last colour clear
+    float* spare;        // the store handed to the writers at the last colour clear
+    std::uint8_t* bytes; // the 8-bit stores, likewise
+    std::uint8_t* spareBytes;
+    bool bytesBound;      // OSMesa renders into bytes, not store
+    bool ancillaryUsed;   // drawn into, or depth or stencil cleared, since the last resize: a
+                          // change of store kind carries depth and stencil across
     std::uint8_t* row;    // one row for the writers: red, green, blue, alpha and mask bytes, or
                           // 32-bit indices and mask bytes
     bool fresh;           // the library's colour buffer at this size is not yet reset
@@ -45,46 +53,27 @@ struct MesaContext {
     DriverOps ops;
     MesaFrameBuffer* frameBuffer; // bound at the last make current; none once destroyed
     bool insideBeginEnd;
-    MesaIndexProgram index; // a colour-index context's vertex program (mesa_index.h)
-    MesaContext* next;      // the list of live contexts
+    bool stateChangedSinceUpdate;  // a call of mesa_state_calls.h (or make current) since the
+                                   // last update
+    MesaIndexProgram index;        // a colour-index context's vertex program (mesa_index.h)
+    MesaFragmentPrograms fragment; // an RGB context's 8-bit store programs (mesa_fragment.h)
+    GLuint fragmentInUse;          // the one in use, or 0
+    bool fragmentStale;            // the store changed kind: the program is chosen again
+    bool floatOnly;                // a frame had to leave the 8-bit store: every later one is
+                                   // drawn in the float store
+    bool accumulationUsed;         // each kind of store has an accumulation buffer of its
+                                   // own: once one is used, the float store only
+    bool otherTextureUnits;        // a texture unit other than 0 has been made active
+    GLuint programsOwnProgram;     // the program's glUseProgram
+    MesaContext* next;             // the list of live contexts
 };
 
 // The context every OpenGL entry point acts on, or none.
 extern MesaContext* mesaCurrent;
 
-// The library's state update: its own depth operations into slots 27-32, then stateChanged.
+// The library's state update (mesa_binding.cpp): its own depth operations into slots 27-32,
+// then stateChanged when state has changed since the last update.
 void mesaStateUpdate(MesaContext* ctx);
-// Sets every pixel of the current store to "not drawn", whatever scissor, colour mask and clear
-// colour the program has in force; they are kept.
-void mesaResetStore();
-void mesaInstallDepthOperations(DriverOps* ops);
-// Marks the drawn pixels of one store row in mask[] and counts them.
-std::uint32_t mesaDrawnRow(const float* pixels, std::uint32_t width, std::uint8_t mask[]);
-
-// One row for the RGB writers, a byte a pixel in each array.
-struct MesaRgbRow {
-    std::uint8_t* red;
-    std::uint8_t* green;
-    std::uint8_t* blue;
-    std::uint8_t* alpha;
-    std::uint8_t* mask;
-};
-// Marks the drawn pixels of one store row and converts them with mesaScaled and the scales
-// (red, green, blue, alpha); returns the count drawn. The bytes of pixels not drawn are left
-// undefined: the writers never read them.
-std::uint32_t mesaConvertRgbRow(const float* pixels, std::uint32_t width, const float scale[4],
-                                const MesaRgbRow& row);
-
-// A colour 0..1 times a scale of at most 255, truncated; out of range and NaN clamp to 0..1.
-inline std::uint8_t mesaScaled(float component, float scale) {
-    if (!(component > 0.0f)) {
-        return 0;
-    }
-    if (component > 1.0f) {
-        component = 1.0f;
-    }
-    return static_cast<std::uint8_t>(component * scale);
-}
 
 // The real entry points behind the wrapped ones (see mesa_binding.cpp).
 extern "C" {

@@ -2,7 +2,7 @@
 // writers take them. Sixteen pixels at a time with SSE2 where the host has it; the scalar loop
 // gives the same bytes (mesaScaled: NaN and negatives to 0, above 1 to 1, times the scale,
 // truncated).
-#include "vgadriver/mesa/mesa_records.h"
+#include "vgadriver/mesa/mesa_store_row.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -30,6 +30,22 @@ std::uint32_t mesaConvertRgbScalar(const float* pixels, std::uint32_t from, std:
             row.blue[x] = mesaScaled(pixels[x * 4 + 2], scale[2]);
             row.alpha[x] = mesaScaled(pixels[x * 4 + 3], scale[3]);
         }
+    }
+    return drawn;
+}
+
+std::uint32_t mesaConvertByteScalar(const std::uint8_t* pixels, std::uint32_t from,
+                                    std::uint32_t width, std::uint8_t alpha,
+                                    const MesaRgbRow& row) {
+    std::uint32_t drawn = 0;
+    for (std::uint32_t x = from; x < width; ++x) {
+        const std::uint8_t* pixel = pixels + x * 4;
+        row.mask[x] = pixel[3] != 0;
+        drawn += row.mask[x];
+        row.red[x] = pixel[0];
+        row.green[x] = pixel[1];
+        row.blue[x] = pixel[2];
+        row.alpha[x] = alpha;
     }
     return drawn;
 }
@@ -136,4 +152,50 @@ std::uint32_t mesaConvertRgbRow(const float* pixels, std::uint32_t width, const 
     }
 #endif
     return drawn + mesaConvertRgbScalar(pixels, x, width, scale, row);
+}
+
+std::uint32_t mesaConvertByteRow(const std::uint8_t* pixels, std::uint32_t width,
+                                 std::uint8_t alpha, const MesaRgbRow& row) {
+    std::uint32_t drawn = 0;
+    std::uint32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i alphas = _mm_set1_epi8(static_cast<char>(alpha));
+    for (; x + 16 <= width; x += 16) {
+        __m128i quads[4];
+        for (int k = 0; k < 4; ++k) {
+            quads[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + (x + 4 * k) * 4));
+        }
+        // One component of sixteen pixels, by its shift within each 32-bit pixel.
+        auto component = [&](int shift) {
+            __m128i parts[4];
+            for (int k = 0; k < 4; ++k) {
+                parts[k] = _mm_and_si128(_mm_srli_epi32(quads[k], shift), low);
+            }
+            return mesaPackBytes(parts[0], parts[1], parts[2], parts[3]);
+        };
+        const __m128i notDrawn = _mm_cmpeq_epi8(component(24), _mm_setzero_si128());
+        const __m128i marks = _mm_andnot_si128(notDrawn, one);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.mask + x), marks);
+        drawn += mesaByteSum(marks);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.red + x), component(0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.green + x), component(8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.blue + x), component(16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.alpha + x), alphas);
+    }
+#endif
+    return drawn + mesaConvertByteScalar(pixels, x, width, alpha, row);
+}
+
+std::uint32_t mesaIndexByteRow(const std::uint8_t* pixels, std::uint32_t width,
+                               std::uint32_t index[], std::uint8_t mask[]) {
+    std::uint32_t drawn = 0;
+    for (std::uint32_t x = 0; x < width; ++x) {
+        const std::uint8_t* pixel = pixels + x * 4;
+        mask[x] = pixel[3] != 0;
+        index[x] = mask[x] ? pixel[0] : 0;
+        drawn += mask[x];
+    }
+    return drawn;
 }

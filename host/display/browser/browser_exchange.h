@@ -25,7 +25,7 @@ struct BrowserFrame {
 
 // As in the PC's keyboard buffer: a key typed while this many wait is lost (a host key the
 // program's thread acts on counts too).
-constexpr std::size_t MAX_WAITING_KEYS = 15;
+constexpr std::size_t MAX_WAITING_KEYS = pc::TYPE_AHEAD_KEYS;
 
 class BrowserExchange {
   public:

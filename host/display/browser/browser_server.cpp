@@ -459,9 +459,14 @@ std::uint16_t BrowserServer::port() const {
 
 void BrowserServer::start() {
     acceptNext(state_);
-    // The thread takes no signals: they stay the program's thread's to handle.
+    // The thread takes no signals from outside: they stay the program's thread's to handle. The
+    // faults of its own instructions stay open, so that a crash there still runs the crash
+    // handlers (a fault while it is blocked ends the process without them).
     sigset_t all, old;
     sigfillset(&all);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
+        sigdelset(&all, fault);
+    }
     pthread_sigmask(SIG_SETMASK, &all, &old);
     state_->thread = std::thread([state = state_] {
         state->io.run();

@@ -54,7 +54,8 @@ class TerminalDisplay : public host::Display {
   public:
     TerminalDisplay(int terminalFd, const termios& saved, const host::TerminalGraphics& graphics,
                     bool squarePixels)
-        : graphics_(graphics), squarePixels_(squarePixels), typedAhead_(graphics.typed) {
+        : terminalFd_(terminalFd), graphics_(graphics), squarePixels_(squarePixels),
+          typedAhead_(graphics.typed) {
         lateAnswers_.expected = graphics.answersLate;
         host::prepareTerminalSession(
             terminalFd, saved,
@@ -63,7 +64,10 @@ class TerminalDisplay : public host::Display {
                 : std::string());
     }
 
-    ~TerminalDisplay() override { leave(); }
+    ~TerminalDisplay() override {
+        leave();
+        host::endTerminalSession(terminalFd_);
+    }
 
     void videoModeChanged(int mode) override {
         if (mode == PC_MODE_13H) {
@@ -289,6 +293,7 @@ class TerminalDisplay : public host::Display {
         return true;
     }
 
+    int terminalFd_; // the terminal as the session draws on it, closed with the display
     host::TerminalGraphics graphics_;
     bool squarePixels_ = false;
     host::PictureCells place_;

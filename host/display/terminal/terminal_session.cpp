@@ -292,6 +292,16 @@ void leaveTerminalSession() {
     process::setEmergencyRestore(nullptr);
 }
 
+void endTerminalSession(int terminalFd) {
+    if (raw.terminalFd == terminalFd) {
+        leaveTerminalSession();
+        raw.terminalFd = -1;
+    }
+    if (terminalFd >= 0) {
+        close(terminalFd);
+    }
+}
+
 bool terminalSessionActive() {
     return raw.active != 0;
 }

@@ -26,7 +26,8 @@ class BrowserServer {
     // Binds and listens; false with the reason when it cannot. Then port() is the port.
     bool listen(std::string& error);
     std::uint16_t port() const;
-    // Serves on the server's thread, which takes no signals.
+    // Serves on the server's thread, which takes no signals from outside (a fault of its own
+    // still reaches the crash handlers).
     void start();
     // From the program's thread: a new frame is in the exchange.
     void frameReady();

@@ -18,6 +18,9 @@ int openTerminalForDrawing();
 // The session draws on terminalFd; saved are the terminal's settings to give back; clear
 // erases what a graphics protocol drew (empty for none), sent before the screen is left.
 void prepareTerminalSession(int terminalFd, const termios& saved, const std::string& clear);
+// The display that drew on terminalFd is gone: the session is left if it draws there, and
+// terminalFd is closed.
+void endTerminalSession(int terminalFd);
 
 // Raw mode, the alternate screen, the output held and the signal handlers set; nothing when
 // already in it.

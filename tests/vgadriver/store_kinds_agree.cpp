@@ -1,0 +1,345 @@
+// The 8-bit store against the float store: the same drawing through both, over a table of
+// states (each texture environment with each base format, 1D and 2D, fog modes, flat and
+// smooth, lit and unlit, colour index), must give the writers every component equal; states
+// the 8-bit store does not reproduce must take the float store, also when they arrive in the
+// middle of a frame.
+#include "tests/vgadriver/binding_recorder.h"
+#include "vgadriver/mesa/mesa_records.h"
+#include "vgadriver/mesa/mesa_store_kind.h"
+
+#include <GL/glu.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int WIDTH = 96;
+constexpr int HEIGHT = 64;
+
+// What the writers received: red, green, blue (or the index) and whether drawn, per pixel.
+struct Picture {
+    std::vector<std::array<std::uint32_t, 4>> pixels;
+};
+Picture seen;
+
+void keepRgbSpan(MesaContext*, std::uint32_t n, std::int32_t x, std::int32_t y,
+                 const std::uint8_t r[], const std::uint8_t g[], const std::uint8_t b[],
+                 const std::uint8_t[], const std::uint8_t mask[]) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (mask == nullptr || mask[i] != 0) {
+            seen.pixels[static_cast<std::size_t>(y) * WIDTH + x + i] = {r[i], g[i], b[i], 1};
+        }
+    }
+}
+
+void keepIndexSpan(MesaContext*, std::uint32_t n, std::int32_t x, std::int32_t y,
+                   const std::uint32_t index[], const std::uint8_t mask[]) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (mask[i] != 0) {
+            seen.pixels[static_cast<std::size_t>(y) * WIDTH + x + i] = {index[i], 0, 0, 1};
+        }
+    }
+}
+
+struct Scene {
+    bool lit;
+    bool smooth;
+    GLenum textureTarget; // 0 for none
+    GLenum textureFormat; // the internal format, a base format
+    GLenum environment;
+    GLenum fog; // 0 for none
+    bool rgb = true;
+};
+
+// A small texture of varied texels, 8 wide (and 8 high for 2D), linear filtering.
+void makeTexture(GLenum target, GLenum format) {
+    std::vector<GLubyte> texels(8 * 8 * 4);
+    for (std::size_t k = 0; k < texels.size(); ++k) {
+        texels[k] = static_cast<GLubyte>((k * 97 + 31) % 256);
+    }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(target, texture);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    if (target == GL_TEXTURE_1D) {
+        glTexImage1D(target, 0, static_cast<GLint>(format), 8, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     texels.data());
+    } else {
+        glTexImage2D(target, 0, static_cast<GLint>(format), 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     texels.data());
+    }
+    glEnable(target);
+    const GLfloat envColour[4] = {0.3f, 0.6f, 0.9f, 0.45f};
+    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, envColour);
+}
+
+void applyScene(const Scene& scene) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(60.0, static_cast<double>(WIDTH) / HEIGHT, 1.0, 20.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0.0f, 0.0f, -2.2f);
+    glRotatef(-55.0f, 1.0f, 0.0f, 0.0f);
+    glRotatef(25.0f, 0.0f, 0.0f, 1.0f);
+    glEnable(GL_DEPTH_TEST);
+    glShadeModel(scene.smooth ? GL_SMOOTH : GL_FLAT);
+    if (scene.lit) {
+        const GLfloat direction[4] = {0.3f, 0.4f, 1.0f, 0.0f};
+        const GLfloat specular[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+        glLightfv(GL_LIGHT0, GL_POSITION, direction);
+        glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 20.0f);
+        glEnable(GL_LIGHT0);
+        glEnable(GL_LIGHTING);
+        if (scene.rgb) {
+            glEnable(GL_COLOR_MATERIAL);
+            glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+        }
+    }
+    if (scene.textureTarget != 0) {
+        makeTexture(scene.textureTarget, scene.textureFormat);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLint>(scene.environment));
+    }
+    if (scene.fog != 0) {
+        const GLfloat fogColour[4] = {0.2f, 0.5f, 0.7f, 1.0f};
+        glEnable(GL_FOG);
+        glFogi(GL_FOG_MODE, static_cast<GLint>(scene.fog));
+        glFogfv(GL_FOG_COLOR, fogColour);
+        glFogf(GL_FOG_START, 1.2f);
+        glFogf(GL_FOG_END, 3.5f);
+        glFogf(GL_FOG_DENSITY, 0.45f);
+    }
+}
+
+// A rippled grid of quad strips with a colour (or index), a normal and texture coordinates of
+// its own at every vertex, projected coordinates (q not 1) on every other column.
+void drawSurface(bool rgb, int fromColumn, int toColumn) {
+    constexpr int cells = 12;
+    for (int i = fromColumn; i < toColumn; ++i) {
+        glBegin(GL_QUAD_STRIP);
+        for (int j = 0; j <= cells; ++j) {
+            for (int side = 0; side < 2; ++side) {
+                const float u = -1.0f + 2.0f * static_cast<float>(i + side) / cells;
+                const float v = -1.0f + 2.0f * static_cast<float>(j) / cells;
+                const float wave = 0.15f * std::sin(5.0f * (u * u + v * v));
+                if (rgb) {
+                    glColor3f(0.5f + 0.5f * u, 0.5f + 0.45f * v, 0.3f + 0.25f * (u * v + 1.0f));
+                } else {
+                    glIndexf(40.0f + 30.0f * u + 25.3f * v);
+                    const GLfloat indexes[3] = {16.0f + 8.0f * u, 100.0f + 20.0f * v, 250.0f};
+                    glMaterialfv(GL_FRONT_AND_BACK, GL_COLOR_INDEXES, indexes);
+                }
+                glNormal3f(0.4f * u, -0.3f * v, 1.0f);
+                const float q = i % 2 == 0 ? 1.0f : 1.0f + 0.3f * (u + 1.0f);
+                glTexCoord4f(1.7f * u * q, 1.3f * v * q, 0.0f, q);
+                glVertex3f(u, v, wave);
+            }
+        }
+        glEnd();
+    }
+}
+
+class StoreKinds : public BindingTest {
+  protected:
+    void SetUp() override {
+        BindingTest::SetUp();
+        recording.bufferWidth = WIDTH;
+        recording.bufferHeight = HEIGHT;
+    }
+    void TearDown() override {
+        mesaByteStoreAllowed = true;
+        BindingTest::TearDown();
+    }
+
+    // One frame of the scene with the 8-bit store allowed or not: what the writers received
+    // and whether the frame was drawn in the 8-bit store. Between extra and the rest of the
+    // surface, what the case does mid-frame.
+    Picture render(const Scene& scene, bool allowBytes, bool& inBytes,
+                   const std::function<void()>& midFrame = nullptr) {
+        mesaByteStoreAllowed = allowBytes;
+        open(scene.rgb);
+        mesaDriverOps(context)->putRgbSpan = keepRgbSpan;
+        mesaDriverOps(context)->putIndexSpan = keepIndexSpan;
+        applyScene(scene);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawSurface(scene.rgb, 0, 6);
+        if (midFrame) {
+            midFrame();
+        }
+        drawSurface(scene.rgb, 6, 12);
+        inBytes = frameBuffer->bytesBound;
+        mesaSettle(); // the first clear's feed is done before the picture is emptied
+        seen.pixels.assign(static_cast<std::size_t>(WIDTH) * HEIGHT, {0, 0, 0, 0});
+        glClear(GL_COLOR_BUFFER_BIT);
+        mesaSettle();
+        close();
+        return seen;
+    }
+
+    // Both ways; every component of every pixel equal, enough of them drawn.
+    void expectAgree(const Scene& scene, bool bytesExpected,
+                     const std::function<void()>& midFrame = nullptr) {
+        bool floatInBytes = true;
+        bool inBytes = false;
+        const Picture expected = render(scene, false, floatInBytes, midFrame);
+        const Picture got = render(scene, true, inBytes, midFrame);
+        EXPECT_FALSE(floatInBytes);
+        EXPECT_EQ(inBytes, bytesExpected);
+        int drawn = 0;
+        int differing = 0;
+        for (std::size_t k = 0; k < expected.pixels.size(); ++k) {
+            drawn += expected.pixels[k][3] != 0;
+            differing += expected.pixels[k] != got.pixels[k];
+        }
+        EXPECT_GT(drawn, WIDTH * HEIGHT / 4);
+        EXPECT_EQ(differing, 0);
+    }
+};
+
+std::string name(GLenum value) {
+    const std::pair<GLenum, const char*> names[] = {
+        {GL_TEXTURE_1D, "1D"},
+        {GL_TEXTURE_2D, "2D"},
+        {GL_ALPHA, "alpha"},
+        {GL_LUMINANCE, "luminance"},
+        {GL_LUMINANCE_ALPHA, "luminance-alpha"},
+        {GL_INTENSITY, "intensity"},
+        {GL_RGB, "RGB"},
+        {GL_RGBA, "RGBA"},
+        {GL_REPLACE, "replace"},
+        {GL_MODULATE, "modulate"},
+        {GL_DECAL, "decal"},
+        {GL_BLEND, "blend"},
+        {GL_LINEAR, "linear"},
+        {GL_EXP, "exp"},
+        {GL_EXP2, "exp2"},
+        {0, "none"},
+    };
+    for (const auto& [enumerant, text] : names) {
+        if (enumerant == value) {
+            return text;
+        }
+    }
+    return std::to_string(value);
+}
+
+TEST_F(StoreKinds, EveryTextureEnvironmentAndBaseFormatAgrees) {
+    for (const GLenum target : {GL_TEXTURE_1D, GL_TEXTURE_2D}) {
+        for (const GLenum format :
+             {GL_ALPHA, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_INTENSITY, GL_RGB, GL_RGBA}) {
+            for (const GLenum environment : {GL_REPLACE, GL_MODULATE, GL_DECAL, GL_BLEND}) {
+                for (const bool lit : {false, true}) {
+                    SCOPED_TRACE("target " + name(target) + ", format " + name(format) +
+                                 ", environment " + name(environment) + (lit ? ", lit" : ""));
+                    expectAgree({lit, true, target, format, environment, 0}, true);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(StoreKinds, ShadingLightingAndFogAgree) {
+    for (const GLenum fog : {0u, static_cast<GLenum>(GL_LINEAR), static_cast<GLenum>(GL_EXP),
+                             static_cast<GLenum>(GL_EXP2)}) {
+        for (const bool smooth : {false, true}) {
+            for (const bool lit : {false, true}) {
+                SCOPED_TRACE("fog " + name(fog) + (smooth ? ", smooth" : ", flat") +
+                             (lit ? ", lit" : ", unlit"));
+                expectAgree({lit, smooth, 0, 0, 0, fog}, true);
+                expectAgree({lit, smooth, GL_TEXTURE_2D, GL_RGB, GL_MODULATE, fog}, true);
+            }
+        }
+    }
+}
+
+TEST_F(StoreKinds, ColourIndexAgrees) {
+    for (const bool smooth : {false, true}) {
+        for (const bool lit : {false, true}) {
+            SCOPED_TRACE(std::string(smooth ? "smooth" : "flat") + (lit ? ", lit" : ", unlit"));
+            Scene scene{lit, smooth, 0, 0, 0, 0};
+            scene.rgb = false;
+            expectAgree(scene, true);
+        }
+    }
+}
+
+// States the 8-bit store does not reproduce: at the clear they take the float store; arriving
+// mid-frame, the frame moves there, exactly, as long as nothing reads the colour buffer back.
+TEST_F(StoreKinds, UncoveredStatesTakeTheFloatStoreAtTheClearOrMidFrame) {
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"alpha test",
+         [] {
+             glEnable(GL_ALPHA_TEST);
+             glAlphaFunc(GL_GREATER, 0.0f);
+         }},
+        {"separate specular colour",
+         [] { glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR); }},
+        {"mipmap filter",
+         [] { glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST); }},
+        {"texture environment GL_ADD",
+         [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD); }},
+    };
+    for (const auto& [what, change] : cases) {
+        SCOPED_TRACE(what);
+        const Scene scene{true, true, GL_TEXTURE_2D, GL_RGB, GL_MODULATE, GL_LINEAR};
+        expectAgree(scene, false, change);
+    }
+    // Blending in force at the clear: the frame is drawn in the float store, and the next one,
+    // once blending is off again, in the 8-bit store.
+    open(true);
+    glEnable(GL_BLEND);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_FALSE(frameBuffer->bytesBound);
+    glDisable(GL_BLEND);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_TRUE(frameBuffer->bytesBound);
+}
+
+// A frame in the float store, then one in the 8-bit store that clears colour only: the second
+// is depth-tested against the first frame's depth, carried across.
+TEST_F(StoreKinds, AChangeOfStoreAtAClearCarriesTheDepthBuffer) {
+    const Scene scene{true, true, 0, 0, 0, 0};
+    std::vector<std::array<std::uint32_t, 4>> pictures[2];
+    bool secondInBytes[2] = {true, false};
+    for (const bool allowBytes : {false, true}) {
+        mesaByteStoreAllowed = allowBytes;
+        seen.pixels.assign(static_cast<std::size_t>(WIDTH) * HEIGHT, {0, 0, 0, 0});
+        open(true);
+        mesaDriverOps(context)->putRgbSpan = keepRgbSpan;
+        applyScene(scene);
+        glEnable(GL_BLEND); // the 8-bit store does not blend: this frame is in the float store
+        glBlendFunc(GL_ONE, GL_ZERO);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawSurface(true, 0, 12);
+        glDisable(GL_BLEND);
+        glClear(GL_COLOR_BUFFER_BIT);
+        secondInBytes[allowBytes] = frameBuffer->bytesBound;
+        glTranslatef(0.1f, 0.0f, 0.05f);
+        drawSurface(true, 0, 12);
+        mesaSettle(); // the first frame's writers are done before the picture is emptied
+        seen.pixels.assign(static_cast<std::size_t>(WIDTH) * HEIGHT, {0, 0, 0, 0});
+        glClear(GL_COLOR_BUFFER_BIT);
+        mesaSettle();
+        pictures[allowBytes] = seen.pixels;
+        close();
+    }
+    EXPECT_FALSE(secondInBytes[0]);
+    EXPECT_TRUE(secondInBytes[1]);
+    int drawn = 0;
+    for (const auto& pixel : pictures[0]) {
+        drawn += pixel[3] != 0;
+    }
+    EXPECT_GT(drawn, WIDTH * HEIGHT / 8);
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
+} // namespace

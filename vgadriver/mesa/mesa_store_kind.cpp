@@ -1,0 +1,293 @@
+// The choice between the 8-bit and the float store, and the move from one to the other
+// (mesa_store_kind.h). OSMesa keeps depth, stencil and accumulation buffers for each kind of
+// store, so a change of kind copies depth and stencil across; accumulation is never carried:
+// a context that uses it draws in the float store only.
+#include "vgadriver/mesa/mesa_store_kind.h"
+
+#include "vgadriver/mesa/mesa_index.h"
+#include "vgadriver/mesa/mesa_records.h"
+#include "vgadriver/mesa/mesa_state_calls.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <utility>
+
+bool mesaByteStoreAllowed = true;
+
+namespace {
+
+bool mesaOn(GLenum capability) {
+    return glIsEnabled(capability) == GL_TRUE;
+}
+
+// A colour-index context: its 8-bit store holds indices of at most 8 bits; blending, logical
+// operations, alpha test, smoothing and a partial colour mask act on the stored value, and
+// the program's own program replaces the binding's.
+bool mesaIndexByteStoreCovers(const MesaContext* ctx) {
+    if (ctx->visual.indexBits > 8 || ctx->visual.alphaFlag || ctx->programsOwnProgram != 0) {
+        return false;
+    }
+    GLint renderMode = GL_RENDER;
+    __real_glGetIntegerv(GL_RENDER_MODE, &renderMode);
+    if (renderMode != GL_RENDER) {
+        return false;
+    }
+    for (GLenum capability : {GL_BLEND, GL_COLOR_LOGIC_OP, GL_INDEX_LOGIC_OP, GL_ALPHA_TEST,
+                              GL_POINT_SMOOTH, GL_LINE_SMOOTH, GL_POLYGON_SMOOTH}) {
+        if (mesaOn(capability)) {
+            return false;
+        }
+    }
+    GLboolean mask[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    return mask[0] && mask[1] && mask[2] && mask[3];
+}
+
+bool mesaBindStore(MesaContext* ctx, bool bytes) {
+    MesaFrameBuffer* frameBuffer = ctx->frameBuffer;
+    const bool bound = bytes ? OSMesaMakeCurrent(ctx->osmesa, frameBuffer->bytes, GL_UNSIGNED_BYTE,
+                                                 frameBuffer->width, frameBuffer->height)
+                             : OSMesaMakeCurrent(ctx->osmesa, frameBuffer->store, GL_FLOAT,
+                                                 frameBuffer->width, frameBuffer->height);
+    if (bound) {
+        frameBuffer->bytesBound = bytes;
+        ctx->fragmentStale = true;
+    }
+    return bound;
+}
+
+// The state for writing whole images into the bound buffers with glDrawPixels, every
+// per-fragment operation off; saved and restored around the writes.
+void mesaBeginImageWrites(GLint saved[2]) {
+    __real_glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    __real_glGetIntegerv(GL_CURRENT_PROGRAM, &saved[0]);
+    __real_glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &saved[1]);
+    __real_glUseProgram(0);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    for (GLenum capability :
+         {GL_SCISSOR_TEST, GL_STENCIL_TEST, GL_ALPHA_TEST, GL_BLEND, GL_COLOR_LOGIC_OP, GL_FOG,
+          GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP, GL_DITHER}) {
+        __real_glDisable(capability);
+    }
+    __real_glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_FALSE);
+    __real_glStencilMask(~0u);
+    glPixelTransferf(GL_DEPTH_SCALE, 1.0f);
+    glPixelTransferf(GL_DEPTH_BIAS, 0.0f);
+    glPixelTransferi(GL_INDEX_SHIFT, 0);
+    glPixelTransferi(GL_INDEX_OFFSET, 0);
+    glPixelTransferi(GL_MAP_STENCIL, GL_FALSE);
+    glPixelTransferi(GL_MAP_COLOR, GL_FALSE);
+    for (GLenum scale : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE}) {
+        glPixelTransferf(scale, 1.0f);
+    }
+    for (GLenum bias : {GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS, GL_ALPHA_BIAS}) {
+        glPixelTransferf(bias, 0.0f);
+    }
+    glPixelZoom(1.0f, 1.0f);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glWindowPos2i(0, 0);
+}
+
+void mesaEndImageWrites(const GLint saved[2]) {
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(saved[1]));
+    __real_glUseProgram(static_cast<GLuint>(saved[0]));
+    glPopClientAttrib();
+    __real_glPopAttrib();
+}
+
+// Binds the other kind of store, carrying depth and stencil across when asked and, when
+// colour is given, writing it into the new store's colour buffer. False when OSMesa refused.
+bool mesaChangeStore(MesaContext* ctx, bool bytes, bool carryDepth, const float* colour) {
+    const MesaFrameBuffer& frameBuffer = *ctx->frameBuffer;
+    const std::size_t pixels =
+        static_cast<std::size_t>(frameBuffer.width) * static_cast<std::size_t>(frameBuffer.height);
+    // Held only for the move; without the memory for it the store keeps its kind.
+    std::unique_ptr<GLuint[]> depthStencil;
+    GLint saved[2];
+    if (carryDepth) {
+        depthStencil.reset(new (std::nothrow) GLuint[pixels]);
+        if (depthStencil == nullptr) {
+            return false;
+        }
+        mesaBeginImageWrites(saved);
+        __real_glReadPixels(0, 0, frameBuffer.width, frameBuffer.height, GL_DEPTH_STENCIL,
+                            GL_UNSIGNED_INT_24_8, depthStencil.get());
+        mesaEndImageWrites(saved);
+    }
+    if (!mesaBindStore(ctx, bytes)) {
+        return false;
+    }
+    if (!carryDepth && colour == nullptr) {
+        return true;
+    }
+    mesaBeginImageWrites(saved);
+    if (carryDepth) {
+        __real_glEnable(GL_DEPTH_TEST);
+        __real_glDepthFunc(GL_ALWAYS);
+        __real_glDepthMask(GL_TRUE);
+        __real_glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        __real_glDrawPixels(frameBuffer.width, frameBuffer.height, GL_DEPTH_STENCIL,
+                            GL_UNSIGNED_INT_24_8, depthStencil.get());
+    }
+    if (colour != nullptr) {
+        __real_glDisable(GL_DEPTH_TEST);
+        __real_glStencilMask(0u);
+        __real_glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        __real_glDrawPixels(frameBuffer.width, frameBuffer.height, GL_RGBA, GL_FLOAT, colour);
+    }
+    mesaEndImageWrites(saved);
+    return true;
+}
+
+// The 8-bit store's picture as float store pixels: a drawn component k as (k + 0.5) / 255,
+// alpha 1; a pixel not drawn with alpha -1.
+// None without the memory for it.
+std::unique_ptr<float[]> mesaBytesAsFloats(const MesaFrameBuffer& frameBuffer, bool rgb) {
+    const std::size_t pixels =
+        static_cast<std::size_t>(frameBuffer.width) * static_cast<std::size_t>(frameBuffer.height);
+    std::unique_ptr<float[]> colour(new (std::nothrow) float[pixels * 4]);
+    if (colour == nullptr) {
+        return colour;
+    }
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const std::uint8_t* from = frameBuffer.bytes + i * 4;
+        float* to = colour.get() + i * 4;
+        if (from[3] == 0) {
+            to[0] = to[1] = to[2] = 0.0f;
+            to[3] = -1.0f;
+            continue;
+        }
+        for (int k = 0; k < 3; ++k) {
+            to[k] = (static_cast<float>(from[k]) + 0.5f) / 255.0f;
+        }
+        if (!rgb) {
+            to[0] = static_cast<float>(from[0]); // the index itself
+            to[1] = to[2] = 0.0f;
+        }
+        to[3] = 1.0f;
+    }
+    return colour;
+}
+
+// An RGB context's key for the 8-bit store, uncovered also while the store is not allowed.
+MesaFragmentKey mesaByteStoreKey(const MesaContext* ctx) {
+    if (!mesaByteStoreAllowed || ctx->floatOnly || ctx->accumulationUsed) {
+        return MESA_FRAGMENT_UNCOVERED;
+    }
+    return mesaFragmentKey(ctx);
+}
+
+// The key of the current state for the 8-bit store; a colour-index context's is 0 when covered.
+MesaFragmentKey mesaStoreKey(const MesaContext* ctx) {
+    if (ctx->visual.rgbMode) {
+        return mesaByteStoreKey(ctx);
+    }
+    const bool covers = mesaByteStoreAllowed && !ctx->floatOnly && !ctx->accumulationUsed &&
+                        mesaIndexByteStoreCovers(ctx);
+    return covers ? 0 : MESA_FRAGMENT_UNCOVERED;
+}
+
+// The fragment stage for the store bound and the key of the state in force.
+void mesaChooseFragmentStageFor(MesaContext* ctx, MesaFragmentKey key) {
+    ctx->fragmentStale = false;
+    const bool bytes = ctx->frameBuffer != nullptr && ctx->frameBuffer->bytesBound;
+    if (bytes && key == MESA_FRAGMENT_UNCOVERED) {
+        mesaLeaveByteStore(); // which chooses again, for the float store
+        return;
+    }
+    if (!ctx->visual.rgbMode) {
+        mesaIndexBegin(ctx); // the index program's variant for the store and the lighting
+        return;
+    }
+    const GLuint program = bytes ? mesaFragmentProgramFor(ctx->fragment, key) : 0;
+    if (bytes && program == 0) {
+        mesaLeaveByteStore();
+        return;
+    }
+    if (program != ctx->fragmentInUse) {
+        __real_glUseProgram(program != 0 ? program : ctx->programsOwnProgram);
+        ctx->fragmentInUse = program;
+    }
+}
+
+} // namespace
+
+bool mesaByteStoreCovers(const MesaContext* ctx) {
+    return mesaStoreKey(ctx) != MESA_FRAGMENT_UNCOVERED;
+}
+
+bool mesaBindNextStore(MesaContext* ctx, GLbitfield mask) {
+    MesaFrameBuffer* frameBuffer = ctx->frameBuffer;
+    const MesaFragmentKey key = mesaStoreKey(ctx);
+    const bool bytes = key != MESA_FRAGMENT_UNCOVERED;
+    const bool pictureInBytes = frameBuffer->bytesBound;
+    // The picture's store goes to the spare place, for the writers; put back if OSMesa refuses
+    // the next one, as the picture is then still bound.
+    const auto swapPicture = [frameBuffer, pictureInBytes] {
+        if (pictureInBytes) {
+            std::swap(frameBuffer->bytes, frameBuffer->spareBytes);
+        } else {
+            std::swap(frameBuffer->store, frameBuffer->spare);
+        }
+    };
+    swapPicture();
+    bool bound = false;
+    if (bytes == pictureInBytes) {
+        bound = mesaBindStore(ctx, bytes);
+    } else {
+        const MesaVisual& visual = ctx->visual;
+        const GLbitfield both = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+        const bool cleared = (mask & both) == both && !mesaOn(GL_SCISSOR_TEST);
+        const bool carry = (visual.depthBits > 0 || visual.stencilBits > 0) && !cleared &&
+                           frameBuffer->ancillaryUsed;
+        // Without the memory to carry the buffers across, the kind stays as it is.
+        bound = mesaChangeStore(ctx, bytes, carry, nullptr) || mesaBindStore(ctx, pictureInBytes);
+    }
+    if (!bound) {
+        swapPicture();
+        return false;
+    }
+    // Drawing may start without a glBegin (glRect, arrays); when the kind stayed as it was for
+    // want of memory, the key decides again.
+    mesaChooseFragmentStageFor(ctx, frameBuffer->bytesBound == bytes ? key : mesaStoreKey(ctx));
+    return true;
+}
+
+void mesaLeaveByteStore() {
+    MesaContext* ctx = mesaCurrent;
+    if (ctx == nullptr || ctx->frameBuffer == nullptr || !ctx->frameBuffer->bytesBound) {
+        return;
+    }
+    ctx->floatOnly = true;
+    glFinish(); // the 8-bit store holds the frame so far only after a finish
+    const std::unique_ptr<float[]> colour =
+        mesaBytesAsFloats(*ctx->frameBuffer, ctx->visual.rgbMode);
+    const MesaVisual& visual = ctx->visual;
+    if (colour == nullptr ||
+        !mesaChangeStore(ctx, false, visual.depthBits > 0 || visual.stencilBits > 0,
+                         colour.get())) {
+        // Out of memory for the move: the frame stays where it is, drawn as the 8-bit store
+        // draws it.
+        std::fprintf(stderr, "ripplex: no memory to move a frame into the float store; it "
+                             "stays in the 8-bit store\n");
+        return;
+    }
+    mesaChooseFragmentStage(ctx);
+}
+
+void mesaChooseFragmentStage(MesaContext* ctx) {
+    const bool bytes = ctx->frameBuffer != nullptr && ctx->frameBuffer->bytesBound;
+    // The float store needs no key: nothing there depends on it.
+    mesaChooseFragmentStageFor(ctx, bytes ? mesaStoreKey(ctx) : MESA_FRAGMENT_UNCOVERED);
+}
