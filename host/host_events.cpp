@@ -44,10 +44,12 @@ class HostEvents final : public pc::MachineEvents {
         }
     }
 
-    // At exit: the capture of the screen as the program left it (mode 13h only), then the
-    // recording's last frame and file, then the key log; the program's exit handlers run next;
-    // then the display is restored (exitEnding).
+    // At exit: the progress line cleared (a signal can end the start-up), the capture of the
+    // screen as the program left it (mode 13h only), then the recording's last frame and file,
+    // then the key log; the program's exit handlers run next; then the display is restored
+    // (exitEnding).
     void exitStarting() override {
+        host::endProgress();
         if (pcVideoMode() == PC_MODE_13H) {
             host::writeCapture();
         }

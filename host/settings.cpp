@@ -208,6 +208,30 @@ std::string settingsFileMessage(const std::string& path, int line, const std::st
     return "ripplex: " + quoteForTerminal(path) + " line " + std::to_string(line) + ": " + problem;
 }
 
+namespace {
+
+// A path of the settings file that begins with "~/" (a script's "@~/"), or the folder "~": under
+// HOME, as the shell gives it in the environment. False with the problem when HOME is not set.
+bool expandHome(const host::SettingEntry& entry, const host::SettingLookup& lookup,
+                std::string& value, std::string& problem) {
+    const bool path = entry.apply == applyKeyLog || entry.apply == applyCapture ||
+                      entry.apply == applyRecord || entry.apply == applyPictures;
+    const std::size_t at = entry.apply == applyKeys && value.starts_with('@') ? 1 : 0;
+    if (!(path || at == 1) || value.compare(at, 1, "~") != 0 ||
+        (value.size() > at + 1 && value[at + 1] != '/')) {
+        return true;
+    }
+    const char* home = lookup("HOME");
+    if (home == nullptr || home[0] != '/') {
+        problem = "~ needs HOME, which is not set to a folder: give the whole path";
+        return false;
+    }
+    value.replace(at, 1, home);
+    return true;
+}
+
+} // namespace
+
 std::optional<Settings> readSettings(const SettingLookup& lookup, const SettingsFile* file,
                                      std::string& message) {
     Settings settings;
@@ -228,11 +252,12 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, const Settings
         if (found == file->values.end()) {
             continue;
         }
-        const auto& [value, line] = found->second;
-        if (!entry.apply(value, settings, problem)) {
+        const auto& [written, line] = found->second;
+        std::string value = written;
+        if (!expandHome(entry, lookup, value, problem) || !entry.apply(value, settings, problem)) {
             message = settingsFileMessage(file->path, line,
                                           std::string(entry.name) + " = " +
-                                              quoteForTerminal(value) + ": " + problem);
+                                              quoteForTerminal(written) + ": " + problem);
             return std::nullopt;
         }
     }

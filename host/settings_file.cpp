@@ -21,6 +21,7 @@ constexpr std::size_t MAX_LINE_CHARACTERS = INI_MAX_LINE - 2;
 // indented line would otherwise continue the value before it). line is the line last fed.
 struct LineFeed {
     std::string_view rest;
+    std::string_view current; // the line last fed, as it stands in the file
     int line = 0;
 };
 
@@ -34,6 +35,7 @@ char* feedLine(char* buffer, int size, void* stream) {
     std::string_view line = feed.rest.substr(0, end);
     feed.rest.remove_prefix(end);
     feed.line++;
+    feed.current = line;
     line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
     const std::size_t length = std::min(line.size(), static_cast<std::size_t>(size - 1));
     std::memcpy(buffer, line.data(), length);
@@ -57,7 +59,11 @@ int takeSetting(void* user, const char* /*section*/, const char* name, const cha
         std::any_of(table.begin(), table.end(),
                     [&](const host::SettingEntry& entry) { return entry.name == name; });
     const auto earlier = reading.file->values.find(std::string_view(name));
-    if (!known) {
+    // libinih also takes "name : value", which the file's format does not have.
+    const std::string_view text = reading.feed->current;
+    if (text.find(':') < text.find('=')) {
+        problem = "not name = value (# begins a comment)";
+    } else if (!known) {
         problem = "unknown setting " + host::quoteForTerminal(name) +
                   " (names are lower case, without RIPPLEX_: see ripplex --help)";
     } else if (earlier != reading.file->values.end()) {
@@ -171,7 +177,7 @@ bool readSettingsFile(const std::string& path, SettingsFile& file, std::string& 
         message = settingsFileMessage(path, line, problem);
         return false;
     }
-    LineFeed feed{text};
+    LineFeed feed{text, {}, 0};
     Reading reading{&file, &feed, {}, 0};
     const int bad = ini_parse_stream(feedLine, &feed, takeSetting, &reading);
     if (bad == 0) {

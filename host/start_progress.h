@@ -27,7 +27,8 @@ void startProgressClock(bool toStandardError);
 // holds the terminal.
 void progressPoint();
 
-// At the first key test: the start-up is over; the line on standard error is cleared.
+// At the first key test, or at an exit before it: the start-up is over; the line on standard
+// error is cleared.
 void endProgress();
 
 } // namespace host

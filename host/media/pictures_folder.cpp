@@ -23,12 +23,19 @@ std::string picturesLine(const std::string& line, const std::string& home) {
     if (start == std::string::npos || line.compare(start, key.size(), key) != 0) {
         return "";
     }
-    start += key.size();
-    const std::size_t end = line.find('"', start);
-    if (end == std::string::npos) {
+    // As in the shell's double quotes, a backslash before ", \, $ or ` keeps that character.
+    std::string value;
+    std::size_t at = start + key.size();
+    for (; at < line.size() && line[at] != '"'; ++at) {
+        if (line[at] == '\\' && at + 1 < line.size() &&
+            std::strchr("\"\\$`", line[at + 1]) != nullptr) {
+            ++at;
+        }
+        value.push_back(line[at]);
+    }
+    if (at >= line.size()) {
         return "";
     }
-    std::string value = line.substr(start, end - start);
     if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/')) {
         value = home + value.substr(5);
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <pty.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -18,10 +19,21 @@ using namespace std::chrono_literals;
 // About two seconds of mesh building here: 1.5 GB of vertices and facets.
 const std::vector<std::string> LONG_START = {"-grid", "250", "250", "-frames", "500"};
 
-TEST(StartProgress, ALongStartShowsHowFarItHasGotOnATerminal) {
+// The long start-up with standard error on a pseudo-terminal: what it showed there, and the
+// status; with signal, that signal is sent once the first progress line has shown.
+struct TerminalRun {
+    std::string seen;
+    std::optional<int> status;
+};
+
+TerminalRun runOnTerminal(int signal) {
+    TerminalRun run;
     int master = -1, slave = -1;
     winsize size{24, 80, 0, 0};
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+        ADD_FAILURE() << "openpty";
+        return run;
+    }
     const pid_t pid = fork();
     if (pid == 0) {
         const int null = open("/dev/null", O_RDWR);
@@ -41,16 +53,25 @@ TEST(StartProgress, ALongStartShowsHowFarItHasGotOnATerminal) {
         execve(RIPPLEX_BINARY, argv.data(), env);
         _exit(127);
     }
-    ASSERT_GT(pid, 0);
     close(slave);
-    std::string seen;
     char buffer[4096];
+    bool signalled = signal == 0;
     for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) {
-        seen.append(buffer, static_cast<std::size_t>(got));
+        run.seen.append(buffer, static_cast<std::size_t>(got));
+        if (!signalled && run.seen.find("working") != std::string::npos) {
+            kill(pid, signal);
+            signalled = true;
+        }
     }
     close(master);
-    const std::optional<int> status = ripplex::waitFor(pid, 60s);
-    ASSERT_EQ(status, std::optional<int>(1)) << seen;
+    run.status = ripplex::waitFor(pid, 60s);
+    return run;
+}
+
+TEST(StartProgress, ALongStartShowsHowFarItHasGotOnATerminal) {
+    const TerminalRun run = runOnTerminal(0);
+    const std::string& seen = run.seen;
+    ASSERT_EQ(run.status, std::optional<int>(1)) << seen;
 
     // Lines drawn over each other, their share growing, then the line cleared.
     const std::string start = "\rripplex: ", end = "\x1b[K";
@@ -70,6 +91,15 @@ TEST(StartProgress, ALongStartShowsHowFarItHasGotOnATerminal) {
     EXPECT_GE(lines, 1) << seen;
     EXPECT_GT(last, 0) << seen;
     EXPECT_EQ(seen.substr(seen.size() - 4), "\r\x1b[K") << seen;
+}
+
+// A signal during the start-up ends the program through its exit: the line is cleared too, so
+// that the shell's prompt does not follow it.
+TEST(StartProgress, TheLineIsClearedWhenASignalEndsTheStart) {
+    const TerminalRun run = runOnTerminal(SIGTERM);
+    ASSERT_EQ(run.status, std::optional<int>(128 + SIGTERM)) << run.seen;
+    ASSERT_NE(run.seen.find("working"), std::string::npos) << run.seen;
+    EXPECT_EQ(run.seen.substr(run.seen.size() - 4), "\r\x1b[K") << run.seen;
 }
 
 TEST(StartProgress, NothingWhenStandardErrorIsAFile) {

@@ -47,6 +47,40 @@ TEST(SettingsFile, NamesInLowerCaseCommentsAndBlankLines) {
     ASSERT_TRUE(settings) << message;
     EXPECT_EQ(settings->capturePath, "mine.png");
     EXPECT_EQ(settings->memoryMiB, 16u);
+
+    // A ':' after the '=' is the value's.
+    std::ofstream(path, std::ios::trunc) << "capture = C:/end.png\n";
+    settings = readFile(path, {}, message);
+    ASSERT_TRUE(settings) << message;
+    EXPECT_EQ(settings->capturePath, "C:/end.png");
+}
+
+TEST(SettingsFile, PathsUnderTheHomeFolder) {
+    ScratchDir dir;
+    const std::string path = dir.file("ripplex.conf");
+    const std::string script = dir.file("s.keys");
+    std::ofstream(script) << "esc\n";
+    const std::string home = dir.path().string();
+    std::ofstream(path) << "capture = ~/end.png\nrecord = ~user/run.gif\nkeylog = a~/k\n"
+                           "pictures = ~\nkeys = @~/s.keys\n";
+    std::string message;
+    std::optional<host::Settings> settings = readFile(path, {{"HOME", home}}, message);
+    ASSERT_TRUE(settings) << message;
+    EXPECT_EQ(settings->capturePath, home + "/end.png");
+    EXPECT_EQ(settings->recordPath, "~user/run.gif");
+    EXPECT_EQ(settings->keyLogPath, "a~/k");
+    EXPECT_EQ(settings->picturesFolder, home);
+    EXPECT_EQ(settings->keys.size(), 1u);
+    // The environment's paths are the shell's business: taken as given.
+    settings = readFile(path, {{"HOME", home}, {"RIPPLEX_CAPTURE", "~/x.png"}}, message);
+    ASSERT_TRUE(settings) << message;
+    EXPECT_EQ(settings->capturePath, "~/x.png");
+
+    std::ofstream(path, std::ios::trunc) << "capture = ~/end.png\n";
+    EXPECT_FALSE(readFile(path, {}, message));
+    EXPECT_EQ(message, "ripplex: \"" + path +
+                           "\" line 1: capture = \"~/end.png\": ~ needs HOME, which is not set to "
+                           "a folder: give the whole path");
 }
 
 TEST(SettingsFile, ABadLineNamesTheFileAndTheLine) {
@@ -56,6 +90,8 @@ TEST(SettingsFile, ABadLineNamesTheFileAndTheLine) {
     const std::pair<std::string, std::string> cases[] = {
         {"# ok\ndisplay = sdl\n", at + "2: display = \"sdl\": unknown display"},
         {"display = none\ncapture\n", at + "2: not name = value"},
+        {"display : none\n", at + "1: not name = value"},
+        {"keys = a\ncapture: x=y.png\n", at + "2: not name = value"},
         {"DISPLAY = none\n", at + "1: unknown setting \"DISPLAY\""},
         {"ripplex_display = none\n", at + "1: unknown setting \"ripplex_display\""},
         {"fps = 10\n\nfps = 20\n", at + "3: fps given twice (first on line 1)"},
@@ -156,6 +192,9 @@ TEST(PicturesFolder, TheDesktopsPicturesFolderFromUserDirs) {
     };
     EXPECT_EQ(folderFor("XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"), home + "/Bilder/Ripplex");
     EXPECT_EQ(folderFor("# x\nXDG_PICTURES_DIR=\"/srv/pics\"\n"), "/srv/pics/Ripplex");
+    EXPECT_EQ(folderFor("XDG_PICTURES_DIR=\"$HOME/a \\\"b\\\" \\\\c \\$d\"\n"),
+              home + "/a \"b\" \\c $d/Ripplex");
+    EXPECT_EQ(folderFor("XDG_PICTURES_DIR=\"$HOME/open\\\"\n"), home + "/Pictures/Ripplex");
     EXPECT_EQ(folderFor("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"), home + "/Pictures/Ripplex");
     // Pictures set to the home folder itself, or to something the format does not allow.
     EXPECT_EQ(folderFor("XDG_PICTURES_DIR=\"$HOME/\"\n"), home + "/Pictures/Ripplex");
