@@ -117,7 +117,8 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
                "\" name the same file");
     }
     if (!settings->keyLogPath.empty() &&
-        !checkKeyLogPath(settings->keyLogPath, {settings->capturePath, settings->recordPath},
+        !checkKeyLogPath(settings->keyLogPath,
+                         {settings->capturePath, settings->recordPath, settings->keyScriptPath},
                          message)) {
         refuse(message);
     }

@@ -86,6 +86,7 @@ bool applyKeys(std::string_view value, Settings& settings, std::string& problem)
         return false;
     }
     settings.keys = std::move(*script);
+    settings.keyScriptPath = host::keyScriptFilePath(value).value_or("");
     return true;
 }
 

@@ -37,6 +37,7 @@ enum class TerminalProtocol { symbols, sixel, kitty, iterm2 };
 struct Settings {
     DisplayKind display = DisplayKind::automatic;
     pc::KeyScript keys;
+    std::string keyScriptPath; // the file the key script was read from (@file), else empty
     std::string capturePath;
     std::string keyLogPath; // empty: no key log
     std::uint64_t memoryMiB = pc::DEFAULT_MEMORY_MIB;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -185,6 +186,17 @@ TEST(StartUp, BadSettingEndsWithStatusTwoBeforeTheProgram) {
     for (const auto& [env, pattern] : cases) {
         EXPECT_EXIT(startWith(env, entryThatTalks), ::testing::ExitedWithCode(2), pattern);
     }
+    // The key log never replaces the script it replays.
+    ScratchDir dir;
+    const std::string script = dir.file("session.keys");
+    std::FILE* file = std::fopen(script.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("a +2 esc\n", file);
+    std::fclose(file);
+    EXPECT_EXIT(
+        startWith({{"RIPPLEX_KEYS", "@" + script}, {"RIPPLEX_KEYLOG", script}}, entryThatTalks),
+        ::testing::ExitedWithCode(2),
+        "^ripplex: RIPPLEX_KEYLOG=\"[^\n]*session.keys\": names the same file as [^\n]*\n$");
 }
 
 TEST(StartUp, ProgramRunsWithTheSettingsApplied) {
