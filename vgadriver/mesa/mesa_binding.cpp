@@ -18,6 +18,7 @@
 #include "vgadriver/mesa/mesa_clear.h"
 #include "vgadriver/mesa/mesa_depth.h"
 #include "vgadriver/mesa/mesa_driver_queue.h"
+#include "vgadriver/mesa/mesa_frame_record.h"
 #include "vgadriver/mesa/mesa_records.h"
 #include "vgadriver/mesa/mesa_store_kind.h"
 
@@ -104,6 +105,7 @@ void mesaResize(MesaContext* ctx, MesaFrameBuffer* frameBuffer, std::int32_t wid
         }
         return;
     }
+    mesaRecordEnd(ctx); // the frame's pixels go with the old stores
     std::free(frameBuffer->store);
     std::free(frameBuffer->spare);
     std::free(frameBuffer->bytes);
@@ -237,6 +239,11 @@ MesaFrameBuffer* mesaCreateFrameBuffer(MesaVisual* visual) {
 
 bool mesaMakeCurrent(MesaContext* ctx, MesaFrameBuffer* frameBuffer) {
     mesaSettle();
+    // A frame's record holds one context's calls into one frame buffer: leaving either, the
+    // frame moves to the float store first.
+    if (mesaCurrent != nullptr && (ctx != mesaCurrent || frameBuffer != mesaCurrent->frameBuffer)) {
+        mesaLeaveByteStoreForNow();
+    }
     if (ctx == nullptr) {
         mesaUnbind();
         return true;
@@ -306,6 +313,7 @@ void mesaDestroyContext(MesaContext* ctx) {
     if (ctx == mesaCurrent) {
         mesaUnbind();
     }
+    mesaRecordFree(ctx);
     OSMesaDestroyContext(ctx->osmesa);
     for (MesaContext** link = &mesaContexts; *link != nullptr; link = &(*link)->next) {
         if (*link == ctx) {
@@ -369,6 +377,7 @@ extern "C" void __wrap_glBegin(GLenum mode) {
     if (ctx->fragmentStale) {
         mesaChooseFragmentStage(ctx);
     }
+    mesaRecordBeforeDrawing(ctx);
     if (ctx->frameBuffer != nullptr) {
         ctx->frameBuffer->ancillaryUsed = true;
     }

@@ -4,6 +4,7 @@
 
 #include "vgadriver/mesa/mesa_binding.h"
 #include "vgadriver/mesa/mesa_driver_queue.h"
+#include "vgadriver/mesa/mesa_frame_record.h"
 #include "vgadriver/mesa/mesa_index_feed.h"
 #include "vgadriver/mesa/mesa_records.h"
 #include "vgadriver/mesa/mesa_state_calls.h"
@@ -157,6 +158,7 @@ extern "C" void __wrap_glClear(GLbitfield mask) {
         mesaLeaveByteStore(); // the float store's accumulation buffer is the one cleared
     }
     if ((mask & GL_COLOR_BUFFER_BIT) == 0) {
+        mesaRecordBeforeClear(ctx);
         __real_glClear(mask);
         if (ctx->frameBuffer != nullptr) {
             ctx->frameBuffer->ancillaryUsed = true;
@@ -168,8 +170,9 @@ extern "C" void __wrap_glClear(GLbitfield mask) {
         mesaMaskedColorClear(mask);
         return;
     }
-    glFinish();   // the store holds the picture only after a finish
-    mesaSettle(); // the writers are done with the spare store
+    mesaRecordEnd(ctx); // the frame is whole: it stays in the store it was drawn in
+    glFinish();         // the store holds the picture only after a finish
+    mesaSettle();       // the writers are done with the spare store
     MesaFeed feed;
     const bool swapped = mesaTakePicture(ctx, feed, mask);
     mesaQueueFeed(ctx, feed);
@@ -180,6 +183,9 @@ extern "C" void __wrap_glClear(GLbitfield mask) {
     if ((mask & (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT)) != 0 &&
         ctx->frameBuffer != nullptr) {
         ctx->frameBuffer->ancillaryUsed = true;
+    }
+    if (ctx->frameBuffer != nullptr && ctx->frameBuffer->bytesBound) {
+        mesaRecordStart(ctx, mask);
     }
 }
 

@@ -5,6 +5,8 @@
 // lights unrolled and the switches as constants, compiled at its first use.
 #include "vgadriver/mesa/mesa_index.h"
 
+#include "vgadriver/mesa/mesa_frame_record.h"
+
 #include "vgadriver/mesa/mesa_fragment.h"
 #include "vgadriver/mesa/mesa_records.h"
 #include "vgadriver/mesa/mesa_state_calls.h"
@@ -368,6 +370,8 @@ void mesaIndexBegin(MesaContext* ctx) {
     const bool bytes = ctx->frameBuffer != nullptr && ctx->frameBuffer->bytesBound;
     const std::uint32_t key = mesaLightingKey() | (bytes ? MESA_KEY_BYTE_STORE : 0u);
     if (key != ctx->index.key) {
+        mesaRecordPause(ctx);
         mesaUseVariant(ctx->index, key);
+        mesaRecordResume(ctx, true);
     }
 }

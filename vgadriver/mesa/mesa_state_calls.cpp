@@ -2,14 +2,44 @@
 // context that state has changed since the last update, then calls OSMesa's own.
 #include "vgadriver/mesa/mesa_state_calls.h"
 
+#include "vgadriver/mesa/mesa_frame_record.h"
 #include "vgadriver/mesa/mesa_records.h"
 #include "vgadriver/mesa/mesa_store_kind.h"
 
-#define MESA_WRAP_DEFINITION(name, parameters, arguments)                                          \
+#include <type_traits>
+
+#define MESA_WRAP_DEFINITION(name, parameters, arguments, prior)                                   \
     void __wrap_##name parameters {                                                                \
+        prior;                                                                                     \
         mesaNoteStateChange();                                                                     \
         __real_##name arguments;                                                                   \
     }
+
+namespace {
+
+// A query's answer as the program set things: its own program, not the binding's fragment
+// program of an RGB context's 8-bit store; no list being compiled while only the frame record's
+// is (mesa_frame_record.h).
+template <typename T> void mesaAnswerAsSet(GLenum pname, T* params) {
+    const MesaContext* ctx = mesaCurrent;
+    if (ctx == nullptr) {
+        return;
+    }
+    const auto answer = [params](GLuint value) {
+        if constexpr (std::is_same_v<T, GLboolean>) {
+            *params = value != 0 ? GL_TRUE : GL_FALSE;
+        } else {
+            *params = static_cast<T>(value);
+        }
+    };
+    if (pname == GL_CURRENT_PROGRAM && ctx->visual.rgbMode) {
+        answer(ctx->programsOwnProgram);
+    } else if ((pname == GL_LIST_INDEX || pname == GL_LIST_MODE) && ctx->record.compiling) {
+        answer(0);
+    }
+}
+
+} // namespace
 
 #define MESA_FLOAT_STORE_DEFINITION(name, parameters, arguments)                                   \
     void __wrap_##name parameters {                                                                \
@@ -29,6 +59,9 @@ MESA_FLOAT_STORE_CALLS(MESA_FLOAT_STORE_DEFINITION)
 MESA_DRAW_CALLS(MESA_DRAW_DEFINITION)
 
 void __wrap_glUseProgram(GLuint program) {
+    if (program != 0) {
+        mesaLeaveByteStore(); // the program's own program: the float store, from before the call
+    }
     mesaNoteStateChange();
     __real_glUseProgram(program);
     if (mesaCurrent != nullptr) {
@@ -38,6 +71,9 @@ void __wrap_glUseProgram(GLuint program) {
 }
 
 void __wrap_glActiveTexture(GLenum texture) {
+    if (texture != GL_TEXTURE0) {
+        mesaLeaveByteStore(); // the other units' state is not reproduced, nor recorded
+    }
     mesaNoteStateChange();
     __real_glActiveTexture(texture);
     if (mesaCurrent != nullptr && texture != GL_TEXTURE0) {
@@ -61,14 +97,57 @@ GLint __wrap_glRenderMode(GLenum mode) {
     return __real_glRenderMode(mode);
 }
 
-// The program in use as the program set it: the binding's own fragment program of an RGB
-// context's 8-bit store is not the program's.
+void __wrap_glNewList(GLuint list, GLenum mode) {
+    if (mesaCurrent != nullptr && !mesaCurrent->insideBeginEnd) {
+        mesaLeaveByteStore();
+    }
+    __real_glNewList(list, mode);
+}
+
 void __wrap_glGetIntegerv(GLenum pname, GLint* params) {
     __real_glGetIntegerv(pname, params);
-    if (pname == GL_CURRENT_PROGRAM && mesaCurrent != nullptr && mesaCurrent->visual.rgbMode) {
-        *params = static_cast<GLint>(mesaCurrent->programsOwnProgram);
-    }
+    mesaAnswerAsSet(pname, params);
 }
+
+void __wrap_glGetFloatv(GLenum pname, GLfloat* params) {
+    __real_glGetFloatv(pname, params);
+    mesaAnswerAsSet(pname, params);
+}
+
+void __wrap_glGetDoublev(GLenum pname, GLdouble* params) {
+    __real_glGetDoublev(pname, params);
+    mesaAnswerAsSet(pname, params);
+}
+
+void __wrap_glGetBooleanv(GLenum pname, GLboolean* params) {
+    __real_glGetBooleanv(pname, params);
+    mesaAnswerAsSet(pname, params);
+}
+
+GLenum __wrap_glGetError() {
+    MesaContext* ctx = mesaCurrent;
+    if (ctx != nullptr && ctx->heldError != GL_NO_ERROR) {
+        const GLenum held = ctx->heldError;
+        ctx->heldError = GL_NO_ERROR;
+        __real_glGetError(); // the held error came first; later ones are dropped, as OpenGL does
+        return held;
+    }
+    return __real_glGetError();
+}
+}
+
+void mesaBeforeDeletingLists(GLuint list, GLsizei range) {
+    MesaContext* ctx = mesaCurrent;
+    if (ctx == nullptr || ctx->insideBeginEnd || range < 0) {
+        return;
+    }
+    mesaBeforeUnrecordable();
+    MesaFrameRecord& record = ctx->record;
+    for (int k = 0; k < record.listCapacity; ++k) {
+        if (record.lists[k] >= list && record.lists[k] - list < static_cast<GLuint>(range)) {
+            record.lists[k] = 0; // a fresh name at its next use
+        }
+    }
 }
 
 void mesaNoteStateChange() {
@@ -89,4 +168,5 @@ void mesaBeforeDrawing() {
     if (ctx->fragmentStale) {
         mesaChooseFragmentStage(ctx);
     }
+    mesaRecordBeforeDrawing(ctx);
 }

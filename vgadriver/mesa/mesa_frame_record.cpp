@@ -1,0 +1,306 @@
+// The frame's record and its replay in the float store (mesa_frame_record.h).
+#include "vgadriver/mesa/mesa_frame_record.h"
+
+#include "vgadriver/mesa/mesa_clear.h"
+#include "vgadriver/mesa/mesa_records.h"
+#include "vgadriver/mesa/mesa_state_calls.h"
+#include "vgadriver/mesa/mesa_store_kind.h"
+
+#include <cstdlib>
+
+extern "C" {
+void __real_glIndexf(GLfloat c);
+void __real_glMaterialfv(GLenum face, GLenum pname, const GLfloat* params);
+}
+
+namespace {
+
+constexpr GLenum MESA_MATRIX_MODES[3] = {GL_MODELVIEW, GL_PROJECTION, GL_TEXTURE};
+constexpr GLenum MESA_MATRIX_DEPTHS[3] = {GL_MODELVIEW_STACK_DEPTH, GL_PROJECTION_STACK_DEPTH,
+                                          GL_TEXTURE_STACK_DEPTH};
+constexpr GLenum MESA_MATRICES[3] = {GL_MODELVIEW_MATRIX, GL_PROJECTION_MATRIX, GL_TEXTURE_MATRIX};
+constexpr GLenum MESA_MATERIALS[6] = {GL_AMBIENT,  GL_DIFFUSE,   GL_SPECULAR,
+                                      GL_EMISSION, GL_SHININESS, GL_COLOR_INDEXES};
+
+GLint mesaInteger(GLenum pname) {
+    GLint value = 0;
+    __real_glGetIntegerv(pname, &value);
+    return value;
+}
+
+bool mesaStacksHaveRoom() {
+    return mesaInteger(GL_ATTRIB_STACK_DEPTH) < mesaInteger(GL_MAX_ATTRIB_STACK_DEPTH) &&
+           mesaInteger(GL_CLIENT_ATTRIB_STACK_DEPTH) <
+               mesaInteger(GL_MAX_CLIENT_ATTRIB_STACK_DEPTH);
+}
+
+bool mesaStartList(MesaFrameRecord& record) {
+    if (record.segments == record.listCapacity) {
+        const int capacity = record.listCapacity == 0 ? 4 : record.listCapacity * 2;
+        auto* lists = static_cast<GLuint*>(
+            std::realloc(record.lists, static_cast<std::size_t>(capacity) * sizeof(GLuint)));
+        if (lists == nullptr) {
+            return false;
+        }
+        record.lists = lists;
+        auto* chooseAfter = static_cast<std::uint8_t*>(
+            std::realloc(record.chooseAfter, static_cast<std::size_t>(capacity)));
+        if (chooseAfter == nullptr) {
+            return false;
+        }
+        record.chooseAfter = chooseAfter;
+        for (int k = record.listCapacity; k < capacity; ++k) {
+            record.lists[k] = 0;
+        }
+        record.listCapacity = capacity;
+    }
+    GLuint& list = record.lists[record.segments];
+    if (list == 0) {
+        list = glGenLists(1);
+        if (list == 0) {
+            return false;
+        }
+    }
+    record.chooseAfter[record.segments] = 0;
+    __real_glNewList(list, GL_COMPILE_AND_EXECUTE);
+    record.compiling = true;
+    ++record.segments;
+    return true;
+}
+
+void mesaCloseList(MesaFrameRecord& record) {
+    if (record.compiling) {
+        glEndList();
+        record.compiling = false;
+    }
+}
+
+// The clear's matrices, current values and materials.
+void mesaKeepClearState(MesaFrameRecord& record) {
+    record.attribDepth = mesaInteger(GL_ATTRIB_STACK_DEPTH);
+    record.matrixMode = mesaInteger(GL_MATRIX_MODE);
+    for (int m = 0; m < 3; ++m) {
+        record.matrixDepth[m] = mesaInteger(MESA_MATRIX_DEPTHS[m]);
+        glGetFloatv(MESA_MATRICES[m], record.matrices[m]);
+    }
+    glGetFloatv(GL_CURRENT_COLOR, record.colour);
+    glGetFloatv(GL_CURRENT_SECONDARY_COLOR, record.secondaryColour);
+    glGetFloatv(GL_CURRENT_NORMAL, record.normal);
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, record.texCoord);
+    glGetFloatv(GL_CURRENT_INDEX, &record.index);
+    glGetFloatv(GL_CURRENT_FOG_COORD, &record.fogCoord);
+    glGetBooleanv(GL_EDGE_FLAG, &record.edgeFlag);
+    for (GLuint a = 0; a < 3; ++a) {
+        glGetVertexAttribfv(a + 1, GL_CURRENT_VERTEX_ATTRIB, record.attributes[a]);
+    }
+    for (int face = 0; face < 2; ++face) {
+        for (int p = 0; p < 6; ++p) {
+            glGetMaterialfv(face == 0 ? GL_FRONT : GL_BACK, MESA_MATERIALS[p],
+                            record.materials[face][p]);
+        }
+    }
+}
+
+void mesaRestoreClearState(const MesaFrameRecord& record) {
+    for (int m = 0; m < 3; ++m) {
+        __real_glMatrixMode(MESA_MATRIX_MODES[m]);
+        for (GLint depth = mesaInteger(MESA_MATRIX_DEPTHS[m]); depth > record.matrixDepth[m];
+             --depth) {
+            __real_glPopMatrix();
+        }
+        __real_glLoadMatrixf(record.matrices[m]);
+    }
+    __real_glMatrixMode(static_cast<GLenum>(record.matrixMode));
+    // The colour first: with colour material on it sets the material, set exactly after it.
+    glColor4fv(record.colour);
+    glSecondaryColor3fv(record.secondaryColour);
+    glNormal3fv(record.normal);
+    glTexCoord4fv(record.texCoord);
+    glFogCoordf(record.fogCoord);
+    glEdgeFlag(record.edgeFlag);
+    __real_glIndexf(record.index);
+    for (GLuint a = 0; a < 3; ++a) {
+        glVertexAttrib4fv(a + 1, record.attributes[a]);
+    }
+    for (int face = 0; face < 2; ++face) {
+        for (int p = 0; p < 6; ++p) {
+            __real_glMaterialfv(face == 0 ? GL_FRONT : GL_BACK, MESA_MATERIALS[p],
+                                record.materials[face][p]);
+        }
+    }
+}
+
+// Whether the clear left the depth or the stencil buffer, or part of it, as it was.
+bool mesaClearLeavesAncillary(const MesaContext* ctx, GLbitfield mask) {
+    if (glIsEnabled(GL_SCISSOR_TEST)) {
+        return ctx->visual.depthBits > 0 || ctx->visual.stencilBits > 0;
+    }
+    GLboolean depthMask = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    const GLuint stencilBits = (1u << ctx->visual.stencilBits) - 1u;
+    const auto stencilMask = static_cast<GLuint>(mesaInteger(GL_STENCIL_WRITEMASK));
+    const auto backStencilMask = static_cast<GLuint>(mesaInteger(GL_STENCIL_BACK_WRITEMASK));
+    const bool depthCleared =
+        ctx->visual.depthBits == 0 || ((mask & GL_DEPTH_BUFFER_BIT) != 0 && depthMask == GL_TRUE);
+    const bool stencilCleared =
+        ctx->visual.stencilBits == 0 ||
+        ((mask & GL_STENCIL_BUFFER_BIT) != 0 && (stencilMask & stencilBits) == stencilBits &&
+         (backStencilMask & stencilBits) == stencilBits);
+    return !depthCleared || !stencilCleared;
+}
+
+// Keeps the depth and stencil buffers before their first change, or, when the attribute stacks
+// have no room for the read, moves the frame to the float store now.
+void mesaKeepAncillary(MesaContext* ctx) {
+    MesaFrameRecord& record = ctx->record;
+    if (!record.active || !record.ancillaryPending || record.ancillarySaved) {
+        return;
+    }
+    if (!mesaStacksHaveRoom()) {
+        mesaLeaveByteStoreForNow();
+        return;
+    }
+    mesaRecordPause(ctx);
+    mesaReadAncillary(ctx, record.ancillary);
+    record.ancillarySaved = true;
+    mesaRecordResume(ctx, false);
+}
+
+bool mesaOn(GLenum capability) {
+    return glIsEnabled(capability) == GL_TRUE;
+}
+
+} // namespace
+
+bool mesaRecordPossible(MesaContext* ctx, GLbitfield mask) {
+    // Not while the program compiles a list of its own, nor with no room for the image writes.
+    if (mesaInteger(GL_LIST_INDEX) != 0 || !mesaStacksHaveRoom()) {
+        return false;
+    }
+    MesaFrameRecord& record = ctx->record;
+    if (!mesaClearLeavesAncillary(ctx, mask)) {
+        return true;
+    }
+    const MesaFrameBuffer& frameBuffer = *ctx->frameBuffer;
+    const std::size_t pixels =
+        static_cast<std::size_t>(frameBuffer.width) * static_cast<std::size_t>(frameBuffer.height);
+    if (record.ancillaryPixels != pixels) {
+        std::free(record.ancillary);
+        record.ancillary = static_cast<GLuint*>(std::malloc(pixels * sizeof(GLuint)));
+        record.ancillaryPixels = record.ancillary != nullptr ? pixels : 0;
+    }
+    return record.ancillary != nullptr;
+}
+
+void mesaRecordStart(MesaContext* ctx, GLbitfield mask) {
+    MesaFrameRecord& record = ctx->record;
+    record.segments = 0;
+    record.undoCount = 0;
+    record.othersCleared = mask & ~static_cast<GLbitfield>(GL_COLOR_BUFFER_BIT);
+    record.ancillaryPending = mesaClearLeavesAncillary(ctx, mask);
+    record.ancillarySaved = false;
+    record.texturesDrawn = false;
+    mesaKeepClearState(record);
+    record.active = true;
+    if (!mesaStartList(record)) {
+        mesaLeaveByteStoreForNow(); // nothing drawn yet: the float store at once
+    }
+}
+
+void mesaRecordEnd(MesaContext* ctx) {
+    MesaFrameRecord& record = ctx->record;
+    mesaCloseList(record);
+    record.active = false;
+}
+
+void mesaRecordPause(MesaContext* ctx) {
+    if (ctx->record.active) {
+        mesaCloseList(ctx->record);
+    }
+}
+
+void mesaRecordResume(MesaContext* ctx, bool chosen) {
+    MesaFrameRecord& record = ctx->record;
+    if (!record.active || record.compiling) {
+        return;
+    }
+    if (chosen) {
+        record.chooseAfter[record.segments - 1] = 1;
+    }
+    if (!mesaStartList(record)) {
+        mesaLeaveByteStoreForNow();
+    }
+}
+
+void mesaRecordBeforeDrawing(MesaContext* ctx) {
+    MesaFrameRecord& record = ctx->record;
+    if (!record.active) {
+        return;
+    }
+    if (!record.texturesDrawn && (mesaOn(GL_TEXTURE_1D) || mesaOn(GL_TEXTURE_2D))) {
+        record.texturesDrawn = true;
+    }
+    if (record.ancillaryPending && !record.ancillarySaved &&
+        (mesaOn(GL_DEPTH_TEST) || mesaOn(GL_STENCIL_TEST))) {
+        mesaKeepAncillary(ctx);
+    }
+}
+
+void mesaRecordBeforeClear(MesaContext* ctx) {
+    if (ctx->record.active && ctx->record.ancillaryPending) {
+        mesaKeepAncillary(ctx);
+    }
+}
+
+bool mesaReplayInFloatStore(MesaContext* ctx) {
+    MesaFrameRecord& record = ctx->record;
+    mesaCloseList(record);
+    record.active = false;
+    // An error the program has not yet read stays its answer; the replay's own are dropped.
+    const GLenum pending = __real_glGetError();
+    // The depth and stencil buffers as the clear left them: kept, or, unchanged since, read
+    // now from the 8-bit store.
+    if (record.ancillaryPending && !record.ancillarySaved) {
+        mesaReadAncillary(ctx, record.ancillary);
+        record.ancillarySaved = true;
+    }
+    // The state back to the clear's.
+    for (GLint depth = mesaInteger(GL_ATTRIB_STACK_DEPTH); depth > record.attribDepth; --depth) {
+        __real_glPopAttrib();
+    }
+    __real_glMatrixMode(GL_MODELVIEW);
+    __real_glLoadIdentity();
+    mesaUndoLog(ctx);
+    mesaRestoreClearState(record);
+    if (!mesaBindFloatStore(ctx)) {
+        return false;
+    }
+    if (record.ancillaryPending) {
+        mesaResetStore(0);
+        mesaWriteAncillary(ctx, record.ancillary);
+    } else {
+        mesaResetStore(record.othersCleared);
+    }
+    mesaChooseFragmentStage(ctx);
+    for (int k = 0; k < record.segments; ++k) {
+        __real_glCallList(record.lists[k]);
+        if (record.chooseAfter[k] != 0) {
+            mesaChooseFragmentStage(ctx);
+        }
+    }
+    while (__real_glGetError() != GL_NO_ERROR) {
+    }
+    if (pending != GL_NO_ERROR) {
+        ctx->heldError = pending;
+    }
+    return true;
+}
+
+void mesaRecordFree(MesaContext* ctx) {
+    MesaFrameRecord& record = ctx->record;
+    std::free(record.lists);
+    std::free(record.chooseAfter);
+    std::free(record.undo);
+    std::free(record.ancillary);
+    record = MesaFrameRecord{};
+}
