@@ -5,11 +5,31 @@
 #include "vgadriver/mesa/mesa_records.h"
 #include "vgadriver/mesa/mesa_store_kind.h"
 
+#include <type_traits>
+
 #define MESA_WRAP_DEFINITION(name, parameters, arguments)                                          \
     void __wrap_##name parameters {                                                                \
         mesaNoteStateChange();                                                                     \
         __real_##name arguments;                                                                   \
     }
+
+namespace {
+
+// The program in use as the program set it: the binding's own fragment program of an RGB
+// context's 8-bit store is not the program's.
+template <typename T> void mesaAnswerAsSet(GLenum pname, T* params) {
+    const MesaContext* ctx = mesaCurrent;
+    if (pname != GL_CURRENT_PROGRAM || ctx == nullptr || !ctx->visual.rgbMode) {
+        return;
+    }
+    if constexpr (std::is_same_v<T, GLboolean>) {
+        *params = ctx->programsOwnProgram != 0 ? GL_TRUE : GL_FALSE;
+    } else {
+        *params = static_cast<T>(ctx->programsOwnProgram);
+    }
+}
+
+} // namespace
 
 #define MESA_FLOAT_STORE_DEFINITION(name, parameters, arguments)                                   \
     void __wrap_##name parameters {                                                                \
@@ -61,13 +81,32 @@ GLint __wrap_glRenderMode(GLenum mode) {
     return __real_glRenderMode(mode);
 }
 
-// The program in use as the program set it: the binding's own fragment program of an RGB
-// context's 8-bit store is not the program's.
 void __wrap_glGetIntegerv(GLenum pname, GLint* params) {
     __real_glGetIntegerv(pname, params);
-    if (pname == GL_CURRENT_PROGRAM && mesaCurrent != nullptr && mesaCurrent->visual.rgbMode) {
-        *params = static_cast<GLint>(mesaCurrent->programsOwnProgram);
-    }
+    mesaAnswerAsSet(pname, params);
+}
+
+void __wrap_glGetFloatv(GLenum pname, GLfloat* params) {
+    __real_glGetFloatv(pname, params);
+    mesaAnswerAsSet(pname, params);
+}
+
+void __wrap_glGetDoublev(GLenum pname, GLdouble* params) {
+    __real_glGetDoublev(pname, params);
+    mesaAnswerAsSet(pname, params);
+}
+
+void __wrap_glGetBooleanv(GLenum pname, GLboolean* params) {
+    __real_glGetBooleanv(pname, params);
+    mesaAnswerAsSet(pname, params);
+}
+
+// Inside a list being compiled the binding's changes of program would be compiled, not made,
+// and its record of the program in use would go wrong: the float store, whose drawing needs
+// none, from before the list on.
+void __wrap_glNewList(GLuint list, GLenum mode) {
+    mesaLeaveByteStore();
+    __real_glNewList(list, mode);
 }
 }
 

@@ -154,14 +154,20 @@
 
 // Wrapped with work of their own (mesa_state_calls.cpp): glUseProgram keeps the program's own
 // program apart from the binding's; glActiveTexture notes a unit other than 0; glAccum the
-// accumulation buffer in use; glGetIntegerv answers GL_CURRENT_PROGRAM with the program's own;
-// glRenderMode leaves the 8-bit store before feedback or selection, which draw nothing. Listed
-// here for the build's --wrap list; their real entry points are declared below.
+// accumulation buffer in use; glGetIntegerv, glGetFloatv, glGetDoublev and glGetBooleanv answer
+// GL_CURRENT_PROGRAM with the program's own; glRenderMode leaves the 8-bit store before feedback
+// or selection, which draw nothing; glNewList leaves it for good, as the binding's own program
+// changes would be compiled into the program's list instead of made. Listed here for the
+// build's --wrap list; their real entry points are declared below.
 #define MESA_OWN_WORK_CALLS(X)                                                                     \
     X(glUseProgram, (GLuint program), (program))                                                   \
     X(glActiveTexture, (GLenum texture), (texture))                                                \
     X(glAccum, (GLenum op, GLfloat value), (op, value))                                            \
     X(glGetIntegerv, (GLenum pname, GLint * params), (pname, params))                              \
+    X(glGetFloatv, (GLenum pname, GLfloat * params), (pname, params))                              \
+    X(glGetDoublev, (GLenum pname, GLdouble * params), (pname, params))                            \
+    X(glGetBooleanv, (GLenum pname, GLboolean * params), (pname, params))                          \
+    X(glNewList, (GLuint list, GLenum mode), (list, mode))                                         \
     X(glRenderMode, (GLenum mode), (mode))
 
 // OSMesa's own entry points behind the wrapped ones: the binding calls these where it changes
@@ -175,6 +181,10 @@ void __real_glUseProgram(GLuint program);
 void __real_glActiveTexture(GLenum texture);
 void __real_glAccum(GLenum op, GLfloat value);
 void __real_glGetIntegerv(GLenum pname, GLint* params);
+void __real_glGetFloatv(GLenum pname, GLfloat* params);
+void __real_glGetDoublev(GLenum pname, GLdouble* params);
+void __real_glGetBooleanv(GLenum pname, GLboolean* params);
+void __real_glNewList(GLuint list, GLenum mode);
 GLint __real_glRenderMode(GLenum mode);
 }
 #undef MESA_REAL_DECLARATION

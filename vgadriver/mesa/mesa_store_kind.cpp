@@ -266,7 +266,9 @@ bool mesaBindNextStore(MesaContext* ctx, GLbitfield mask) {
 
 void mesaLeaveByteStore() {
     MesaContext* ctx = mesaCurrent;
-    if (ctx == nullptr || ctx->frameBuffer == nullptr || !ctx->frameBuffer->bytesBound) {
+    // Between glBegin and glEnd the call that asked is refused by the library.
+    if (ctx == nullptr || ctx->insideBeginEnd || ctx->frameBuffer == nullptr ||
+        !ctx->frameBuffer->bytesBound) {
         return;
     }
     ctx->floatOnly = true;
