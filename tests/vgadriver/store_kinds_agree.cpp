@@ -5,6 +5,7 @@
 // middle of a frame.
 #include "tests/vgadriver/binding_recorder.h"
 #include "vgadriver/mesa/mesa_records.h"
+#include "vgadriver/mesa/mesa_state_calls.h"
 #include "vgadriver/mesa/mesa_store_kind.h"
 
 #include <GL/glu.h>
@@ -302,6 +303,48 @@ TEST_F(StoreKinds, UncoveredStatesTakeTheFloatStoreAtTheClearOrMidFrame) {
     glDisable(GL_BLEND);
     glClear(GL_COLOR_BUFFER_BIT);
     EXPECT_TRUE(frameBuffer->bytesBound);
+}
+
+// A list compiled mid-frame after a state change: the binding's change of program would be
+// compiled into it and not made, and the rest of the frame drawn without the new state.
+TEST_F(StoreKinds, AListCompiledMidFrameLeavesTheRestDrawnAsTheFloatStoreDrawsIt) {
+    const Scene scene{true, true, 0, 0, 0, 0};
+    expectAgree(scene, false, [] {
+        glEnable(GL_FOG);
+        glFogi(GL_FOG_MODE, GL_LINEAR);
+        glFogf(GL_FOG_START, 1.2f);
+        glFogf(GL_FOG_END, 3.5f);
+        const GLuint list = glGenLists(1);
+        glNewList(list, GL_COMPILE);
+        drawSurface(true, 0, 2);
+        glEndList();
+    });
+}
+
+// While the binding's own fragment program draws the 8-bit store, every query of the current
+// program gives the program's own (none here).
+TEST_F(StoreKinds, EveryQueryOfTheCurrentProgramGivesTheProgramsOwn) {
+    open(true);
+    applyScene({false, true, 0, 0, 0, GL_LINEAR});
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawSurface(true, 0, 1);
+    ASSERT_TRUE(frameBuffer->bytesBound);
+    GLint inUse = 0;
+    __real_glGetIntegerv(GL_CURRENT_PROGRAM, &inUse);
+    EXPECT_NE(inUse, 0);
+    GLint asInteger = -1;
+    GLfloat asFloat = -1.0f;
+    GLdouble asDouble = -1.0;
+    GLboolean asBoolean = GL_TRUE;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &asInteger);
+    glGetFloatv(GL_CURRENT_PROGRAM, &asFloat);
+    glGetDoublev(GL_CURRENT_PROGRAM, &asDouble);
+    glGetBooleanv(GL_CURRENT_PROGRAM, &asBoolean);
+    EXPECT_EQ(asInteger, 0);
+    EXPECT_EQ(asFloat, 0.0f);
+    EXPECT_EQ(asDouble, 0.0);
+    EXPECT_EQ(asBoolean, GL_FALSE);
+    close();
 }
 
 // A frame in the float store, then one in the 8-bit store that clears colour only: the second
