@@ -165,12 +165,16 @@ class StoreKinds : public BindingTest {
     // and whether the frame was drawn in the 8-bit store. Between extra and the rest of the
     // surface, what the case does mid-frame.
     Picture render(const Scene& scene, bool allowBytes, bool& inBytes,
-                   const std::function<void()>& midFrame = nullptr) {
+                   const std::function<void()>& midFrame = nullptr,
+                   const std::function<void()>& beforeClear = nullptr) {
         mesaByteStoreAllowed = allowBytes;
         open(scene.rgb);
         mesaDriverOps(context)->putRgbSpan = keepRgbSpan;
         mesaDriverOps(context)->putIndexSpan = keepIndexSpan;
         applyScene(scene);
+        if (beforeClear) {
+            beforeClear();
+        }
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         drawSurface(scene.rgb, 0, 6);
         if (midFrame) {
@@ -188,11 +192,12 @@ class StoreKinds : public BindingTest {
 
     // Both ways; every component of every pixel equal, enough of them drawn.
     void expectAgree(const Scene& scene, bool bytesExpected,
-                     const std::function<void()>& midFrame = nullptr) {
+                     const std::function<void()>& midFrame = nullptr,
+                     const std::function<void()>& beforeClear = nullptr) {
         bool floatInBytes = true;
         bool inBytes = false;
-        const Picture expected = render(scene, false, floatInBytes, midFrame);
-        const Picture got = render(scene, true, inBytes, midFrame);
+        const Picture expected = render(scene, false, floatInBytes, midFrame, beforeClear);
+        const Picture got = render(scene, true, inBytes, midFrame, beforeClear);
         EXPECT_FALSE(floatInBytes);
         EXPECT_EQ(inBytes, bytesExpected);
         int drawn = 0;
@@ -303,6 +308,138 @@ TEST_F(StoreKinds, UncoveredStatesTakeTheFloatStoreAtTheClearOrMidFrame) {
     glDisable(GL_BLEND);
     glClear(GL_COLOR_BUFFER_BIT);
     EXPECT_TRUE(frameBuffer->bytesBound);
+}
+
+// The rest of the surface drawn again, moved over the first part, with every fragment passing.
+void overTheFirstPart() {
+    glTranslatef(-0.45f, 0.05f, 0.05f);
+    glDepthFunc(GL_ALWAYS);
+}
+
+// States that read what the frame has drawn, arriving mid-frame: the frame is drawn again in the
+// float store from its clear, so that they read exactly the float store's pixels; the state
+// changed before them (matrices, lighting, attributes pushed and popped, current values) as
+// it was at each earlier drawing.
+TEST_F(StoreKinds, AFrameLeavingMidFrameIsDrawnAgainExactly) {
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"additive blending",
+         [] {
+             overTheFirstPart();
+             glEnable(GL_BLEND);
+             glBlendFunc(GL_ONE, GL_ONE);
+         }},
+        {"blending by source alpha",
+         [] {
+             overTheFirstPart();
+             glColor4f(0.2f, 0.9f, 0.4f, 0.35f);
+             glEnable(GL_BLEND);
+             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+         }},
+        {"logical operation",
+         [] {
+             overTheFirstPart();
+             glEnable(GL_COLOR_LOGIC_OP);
+             glLogicOp(GL_XOR);
+         }},
+        {"accumulation",
+         [] {
+             glAccum(GL_LOAD, 0.5f);
+             glAccum(GL_RETURN, 1.5f);
+         }},
+        {"state changed, pushed and popped before the blend",
+         [] {
+             glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT);
+             glPushMatrix();
+             glDisable(GL_LIGHTING);
+             glShadeModel(GL_FLAT);
+             glRotatef(30.0f, 0.0f, 0.0f, 1.0f);
+             drawSurface(true, 3, 5);
+             glPopMatrix();
+             glPopAttrib();
+             glEnable(GL_FOG);
+             glFogi(GL_FOG_MODE, GL_EXP);
+             drawSurface(true, 5, 6);
+             overTheFirstPart();
+             glEnable(GL_BLEND);
+             glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_COLOR);
+         }},
+        {"a texture changed after drawing with it",
+         [] {
+             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+             overTheFirstPart();
+             glEnable(GL_BLEND);
+             glBlendFunc(GL_ONE, GL_ONE);
+         }},
+    };
+    for (const auto& [what, change] : cases) {
+        SCOPED_TRACE(what);
+        expectAgree({true, true, GL_TEXTURE_2D, GL_RGB, GL_MODULATE, 0}, false, change);
+    }
+    // A colour-index frame, lit and smooth, whose index program is chosen again as it is drawn
+    // again.
+    Scene indexScene{true, true, 0, 0, 0, 0};
+    indexScene.rgb = false;
+    expectAgree(indexScene, false, [] {
+        glDisable(GL_LIGHTING);
+        drawSurface(false, 4, 6);
+        overTheFirstPart();
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+    });
+    // Attributes pushed before the clear and popped mid-frame: the record cannot undo the pop,
+    // so the frame leaves before it.
+    expectAgree(
+        {true, true, 0, 0, 0, 0}, false,
+        [] {
+            glPopAttrib();
+            overTheFirstPart();
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE);
+        },
+        [] {
+            glPushAttrib(GL_LIGHTING_BIT);
+            glDisable(GL_LIGHT0);
+        });
+}
+
+// A covered change after drawing in the same frame keeps the frame in the 8-bit store, and what
+// was drawn before it as it was drawn, also when the change is the frame's last call.
+TEST_F(StoreKinds, ACoveredChangeAfterDrawingLeavesTheDrawingAsItWas) {
+    for (const GLenum shading : {GL_FLAT, GL_SMOOTH}) {
+        SCOPED_TRACE(shading == GL_FLAT ? "flat, then smooth" : "smooth, then flat");
+        const GLenum next = shading == GL_FLAT ? GL_SMOOTH : GL_FLAT;
+        const Scene scene{true, shading == GL_SMOOTH, 0, 0, 0, 0};
+        expectAgree(scene, true, [next] { glShadeModel(next); });
+        expectAgree(scene, true, [next] {
+            drawSurface(true, 6, 12);
+            glShadeModel(next);
+            glDepthFunc(GL_NEVER); // the rest of the frame draws nothing
+        });
+    }
+}
+
+// A read-back mid-frame sees the float store's pixels, and the program's unread error survives
+// the drawing again.
+TEST_F(StoreKinds, AReadBackMidFrameSeesTheFloatStoresPixels) {
+    std::vector<GLfloat> read[2];
+    GLenum errors[2][2] = {};
+    for (const bool allowBytes : {false, true}) {
+        bool inBytes = true;
+        std::vector<GLfloat>& pixels = read[allowBytes];
+        GLenum* error = errors[allowBytes];
+        render({true, true, 0, 0, 0, GL_LINEAR}, allowBytes, inBytes, [&pixels, error] {
+            glEnable(0xFFFFu); // GL_INVALID_ENUM, not read yet
+            pixels.assign(static_cast<std::size_t>(WIDTH) * HEIGHT * 4, -1.0f);
+            glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_FLOAT, pixels.data());
+            error[0] = glGetError();
+            error[1] = glGetError();
+        });
+        EXPECT_FALSE(inBytes);
+    }
+    EXPECT_EQ(errors[0][0], static_cast<GLenum>(GL_INVALID_ENUM));
+    EXPECT_EQ(errors[1][0], static_cast<GLenum>(GL_INVALID_ENUM));
+    EXPECT_EQ(errors[1][1], static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(read[0] == read[1]);
 }
 
 // A list compiled mid-frame after a state change: the binding's change of program would be

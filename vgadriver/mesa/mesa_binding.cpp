@@ -360,6 +360,8 @@ extern "C" void __wrap_glViewport(GLint x, GLint y, GLsizei width, GLsizei heigh
         __real_glViewport(x, y, width, height);
         return;
     }
+    mesaRecordBeforeStateCall(mesaCurrent);
+    mesaLogState(GL_VIEWPORT);
     mesaViewportCurrent(mesaCurrent, x, y, width, height);
 }
 

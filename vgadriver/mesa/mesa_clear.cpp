@@ -190,8 +190,8 @@ extern "C" void __wrap_glClear(GLbitfield mask) {
 }
 
 extern "C" void __wrap_glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) {
-    __real_glClearColor(red, green, blue, alpha);
     mesaNoteStateChange();
+    __real_glClearColor(red, green, blue, alpha);
     MesaContext* ctx = mesaCurrent;
     if (ctx == nullptr || ctx->insideBeginEnd || !ctx->visual.rgbMode) {
         return;
@@ -204,8 +204,8 @@ extern "C" void __wrap_glClearColor(GLclampf red, GLclampf green, GLclampf blue,
 }
 
 extern "C" void __wrap_glClearIndex(GLfloat index) {
-    __real_glClearIndex(index);
     mesaNoteStateChange();
+    __real_glClearIndex(index);
     MesaContext* ctx = mesaCurrent;
     if (ctx == nullptr || ctx->insideBeginEnd || ctx->visual.rgbMode) {
         return;

@@ -64,6 +64,7 @@ bool mesaStartList(MesaFrameRecord& record) {
     record.chooseAfter[record.segments] = 0;
     __real_glNewList(list, GL_COMPILE_AND_EXECUTE);
     record.compiling = true;
+    record.segmentDrawn = false;
     ++record.segments;
     return true;
 }
@@ -242,7 +243,19 @@ void mesaRecordBeforeDrawing(MesaContext* ctx) {
     }
     if (record.ancillaryPending && !record.ancillarySaved &&
         (mesaOn(GL_DEPTH_TEST) || mesaOn(GL_STENCIL_TEST))) {
-        mesaKeepAncillary(ctx);
+        mesaKeepAncillary(ctx); // which may open another list, or leave the 8-bit store
+    }
+    record.segmentDrawn = record.active;
+}
+
+void mesaRecordBeforeStateCall(MesaContext* ctx) {
+    MesaFrameRecord& record = ctx->record;
+    if (!record.active || !record.compiling || !record.segmentDrawn || ctx->insideBeginEnd) {
+        return;
+    }
+    mesaCloseList(record);
+    if (!mesaStartList(record)) {
+        mesaLeaveByteStoreForNow();
     }
 }
 

@@ -61,6 +61,7 @@ struct MesaFrameRecord {
     GLuint* ancillary; // width x height, depth and stencil packed (GL_UNSIGNED_INT_24_8)
     std::size_t ancillaryPixels;
     bool texturesDrawn; // a texture has been drawn with since the clear
+    bool segmentDrawn;  // the open list holds drawing
 };
 
 // At a colour clear that would bind the 8-bit store: whether the frame can be recorded (the
@@ -77,6 +78,11 @@ void mesaRecordResume(MesaContext* ctx, bool chosen);
 // Before a drawing command: notes textures in use and keeps the depth and stencil buffers
 // before their first change.
 void mesaRecordBeforeDrawing(MesaContext* ctx);
+// Before a state call the binding sees, outside glBegin and glEnd: a list that holds drawing is
+// closed and another opened, as the library's execution of a list compiled and executed lets a
+// state change after drawing in the same list (the shade model under a program) act on that
+// drawing.
+void mesaRecordBeforeStateCall(MesaContext* ctx);
 // Before a colour-less clear of depth or stencil.
 void mesaRecordBeforeClear(MesaContext* ctx);
 // Draws the recorded frame again in the float store, the state and the lists' effects as they

@@ -26,6 +26,14 @@ void __real_glMaterialiv(GLenum face, GLenum pname, const GLint* params);
 
 namespace {
 
+// A material set outside glBegin and glEnd is a state change: a recorded frame starts a new list
+// first (mesa_frame_record.h).
+void mesaBeforeMaterial() {
+    if (mesaCurrent != nullptr) {
+        mesaRecordBeforeStateCall(mesaCurrent);
+    }
+}
+
 bool mesaIndexContext() {
     return mesaCurrent != nullptr && !mesaCurrent->visual.rgbMode;
 }
@@ -97,20 +105,24 @@ void __wrap_glIndexubv(const GLubyte* c) {
 }
 
 void __wrap_glMaterialf(GLenum face, GLenum pname, GLfloat param) {
+    mesaBeforeMaterial();
     __real_glMaterialf(face, pname, param);
     const GLfloat indexes[3] = {param, 0.0f, 0.0f};
     mesaColorIndexes(face, pname, indexes);
 }
 void __wrap_glMateriali(GLenum face, GLenum pname, GLint param) {
+    mesaBeforeMaterial();
     __real_glMateriali(face, pname, param);
     const GLfloat indexes[3] = {static_cast<GLfloat>(param), 0.0f, 0.0f};
     mesaColorIndexes(face, pname, indexes);
 }
 void __wrap_glMaterialfv(GLenum face, GLenum pname, const GLfloat* params) {
+    mesaBeforeMaterial();
     __real_glMaterialfv(face, pname, params);
     mesaColorIndexes(face, pname, params);
 }
 void __wrap_glMaterialiv(GLenum face, GLenum pname, const GLint* params) {
+    mesaBeforeMaterial();
     __real_glMaterialiv(face, pname, params);
     mesaNoteStateChange();
     if (pname == GL_COLOR_INDEXES) {

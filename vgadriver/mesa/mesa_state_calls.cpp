@@ -152,6 +152,7 @@ void mesaBeforeDeletingLists(GLuint list, GLsizei range) {
 
 void mesaNoteStateChange() {
     if (mesaCurrent != nullptr) {
+        mesaRecordBeforeStateCall(mesaCurrent);
         mesaCurrent->stateChangedSinceUpdate = true;
         mesaCurrent->fragmentStale = true;
     }
