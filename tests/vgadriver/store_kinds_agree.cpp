@@ -523,3 +523,55 @@ TEST_F(StoreKinds, AChangeOfStoreAtAClearCarriesTheDepthBuffer) {
 }
 
 } // namespace
+
+namespace {
+
+// Two frames, the second clearing colour only, so that it is depth-tested against the first's
+// depth, and the stencil buffer, which no clear touches, marked by the first: the second frame
+// leaves the 8-bit store mid-frame, and is drawn again over the depth and stencil as its clear
+// left them.
+TEST_F(StoreKinds, AFrameLeavingOverTheBuffersItsClearLeftIsDrawnAgainExactly) {
+    const Scene scene{true, true, 0, 0, 0, 0};
+    for (const bool stencil : {false, true}) {
+        SCOPED_TRACE(stencil ? "depth and stencil" : "depth");
+        std::vector<std::array<std::uint32_t, 4>> pictures[2];
+        for (const bool allowBytes : {false, true}) {
+            mesaByteStoreAllowed = allowBytes;
+            seen.pixels.assign(static_cast<std::size_t>(WIDTH) * HEIGHT, {0, 0, 0, 0});
+            open(true);
+            mesaDriverOps(context)->putRgbSpan = keepRgbSpan;
+            applyScene(scene);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            if (stencil) {
+                glEnable(GL_STENCIL_TEST);
+                glStencilFunc(GL_ALWAYS, 1, 0xFF);
+                glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+            }
+            drawSurface(true, 0, 8);
+            glStencilFunc(GL_EQUAL, 1, 0xFF);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glTranslatef(0.1f, 0.0f, 0.05f);
+            drawSurface(true, 0, 6);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE);
+            glDepthFunc(GL_LEQUAL);
+            drawSurface(true, 4, 12);
+            EXPECT_FALSE(frameBuffer->bytesBound);
+            mesaSettle();
+            seen.pixels.assign(static_cast<std::size_t>(WIDTH) * HEIGHT, {0, 0, 0, 0});
+            glClear(GL_COLOR_BUFFER_BIT);
+            mesaSettle();
+            pictures[allowBytes] = seen.pixels;
+            close();
+        }
+        int drawn = 0;
+        for (const auto& pixel : pictures[0]) {
+            drawn += pixel[3] != 0;
+        }
+        EXPECT_GT(drawn, WIDTH * HEIGHT / 8);
+        EXPECT_TRUE(pictures[0] == pictures[1]);
+    }
+}
+
+} // namespace

@@ -131,23 +131,28 @@ void mesaRestoreClearState(const MesaFrameRecord& record) {
     }
 }
 
-// Whether the clear left the depth or the stencil buffer, or part of it, as it was.
-bool mesaClearLeavesAncillary(const MesaContext* ctx, GLbitfield mask) {
+// Which of the depth and stencil buffers the clear left, whole or in part, as they were.
+struct MesaLeftBuffers {
+    bool depth;
+    bool stencil;
+};
+
+MesaLeftBuffers mesaClearLeaves(const MesaContext* ctx, GLbitfield mask) {
+    const bool hasDepth = ctx->visual.depthBits > 0;
+    const bool hasStencil = ctx->visual.stencilBits > 0;
     if (glIsEnabled(GL_SCISSOR_TEST)) {
-        return ctx->visual.depthBits > 0 || ctx->visual.stencilBits > 0;
+        return {hasDepth, hasStencil};
     }
     GLboolean depthMask = GL_TRUE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
     const GLuint stencilBits = (1u << ctx->visual.stencilBits) - 1u;
     const auto stencilMask = static_cast<GLuint>(mesaInteger(GL_STENCIL_WRITEMASK));
     const auto backStencilMask = static_cast<GLuint>(mesaInteger(GL_STENCIL_BACK_WRITEMASK));
-    const bool depthCleared =
-        ctx->visual.depthBits == 0 || ((mask & GL_DEPTH_BUFFER_BIT) != 0 && depthMask == GL_TRUE);
-    const bool stencilCleared =
-        ctx->visual.stencilBits == 0 ||
-        ((mask & GL_STENCIL_BUFFER_BIT) != 0 && (stencilMask & stencilBits) == stencilBits &&
-         (backStencilMask & stencilBits) == stencilBits);
-    return !depthCleared || !stencilCleared;
+    const bool depthCleared = (mask & GL_DEPTH_BUFFER_BIT) != 0 && depthMask == GL_TRUE;
+    const bool stencilCleared = (mask & GL_STENCIL_BUFFER_BIT) != 0 &&
+                                (stencilMask & stencilBits) == stencilBits &&
+                                (backStencilMask & stencilBits) == stencilBits;
+    return {hasDepth && !depthCleared, hasStencil && !stencilCleared};
 }
 
 // Keeps the depth and stencil buffers before their first change, or, when the attribute stacks
@@ -179,7 +184,8 @@ bool mesaRecordPossible(MesaContext* ctx, GLbitfield mask) {
         return false;
     }
     MesaFrameRecord& record = ctx->record;
-    if (!mesaClearLeavesAncillary(ctx, mask)) {
+    const MesaLeftBuffers left = mesaClearLeaves(ctx, mask);
+    if (!left.depth && !left.stencil) {
         return true;
     }
     const MesaFrameBuffer& frameBuffer = *ctx->frameBuffer;
@@ -198,7 +204,10 @@ void mesaRecordStart(MesaContext* ctx, GLbitfield mask) {
     record.segments = 0;
     record.undoCount = 0;
     record.othersCleared = mask & ~static_cast<GLbitfield>(GL_COLOR_BUFFER_BIT);
-    record.ancillaryPending = mesaClearLeavesAncillary(ctx, mask);
+    const MesaLeftBuffers left = mesaClearLeaves(ctx, mask);
+    record.depthPending = left.depth;
+    record.stencilPending = left.stencil;
+    record.ancillaryPending = left.depth || left.stencil;
     record.ancillarySaved = false;
     record.texturesDrawn = false;
     mesaKeepClearState(record);
@@ -241,8 +250,10 @@ void mesaRecordBeforeDrawing(MesaContext* ctx) {
     if (!record.texturesDrawn && (mesaOn(GL_TEXTURE_1D) || mesaOn(GL_TEXTURE_2D))) {
         record.texturesDrawn = true;
     }
+    // Only the depth and stencil tests change those buffers in drawing.
     if (record.ancillaryPending && !record.ancillarySaved &&
-        (mesaOn(GL_DEPTH_TEST) || mesaOn(GL_STENCIL_TEST))) {
+        ((record.depthPending && mesaOn(GL_DEPTH_TEST)) ||
+         (record.stencilPending && mesaOn(GL_STENCIL_TEST)))) {
         mesaKeepAncillary(ctx); // which may open another list, or leave the 8-bit store
     }
     record.segmentDrawn = record.active;
@@ -288,12 +299,11 @@ bool mesaReplayInFloatStore(MesaContext* ctx) {
     if (!mesaBindFloatStore(ctx)) {
         return false;
     }
+    // The buffers the clear left, as they were at the clear, then the clear again for the rest.
     if (record.ancillaryPending) {
-        mesaResetStore(0);
         mesaWriteAncillary(ctx, record.ancillary);
-    } else {
-        mesaResetStore(record.othersCleared);
     }
+    mesaResetStore(record.othersCleared);
     mesaChooseFragmentStage(ctx);
     for (int k = 0; k < record.segments; ++k) {
         __real_glCallList(record.lists[k]);

@@ -56,7 +56,9 @@ struct MesaFrameRecord {
     GLfloat materials[2][6][4]; // front and back: ambient, diffuse, specular, emission,
                                 // shininess, colour indexes
     // The depth and stencil buffers the clear left, while no call has changed them.
-    bool ancillaryPending;
+    bool depthPending;
+    bool stencilPending;
+    bool ancillaryPending; // either
     bool ancillarySaved;
     GLuint* ancillary; // width x height, depth and stencil packed (GL_UNSIGNED_INT_24_8)
     std::size_t ancillaryPixels;
