@@ -14,6 +14,8 @@
 // OSMesa, which comes first in the link order.
 #include "vgadriver/mesa/mesa_binding.h"
 
+#include "vgadriver/mesa/mesa_call_log.h"
+
 #include "process/memory_limits.h"
 #include "vgadriver/mesa/mesa_clear.h"
 #include "vgadriver/mesa/mesa_depth.h"
@@ -360,8 +362,8 @@ extern "C" void __wrap_glViewport(GLint x, GLint y, GLsizei width, GLsizei heigh
         __real_glViewport(x, y, width, height);
         return;
     }
-    mesaRecordBeforeStateCall(mesaCurrent);
     mesaLogState(GL_VIEWPORT);
+    mesaLogger<1>(MESA_CALL_glViewport)(x, y, width, height);
     mesaViewportCurrent(mesaCurrent, x, y, width, height);
 }
 
@@ -383,6 +385,7 @@ extern "C" void __wrap_glBegin(GLenum mode) {
     if (ctx->frameBuffer != nullptr) {
         ctx->frameBuffer->ancillaryUsed = true;
     }
+    mesaLogger<1>(MESA_CALL_glBegin)(mode);
     if (mode > GL_POLYGON) {
         constexpr GLenum mesaNoPrimitive = 0xFFFF;
         __real_glBegin(mesaNoPrimitive);
@@ -393,6 +396,7 @@ extern "C" void __wrap_glBegin(GLenum mode) {
 }
 
 extern "C" void __wrap_glEnd() {
+    mesaLogger<1>(MESA_CALL_glEnd)();
     __real_glEnd();
     if (mesaCurrent != nullptr) {
         mesaCurrent->insideBeginEnd = false;

@@ -3,6 +3,7 @@
 #include "vgadriver/mesa/mesa_clear.h"
 
 #include "vgadriver/mesa/mesa_binding.h"
+#include "vgadriver/mesa/mesa_call_log.h"
 #include "vgadriver/mesa/mesa_driver_queue.h"
 #include "vgadriver/mesa/mesa_frame_record.h"
 #include "vgadriver/mesa/mesa_index_feed.h"
@@ -159,6 +160,7 @@ extern "C" void __wrap_glClear(GLbitfield mask) {
     }
     if ((mask & GL_COLOR_BUFFER_BIT) == 0) {
         mesaRecordBeforeClear(ctx);
+        mesaLogger<1>(MESA_CALL_glClear)(mask);
         __real_glClear(mask);
         if (ctx->frameBuffer != nullptr) {
             ctx->frameBuffer->ancillaryUsed = true;
@@ -191,6 +193,7 @@ extern "C" void __wrap_glClear(GLbitfield mask) {
 
 extern "C" void __wrap_glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) {
     mesaNoteStateChange();
+    mesaLogger<1>(MESA_CALL_glClearColor)(red, green, blue, alpha);
     __real_glClearColor(red, green, blue, alpha);
     MesaContext* ctx = mesaCurrent;
     if (ctx == nullptr || ctx->insideBeginEnd || !ctx->visual.rgbMode) {
@@ -205,6 +208,7 @@ extern "C" void __wrap_glClearColor(GLclampf red, GLclampf green, GLclampf blue,
 
 extern "C" void __wrap_glClearIndex(GLfloat index) {
     mesaNoteStateChange();
+    mesaLogger<1>(MESA_CALL_glClearIndex)(index);
     __real_glClearIndex(index);
     MesaContext* ctx = mesaCurrent;
     if (ctx == nullptr || ctx->insideBeginEnd || ctx->visual.rgbMode) {

@@ -1,11 +1,13 @@
 // The frame's record and its replay in the float store (mesa_frame_record.h).
 #include "vgadriver/mesa/mesa_frame_record.h"
 
+#include "vgadriver/mesa/mesa_call_log.h"
 #include "vgadriver/mesa/mesa_clear.h"
 #include "vgadriver/mesa/mesa_records.h"
 #include "vgadriver/mesa/mesa_state_calls.h"
 #include "vgadriver/mesa/mesa_store_kind.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 extern "C" {
@@ -32,48 +34,6 @@ bool mesaStacksHaveRoom() {
     return mesaInteger(GL_ATTRIB_STACK_DEPTH) < mesaInteger(GL_MAX_ATTRIB_STACK_DEPTH) &&
            mesaInteger(GL_CLIENT_ATTRIB_STACK_DEPTH) <
                mesaInteger(GL_MAX_CLIENT_ATTRIB_STACK_DEPTH);
-}
-
-bool mesaStartList(MesaFrameRecord& record) {
-    if (record.segments == record.listCapacity) {
-        const int capacity = record.listCapacity == 0 ? 4 : record.listCapacity * 2;
-        auto* lists = static_cast<GLuint*>(
-            std::realloc(record.lists, static_cast<std::size_t>(capacity) * sizeof(GLuint)));
-        if (lists == nullptr) {
-            return false;
-        }
-        record.lists = lists;
-        auto* chooseAfter = static_cast<std::uint8_t*>(
-            std::realloc(record.chooseAfter, static_cast<std::size_t>(capacity)));
-        if (chooseAfter == nullptr) {
-            return false;
-        }
-        record.chooseAfter = chooseAfter;
-        for (int k = record.listCapacity; k < capacity; ++k) {
-            record.lists[k] = 0;
-        }
-        record.listCapacity = capacity;
-    }
-    GLuint& list = record.lists[record.segments];
-    if (list == 0) {
-        list = glGenLists(1);
-        if (list == 0) {
-            return false;
-        }
-    }
-    record.chooseAfter[record.segments] = 0;
-    __real_glNewList(list, GL_COMPILE_AND_EXECUTE);
-    record.compiling = true;
-    record.segmentDrawn = false;
-    ++record.segments;
-    return true;
-}
-
-void mesaCloseList(MesaFrameRecord& record) {
-    if (record.compiling) {
-        glEndList();
-        record.compiling = false;
-    }
 }
 
 // The clear's matrices, current values and materials.
@@ -166,10 +126,8 @@ void mesaKeepAncillary(MesaContext* ctx) {
         mesaLeaveByteStoreForNow();
         return;
     }
-    mesaRecordPause(ctx);
     mesaReadAncillary(ctx, record.ancillary);
     record.ancillarySaved = true;
-    mesaRecordResume(ctx, false);
 }
 
 bool mesaOn(GLenum capability) {
@@ -179,7 +137,8 @@ bool mesaOn(GLenum capability) {
 } // namespace
 
 bool mesaRecordPossible(MesaContext* ctx, GLbitfield mask) {
-    // Not while the program compiles a list of its own, nor with no room for the image writes.
+    // Not while the program compiles a list of its own (its calls are not made), nor with no
+    // room on the attribute stacks for the image writes.
     if (mesaInteger(GL_LIST_INDEX) != 0 || !mesaStacksHaveRoom()) {
         return false;
     }
@@ -201,7 +160,8 @@ bool mesaRecordPossible(MesaContext* ctx, GLbitfield mask) {
 
 void mesaRecordStart(MesaContext* ctx, GLbitfield mask) {
     MesaFrameRecord& record = ctx->record;
-    record.segments = 0;
+    record.logUsed = 0;
+    record.lost = false;
     record.undoCount = 0;
     record.othersCleared = mask & ~static_cast<GLbitfield>(GL_COLOR_BUFFER_BIT);
     const MesaLeftBuffers left = mesaClearLeaves(ctx, mask);
@@ -212,34 +172,10 @@ void mesaRecordStart(MesaContext* ctx, GLbitfield mask) {
     record.texturesDrawn = false;
     mesaKeepClearState(record);
     record.active = true;
-    if (!mesaStartList(record)) {
-        mesaLeaveByteStoreForNow(); // nothing drawn yet: the float store at once
-    }
 }
 
 void mesaRecordEnd(MesaContext* ctx) {
-    MesaFrameRecord& record = ctx->record;
-    mesaCloseList(record);
-    record.active = false;
-}
-
-void mesaRecordPause(MesaContext* ctx) {
-    if (ctx->record.active) {
-        mesaCloseList(ctx->record);
-    }
-}
-
-void mesaRecordResume(MesaContext* ctx, bool chosen) {
-    MesaFrameRecord& record = ctx->record;
-    if (!record.active || record.compiling) {
-        return;
-    }
-    if (chosen) {
-        record.chooseAfter[record.segments - 1] = 1;
-    }
-    if (!mesaStartList(record)) {
-        mesaLeaveByteStoreForNow();
-    }
+    ctx->record.active = false;
 }
 
 void mesaRecordBeforeDrawing(MesaContext* ctx) {
@@ -247,26 +183,16 @@ void mesaRecordBeforeDrawing(MesaContext* ctx) {
     if (!record.active) {
         return;
     }
-    if (!record.texturesDrawn && (mesaOn(GL_TEXTURE_1D) || mesaOn(GL_TEXTURE_2D))) {
+    // The key of the stage in use says whether a texture is drawn with (mesa_fragment.h).
+    if (!record.texturesDrawn && ctx->visual.rgbMode &&
+        ctx->fragmentKey != MESA_FRAGMENT_UNCOVERED && (ctx->fragmentKey & 3u) != 0) {
         record.texturesDrawn = true;
     }
     // Only the depth and stencil tests change those buffers in drawing.
     if (record.ancillaryPending && !record.ancillarySaved &&
         ((record.depthPending && mesaOn(GL_DEPTH_TEST)) ||
          (record.stencilPending && mesaOn(GL_STENCIL_TEST)))) {
-        mesaKeepAncillary(ctx); // which may open another list, or leave the 8-bit store
-    }
-    record.segmentDrawn = record.active;
-}
-
-void mesaRecordBeforeStateCall(MesaContext* ctx) {
-    MesaFrameRecord& record = ctx->record;
-    if (!record.active || !record.compiling || !record.segmentDrawn || ctx->insideBeginEnd) {
-        return;
-    }
-    mesaCloseList(record);
-    if (!mesaStartList(record)) {
-        mesaLeaveByteStoreForNow();
+        mesaKeepAncillary(ctx); // or leaves the 8-bit store
     }
 }
 
@@ -278,10 +204,15 @@ void mesaRecordBeforeClear(MesaContext* ctx) {
 
 bool mesaReplayInFloatStore(MesaContext* ctx) {
     MesaFrameRecord& record = ctx->record;
-    mesaCloseList(record);
     record.active = false;
-    // An error the program has not yet read stays its answer; the replay's own are dropped.
+    if (record.lost) {
+        std::fprintf(stderr, "ripplex: no memory to record a frame; it is drawn again in the float "
+                             "store without the calls it could not keep\n");
+    }
+    // An error the program has not yet read stays its answer; the replay's own are dropped. The
+    // driver is told of no state change the replay makes: it ends where the frame stood.
     const GLenum pending = __real_glGetError();
+    const bool stateChanged = ctx->stateChangedSinceUpdate;
     // The depth and stencil buffers as the clear left them: kept, or, unchanged since, read
     // now from the 8-bit store.
     if (record.ancillaryPending && !record.ancillarySaved) {
@@ -305,24 +236,46 @@ bool mesaReplayInFloatStore(MesaContext* ctx) {
     }
     mesaResetStore(record.othersCleared);
     mesaChooseFragmentStage(ctx);
-    for (int k = 0; k < record.segments; ++k) {
-        __real_glCallList(record.lists[k]);
-        if (record.chooseAfter[k] != 0) {
-            mesaChooseFragmentStage(ctx);
-        }
-    }
+    mesaReplayLog(ctx);
     while (__real_glGetError() != GL_NO_ERROR) {
     }
     if (pending != GL_NO_ERROR) {
         ctx->heldError = pending;
     }
+    ctx->stateChangedSinceUpdate = stateChanged;
+    record.logUsed = 0;
     return true;
+}
+
+unsigned char* mesaLogGrow(MesaFrameRecord& record, std::size_t bytes) {
+    std::size_t capacity = record.logCapacity == 0 ? 64 * 1024 : record.logCapacity * 2;
+    while (capacity - record.logUsed < bytes) {
+        capacity *= 2;
+    }
+    auto* log = static_cast<unsigned char*>(std::realloc(record.log, capacity));
+    if (log == nullptr) {
+        return nullptr;
+    }
+    record.log = log;
+    record.logCapacity = capacity;
+    unsigned char* at = record.log + record.logUsed;
+    record.logUsed += bytes;
+    return at;
+}
+
+void mesaLogLost(MesaContext* ctx) {
+    // Outside glBegin and glEnd the frame moves to the float store before the call; inside, the
+    // call is made without its entry.
+    if (!ctx->insideBeginEnd) {
+        mesaLeaveByteStoreForNow();
+        return;
+    }
+    ctx->record.lost = true;
 }
 
 void mesaRecordFree(MesaContext* ctx) {
     MesaFrameRecord& record = ctx->record;
-    std::free(record.lists);
-    std::free(record.chooseAfter);
+    std::free(record.log);
     std::free(record.undo);
     std::free(record.ancillary);
     record = MesaFrameRecord{};

@@ -1,17 +1,19 @@
 // The record of a frame drawn in the 8-bit store (mesa_frame_record.cpp, mesa_frame_undo.cpp),
 // so that a frame which must leave it is drawn again, exactly, in the float store.
 //
-// From the colour clear that binds the 8-bit store, every call the program makes is compiled
-// into display lists as it runs (GL_COMPILE_AND_EXECUTE), the binding's own stage changes
-// between them. What the lists cannot bring back is kept beside them: at the clear the
-// matrices, the current vertex values and the materials; before each state call the binding
-// sees, the value it replaces (an undo log); before the first change of a depth or stencil
-// buffer the clear did not clear whole, that buffer. To leave, the binding undoes the frame's
-// state back to the clear's, binds the float store, clears it as the frame's clear did and
-// calls the lists again, choosing the float store's stage where the binding chose the 8-bit
-// store's. A call whose effect the record could not undo (a pop below the clear's stack, a
-// change of a texture already drawn with, a display list called, deleted or defined, a
-// polygon stipple, an evaluator's map) first moves the frame to the float store that way.
+// From the colour clear that binds the 8-bit store, every call the binding sees (state, vertex
+// data, drawing, GLU's matrix calls) is logged with its arguments (mesa_call_log.h). What the
+// log cannot bring back is kept beside it: at the clear the matrices, the current vertex values
+// and the materials; before each state call, the value it replaces (an undo log); before the
+// first change of a depth or stencil buffer the clear did not clear whole, that buffer. To
+// leave, the binding undoes the frame's state back to the clear's, binds the float store,
+// clears it as the frame's clear did and makes the logged calls again, choosing the float
+// store's stage at each glBegin as the float store's frame would have. A call whose effect the
+// record could not undo or make again (a pop below the clear's stack, a change of a texture
+// already drawn with, a display list called outside glBegin and glEnd, deleted or defined,
+// drawing from arrays or evaluators, a polygon stipple, an evaluator's map) first moves the
+// frame to the float store that way. (The library's own display lists could hold the frame,
+// but compiling them costs up to twice the frame.)
 #pragma once
 
 #include <GL/gl.h>
@@ -30,12 +32,11 @@ struct MesaUndo {
 };
 
 struct MesaFrameRecord {
-    bool active;    // the frame so far is in the lists below, the clear's state beside them
-    bool compiling; // the last list is open
-    GLuint* lists;  // names, kept from frame to frame; segments of them used this frame
-    std::uint8_t* chooseAfter; // for each list: the binding chose its stage right after it
-    int listCapacity;
-    int segments;
+    bool active; // the frame so far is in the log below, the clear's state beside it
+    bool lost;   // a call the log had no memory for, between glBegin and glEnd
+    unsigned char* log;
+    std::size_t logUsed;
+    std::size_t logCapacity;
     MesaUndo* undo;
     std::size_t undoCount;
     std::size_t undoCapacity;
@@ -63,7 +64,6 @@ struct MesaFrameRecord {
     GLuint* ancillary; // width x height, depth and stencil packed (GL_UNSIGNED_INT_24_8)
     std::size_t ancillaryPixels;
     bool texturesDrawn; // a texture has been drawn with since the clear
-    bool segmentDrawn;  // the open list holds drawing
 };
 
 // At a colour clear that would bind the 8-bit store: whether the frame can be recorded (the
@@ -73,18 +73,9 @@ bool mesaRecordPossible(MesaContext* ctx, GLbitfield mask);
 void mesaRecordStart(MesaContext* ctx, GLbitfield mask);
 // At the frame's end (the next colour clear, a new size): closes the record and forgets it.
 void mesaRecordEnd(MesaContext* ctx);
-// Around the binding's own state calls in a recorded frame: they are kept out of the lists.
-// chosen says that the stage was chosen there, so that it is chosen there again.
-void mesaRecordPause(MesaContext* ctx);
-void mesaRecordResume(MesaContext* ctx, bool chosen);
 // Before a drawing command: notes textures in use and keeps the depth and stencil buffers
 // before their first change.
 void mesaRecordBeforeDrawing(MesaContext* ctx);
-// Before a state call the binding sees, outside glBegin and glEnd: a list that holds drawing is
-// closed and another opened, as the library's execution of a list compiled and executed lets a
-// state change after drawing in the same list (the shade model under a program) act on that
-// drawing.
-void mesaRecordBeforeStateCall(MesaContext* ctx);
 // Before a colour-less clear of depth or stencil.
 void mesaRecordBeforeClear(MesaContext* ctx);
 // Draws the recorded frame again in the float store, the state and the lists' effects as they
@@ -111,4 +102,5 @@ void mesaBeforePopMatrix();
 void mesaBeforePopAttrib();
 void mesaBeforeTextureChange();
 void mesaBeforeListCall();
+void mesaBeforeArrayDrawing();
 void mesaBeforeUnrecordable();

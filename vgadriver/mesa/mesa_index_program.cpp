@@ -370,8 +370,6 @@ void mesaIndexBegin(MesaContext* ctx) {
     const bool bytes = ctx->frameBuffer != nullptr && ctx->frameBuffer->bytesBound;
     const std::uint32_t key = mesaLightingKey() | (bytes ? MESA_KEY_BYTE_STORE : 0u);
     if (key != ctx->index.key) {
-        mesaRecordPause(ctx);
         mesaUseVariant(ctx->index, key);
-        mesaRecordResume(ctx, true);
     }
 }

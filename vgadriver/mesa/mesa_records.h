@@ -59,6 +59,7 @@ struct MesaContext {
     MesaIndexProgram index;        // a colour-index context's vertex program (mesa_index.h)
     MesaFragmentPrograms fragment; // an RGB context's 8-bit store programs (mesa_fragment.h)
     GLuint fragmentInUse;          // the one in use, or 0
+    MesaFragmentKey fragmentKey;   // the key it was chosen for
     bool fragmentStale;            // the store changed kind: the program is chosen again
     bool floatOnly;                // a state the 8-bit store does not reproduce arrived
                                    // mid-frame: every later frame is drawn in the float store

@@ -2,6 +2,7 @@
 // context that state has changed since the last update, then calls OSMesa's own.
 #include "vgadriver/mesa/mesa_state_calls.h"
 
+#include "vgadriver/mesa/mesa_call_log.h"
 #include "vgadriver/mesa/mesa_frame_record.h"
 #include "vgadriver/mesa/mesa_records.h"
 #include "vgadriver/mesa/mesa_store_kind.h"
@@ -12,6 +13,7 @@
     void __wrap_##name parameters {                                                                \
         prior;                                                                                     \
         mesaNoteStateChange();                                                                     \
+        mesaLogger<mesaLoggedCount(#name)>(MESA_CALL_##name) arguments;                            \
         __real_##name arguments;                                                                   \
     }
 
@@ -34,8 +36,6 @@ template <typename T> void mesaAnswerAsSet(GLenum pname, T* params) {
     };
     if (pname == GL_CURRENT_PROGRAM && ctx->visual.rgbMode) {
         answer(ctx->programsOwnProgram);
-    } else if ((pname == GL_LIST_INDEX || pname == GL_LIST_MODE) && ctx->record.compiling) {
-        answer(0);
     }
 }
 
@@ -49,7 +49,11 @@ template <typename T> void mesaAnswerAsSet(GLenum pname, T* params) {
 
 #define MESA_DRAW_DEFINITION(name, parameters, arguments)                                          \
     void __wrap_##name parameters {                                                                \
+        if constexpr (mesaLoggedCount(#name) == MESA_NOT_LOGGED) {                                 \
+            mesaBeforeUnrecordable(); /* arrays and evaluators are not logged */                   \
+        }                                                                                          \
         mesaBeforeDrawing();                                                                       \
+        mesaLogger<mesaLoggedCount(#name)>(MESA_CALL_##name) arguments;                            \
         __real_##name arguments;                                                                   \
     }
 
@@ -136,23 +140,8 @@ GLenum __wrap_glGetError() {
 }
 }
 
-void mesaBeforeDeletingLists(GLuint list, GLsizei range) {
-    MesaContext* ctx = mesaCurrent;
-    if (ctx == nullptr || ctx->insideBeginEnd || range < 0) {
-        return;
-    }
-    mesaBeforeUnrecordable();
-    MesaFrameRecord& record = ctx->record;
-    for (int k = 0; k < record.listCapacity; ++k) {
-        if (record.lists[k] >= list && record.lists[k] - list < static_cast<GLuint>(range)) {
-            record.lists[k] = 0; // a fresh name at its next use
-        }
-    }
-}
-
 void mesaNoteStateChange() {
     if (mesaCurrent != nullptr) {
-        mesaRecordBeforeStateCall(mesaCurrent);
         mesaCurrent->stateChangedSinceUpdate = true;
         mesaCurrent->fragmentStale = true;
     }

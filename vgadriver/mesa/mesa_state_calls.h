@@ -129,7 +129,7 @@
     X(glClampColor, (GLenum target, GLenum clamp), (target, clamp), mesaLogState(target))          \
     X(glCallList, (GLuint list), (list), mesaBeforeListCall())                                     \
     X(glCallLists, (GLsizei n, GLenum type, const GLvoid* lists), (n, type, lists),                \
-      mesaBeforeListCall())                                                                        \
+      mesaBeforeListsCall(n, type, lists))                                                         \
     X(glClearDepth, (GLclampd depth), (depth), mesaLogState(GL_DEPTH_CLEAR_VALUE))                 \
     X(glClearStencil, (GLint s), (s), mesaLogState(GL_STENCIL_CLEAR_VALUE))                        \
     X(glHint, (GLenum target, GLenum mode), (target, mode), mesaLogState(target))                  \
@@ -168,8 +168,123 @@
        GLdouble v2, GLint vstride, GLint vorder, const GLdouble* points),                          \
       (target, u1, u2, ustride, uorder, v1, v2, vstride, vorder, points),                          \
       mesaBeforeUnrecordable())                                                                    \
-    X(glDeleteLists, (GLuint list, GLsizei range), (list, range),                                  \
-      mesaBeforeDeletingLists(list, range))
+    X(glDeleteLists, (GLuint list, GLsizei range), (list, range), mesaBeforeUnrecordable())
+
+// The vertex data calls, wrapped to be kept in a recorded frame's log (mesa_frame_record.h):
+// each reaches __wrap_X (mesa_state_calls.cpp), which logs it and calls OSMesa's own.
+#define MESA_VERTEX_CALLS(X)                                                                       \
+    X(glVertex2d, (GLdouble x, GLdouble y), (x, y))                                                \
+    X(glVertex2dv, (const GLdouble* v), (v))                                                       \
+    X(glVertex2f, (GLfloat x, GLfloat y), (x, y))                                                  \
+    X(glVertex2fv, (const GLfloat* v), (v))                                                        \
+    X(glVertex2i, (GLint x, GLint y), (x, y))                                                      \
+    X(glVertex2iv, (const GLint* v), (v))                                                          \
+    X(glVertex2s, (GLshort x, GLshort y), (x, y))                                                  \
+    X(glVertex2sv, (const GLshort* v), (v))                                                        \
+    X(glVertex3d, (GLdouble x, GLdouble y, GLdouble z), (x, y, z))                                 \
+    X(glVertex3dv, (const GLdouble* v), (v))                                                       \
+    X(glVertex3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                                    \
+    X(glVertex3fv, (const GLfloat* v), (v))                                                        \
+    X(glVertex3i, (GLint x, GLint y, GLint z), (x, y, z))                                          \
+    X(glVertex3iv, (const GLint* v), (v))                                                          \
+    X(glVertex3s, (GLshort x, GLshort y, GLshort z), (x, y, z))                                    \
+    X(glVertex3sv, (const GLshort* v), (v))                                                        \
+    X(glVertex4d, (GLdouble x, GLdouble y, GLdouble z, GLdouble w), (x, y, z, w))                  \
+    X(glVertex4dv, (const GLdouble* v), (v))                                                       \
+    X(glVertex4f, (GLfloat x, GLfloat y, GLfloat z, GLfloat w), (x, y, z, w))                      \
+    X(glVertex4fv, (const GLfloat* v), (v))                                                        \
+    X(glVertex4i, (GLint x, GLint y, GLint z, GLint w), (x, y, z, w))                              \
+    X(glVertex4iv, (const GLint* v), (v))                                                          \
+    X(glVertex4s, (GLshort x, GLshort y, GLshort z, GLshort w), (x, y, z, w))                      \
+    X(glVertex4sv, (const GLshort* v), (v))                                                        \
+    X(glNormal3b, (GLbyte nx, GLbyte ny, GLbyte nz), (nx, ny, nz))                                 \
+    X(glNormal3bv, (const GLbyte* v), (v))                                                         \
+    X(glNormal3d, (GLdouble nx, GLdouble ny, GLdouble nz), (nx, ny, nz))                           \
+    X(glNormal3dv, (const GLdouble* v), (v))                                                       \
+    X(glNormal3f, (GLfloat nx, GLfloat ny, GLfloat nz), (nx, ny, nz))                              \
+    X(glNormal3fv, (const GLfloat* v), (v))                                                        \
+    X(glNormal3i, (GLint nx, GLint ny, GLint nz), (nx, ny, nz))                                    \
+    X(glNormal3iv, (const GLint* v), (v))                                                          \
+    X(glNormal3s, (GLshort nx, GLshort ny, GLshort nz), (nx, ny, nz))                              \
+    X(glNormal3sv, (const GLshort* v), (v))                                                        \
+    X(glColor3b, (GLbyte r, GLbyte g, GLbyte b), (r, g, b))                                        \
+    X(glColor3bv, (const GLbyte* v), (v))                                                          \
+    X(glColor3d, (GLdouble r, GLdouble g, GLdouble b), (r, g, b))                                  \
+    X(glColor3dv, (const GLdouble* v), (v))                                                        \
+    X(glColor3f, (GLfloat r, GLfloat g, GLfloat b), (r, g, b))                                     \
+    X(glColor3fv, (const GLfloat* v), (v))                                                         \
+    X(glColor3i, (GLint r, GLint g, GLint b), (r, g, b))                                           \
+    X(glColor3iv, (const GLint* v), (v))                                                           \
+    X(glColor3s, (GLshort r, GLshort g, GLshort b), (r, g, b))                                     \
+    X(glColor3sv, (const GLshort* v), (v))                                                         \
+    X(glColor3ub, (GLubyte r, GLubyte g, GLubyte b), (r, g, b))                                    \
+    X(glColor3ubv, (const GLubyte* v), (v))                                                        \
+    X(glColor3ui, (GLuint r, GLuint g, GLuint b), (r, g, b))                                       \
+    X(glColor3uiv, (const GLuint* v), (v))                                                         \
+    X(glColor3us, (GLushort r, GLushort g, GLushort b), (r, g, b))                                 \
+    X(glColor3usv, (const GLushort* v), (v))                                                       \
+    X(glColor4b, (GLbyte r, GLbyte g, GLbyte b, GLbyte a), (r, g, b, a))                           \
+    X(glColor4bv, (const GLbyte* v), (v))                                                          \
+    X(glColor4d, (GLdouble r, GLdouble g, GLdouble b, GLdouble a), (r, g, b, a))                   \
+    X(glColor4dv, (const GLdouble* v), (v))                                                        \
+    X(glColor4f, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a))                       \
+    X(glColor4fv, (const GLfloat* v), (v))                                                         \
+    X(glColor4i, (GLint r, GLint g, GLint b, GLint a), (r, g, b, a))                               \
+    X(glColor4iv, (const GLint* v), (v))                                                           \
+    X(glColor4s, (GLshort r, GLshort g, GLshort b, GLshort a), (r, g, b, a))                       \
+    X(glColor4sv, (const GLshort* v), (v))                                                         \
+    X(glColor4ub, (GLubyte r, GLubyte g, GLubyte b, GLubyte a), (r, g, b, a))                      \
+    X(glColor4ubv, (const GLubyte* v), (v))                                                        \
+    X(glColor4ui, (GLuint r, GLuint g, GLuint b, GLuint a), (r, g, b, a))                          \
+    X(glColor4uiv, (const GLuint* v), (v))                                                         \
+    X(glColor4us, (GLushort r, GLushort g, GLushort b, GLushort a), (r, g, b, a))                  \
+    X(glColor4usv, (const GLushort* v), (v))                                                       \
+    X(glTexCoord1d, (GLdouble s), (s))                                                             \
+    X(glTexCoord1dv, (const GLdouble* v), (v))                                                     \
+    X(glTexCoord1f, (GLfloat s), (s))                                                              \
+    X(glTexCoord1fv, (const GLfloat* v), (v))                                                      \
+    X(glTexCoord1i, (GLint s), (s))                                                                \
+    X(glTexCoord1iv, (const GLint* v), (v))                                                        \
+    X(glTexCoord1s, (GLshort s), (s))                                                              \
+    X(glTexCoord1sv, (const GLshort* v), (v))                                                      \
+    X(glTexCoord2d, (GLdouble s, GLdouble t), (s, t))                                              \
+    X(glTexCoord2dv, (const GLdouble* v), (v))                                                     \
+    X(glTexCoord2f, (GLfloat s, GLfloat t), (s, t))                                                \
+    X(glTexCoord2fv, (const GLfloat* v), (v))                                                      \
+    X(glTexCoord2i, (GLint s, GLint t), (s, t))                                                    \
+    X(glTexCoord2iv, (const GLint* v), (v))                                                        \
+    X(glTexCoord2s, (GLshort s, GLshort t), (s, t))                                                \
+    X(glTexCoord2sv, (const GLshort* v), (v))                                                      \
+    X(glTexCoord3d, (GLdouble s, GLdouble t, GLdouble r), (s, t, r))                               \
+    X(glTexCoord3dv, (const GLdouble* v), (v))                                                     \
+    X(glTexCoord3f, (GLfloat s, GLfloat t, GLfloat r), (s, t, r))                                  \
+    X(glTexCoord3fv, (const GLfloat* v), (v))                                                      \
+    X(glTexCoord3i, (GLint s, GLint t, GLint r), (s, t, r))                                        \
+    X(glTexCoord3iv, (const GLint* v), (v))                                                        \
+    X(glTexCoord3s, (GLshort s, GLshort t, GLshort r), (s, t, r))                                  \
+    X(glTexCoord3sv, (const GLshort* v), (v))                                                      \
+    X(glTexCoord4d, (GLdouble s, GLdouble t, GLdouble r, GLdouble q), (s, t, r, q))                \
+    X(glTexCoord4dv, (const GLdouble* v), (v))                                                     \
+    X(glTexCoord4f, (GLfloat s, GLfloat t, GLfloat r, GLfloat q), (s, t, r, q))                    \
+    X(glTexCoord4fv, (const GLfloat* v), (v))                                                      \
+    X(glTexCoord4i, (GLint s, GLint t, GLint r, GLint q), (s, t, r, q))                            \
+    X(glTexCoord4iv, (const GLint* v), (v))                                                        \
+    X(glTexCoord4s, (GLshort s, GLshort t, GLshort r, GLshort q), (s, t, r, q))                    \
+    X(glTexCoord4sv, (const GLshort* v), (v))                                                      \
+    X(glEdgeFlag, (GLboolean flag), (flag))                                                        \
+    X(glEdgeFlagv, (const GLboolean* flag), (flag))
+
+// The GLU calls that set the matrices: GLU's own OpenGL calls come from its shared library and
+// pass by the binding, so a recorded frame logs these instead.
+#define MESA_GLU_CALLS(X)                                                                          \
+    X(gluPerspective, (GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar),             \
+      (fovy, aspect, zNear, zFar))                                                                 \
+    X(gluOrtho2D, (GLdouble left, GLdouble right, GLdouble bottom, GLdouble top),                  \
+      (left, right, bottom, top))                                                                  \
+    X(gluLookAt,                                                                                   \
+      (GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX, GLdouble centerY,            \
+       GLdouble centerZ, GLdouble upX, GLdouble upY, GLdouble upZ),                                \
+      (eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ))
 
 // The calls the 8-bit store cannot serve exactly: drawing that bypasses the fragment programs and
 // every read of the colour buffer. Each first moves a frame drawn in the 8-bit store into the
@@ -256,6 +371,8 @@ extern "C" {
 MESA_STATE_CALLS(MESA_REAL_DECLARATION)
 MESA_FLOAT_STORE_CALLS(MESA_REAL_DECLARATION)
 MESA_DRAW_CALLS(MESA_REAL_DECLARATION)
+MESA_VERTEX_CALLS(MESA_REAL_DECLARATION)
+MESA_GLU_CALLS(MESA_REAL_DECLARATION)
 void __real_glUseProgram(GLuint program);
 void __real_glActiveTexture(GLenum texture);
 void __real_glAccum(GLenum op, GLfloat value);
@@ -276,5 +393,6 @@ void mesaNoteStateChange();
 void mesaBeforeDrawing();
 // A call that logs nothing before it (mesa_frame_record.h).
 #define MESA_NO_PRIOR ((void)0)
-// Before glDeleteLists: the frame record's lists among those deleted are made again.
-void mesaBeforeDeletingLists(GLuint list, GLsizei range);
+// Before glCallLists: as glCallList, and between glBegin and glEnd each list logged as a glCallList
+// of its own (mesa_call_log.h).
+void mesaBeforeListsCall(GLsizei n, GLenum type, const GLvoid* lists);

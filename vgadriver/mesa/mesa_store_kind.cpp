@@ -151,6 +151,7 @@ MesaFragmentKey mesaStoreKey(const MesaContext* ctx) {
 // The fragment stage for the store bound and the key of the state in force.
 void mesaChooseFragmentStageFor(MesaContext* ctx, MesaFragmentKey key) {
     ctx->fragmentStale = false;
+    ctx->fragmentKey = key;
     const bool bytes = ctx->frameBuffer != nullptr && ctx->frameBuffer->bytesBound;
     if (bytes && key == MESA_FRAGMENT_UNCOVERED) {
         mesaLeaveByteStore(); // which chooses again, for the float store
@@ -166,10 +167,8 @@ void mesaChooseFragmentStageFor(MesaContext* ctx, MesaFragmentKey key) {
         return;
     }
     if (program != ctx->fragmentInUse) {
-        mesaRecordPause(ctx);
         __real_glUseProgram(program != 0 ? program : ctx->programsOwnProgram);
         ctx->fragmentInUse = program;
-        mesaRecordResume(ctx, true);
     }
 }
 
