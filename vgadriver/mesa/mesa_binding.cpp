@@ -400,5 +400,6 @@ extern "C" void __wrap_glEnd() {
     __real_glEnd();
     if (mesaCurrent != nullptr) {
         mesaCurrent->insideBeginEnd = false;
+        mesaRecordAfterEnd(mesaCurrent);
     }
 }

@@ -15,6 +15,8 @@ void __real_glIndexf(GLfloat c);
 void __real_glMaterialfv(GLenum face, GLenum pname, const GLfloat* params);
 }
 
+std::size_t mesaRecordLogLimit = MESA_RECORD_LOG_LIMIT;
+
 namespace {
 
 constexpr GLenum MESA_MATRIX_MODES[3] = {GL_MODELVIEW, GL_PROJECTION, GL_TEXTURE};
@@ -143,6 +145,9 @@ bool mesaRecordPossible(MesaContext* ctx, GLbitfield mask) {
         return false;
     }
     MesaFrameRecord& record = ctx->record;
+    if (record.outgrown) {
+        return false;
+    }
     const MesaLeftBuffers left = mesaClearLeaves(ctx, mask);
     if (!left.depth && !left.stencil) {
         return true;
@@ -252,8 +257,17 @@ unsigned char* mesaLogGrow(MesaFrameRecord& record, std::size_t bytes) {
     while (capacity - record.logUsed < bytes) {
         capacity *= 2;
     }
+    // Beyond the limit only to finish the primitive under way: the frame leaves after its glEnd.
+    const MesaContext* ctx = mesaCurrent;
+    if (capacity > mesaRecordLogLimit) {
+        record.outgrown = true;
+        if (ctx == nullptr || !ctx->insideBeginEnd) {
+            return nullptr;
+        }
+    }
     auto* log = static_cast<unsigned char*>(std::realloc(record.log, capacity));
     if (log == nullptr) {
+        record.outgrown = true;
         return nullptr;
     }
     record.log = log;
@@ -265,12 +279,18 @@ unsigned char* mesaLogGrow(MesaFrameRecord& record, std::size_t bytes) {
 
 void mesaLogLost(MesaContext* ctx) {
     // Outside glBegin and glEnd the frame moves to the float store before the call; inside, the
-    // call is made without its entry.
+    // call is made without its entry, and the frame is drawn again without it.
     if (!ctx->insideBeginEnd) {
         mesaLeaveByteStoreForNow();
         return;
     }
     ctx->record.lost = true;
+}
+
+void mesaRecordAfterEnd(MesaContext* ctx) {
+    if (ctx->record.active && ctx->record.outgrown) {
+        mesaLeaveByteStoreForNow();
+    }
 }
 
 void mesaRecordFree(MesaContext* ctx) {
