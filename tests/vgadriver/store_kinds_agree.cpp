@@ -442,6 +442,31 @@ TEST_F(StoreKinds, AFrameOutgrowingItsLogLeavesAndLaterFramesStayInTheFloatStore
     close();
 }
 
+// Vertex data the log does not keep (an array element here): a frame that must then leave says
+// on standard error that it is drawn again without it.
+TEST_F(StoreKinds, AFrameLeavingWithVertexDataItCouldNotKeepSaysSo) {
+    open(true);
+    applyScene({false, true, 0, 0, 0, 0});
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const GLfloat vertices[9] = {-0.5f, -0.5f, 0.0f, 0.5f, -0.5f, 0.0f, 0.0f, 0.5f, 0.0f};
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, vertices);
+    glBegin(GL_TRIANGLES);
+    for (GLint k = 0; k < 3; ++k) {
+        glArrayElement(k);
+    }
+    glEnd();
+    glDisableClientState(GL_VERTEX_ARRAY);
+    ASSERT_TRUE(frameBuffer->bytesBound);
+    testing::internal::CaptureStderr();
+    glEnable(GL_BLEND);
+    drawSurface(true, 0, 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(frameBuffer->bytesBound);
+    EXPECT_NE(said.find("without the calls its record could not keep"), std::string::npos) << said;
+    close();
+}
+
 // A read-back mid-frame sees the float store's pixels, and the program's unread error survives
 // the drawing again.
 TEST_F(StoreKinds, AReadBackMidFrameSeesTheFloatStoresPixels) {

@@ -211,8 +211,8 @@ bool mesaReplayInFloatStore(MesaContext* ctx) {
     MesaFrameRecord& record = ctx->record;
     record.active = false;
     if (record.lost) {
-        std::fprintf(stderr, "ripplex: no memory to record a frame; it is drawn again in the float "
-                             "store without the calls it could not keep\n");
+        std::fprintf(stderr, "ripplex: a frame is drawn again in the float store without the "
+                             "calls its record could not keep\n");
     }
     // An error the program has not yet read stays its answer; the replay's own are dropped. The
     // driver is told of no state change the replay makes: it ends where the frame stood.
@@ -244,7 +244,7 @@ bool mesaReplayInFloatStore(MesaContext* ctx) {
     mesaReplayLog(ctx);
     while (__real_glGetError() != GL_NO_ERROR) {
     }
-    if (pending != GL_NO_ERROR) {
+    if (pending != GL_NO_ERROR && ctx->heldError == GL_NO_ERROR) {
         ctx->heldError = pending;
     }
     ctx->stateChangedSinceUpdate = stateChanged;
@@ -285,6 +285,13 @@ void mesaLogLost(MesaContext* ctx) {
         return;
     }
     ctx->record.lost = true;
+}
+
+void mesaBeforeUnloggedVertexCall() {
+    MesaContext* ctx = mesaCurrent;
+    if (ctx != nullptr && ctx->record.active) {
+        ctx->record.lost = true;
+    }
 }
 
 void mesaRecordAfterEnd(MesaContext* ctx) {

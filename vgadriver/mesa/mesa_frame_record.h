@@ -83,6 +83,9 @@ void mesaRecordEnd(MesaContext* ctx);
 // Before a drawing command: notes textures in use and keeps the depth and stencil buffers
 // before their first change.
 void mesaRecordBeforeDrawing(MesaContext* ctx);
+// Before a vertex call the log does not keep (vertex data from arrays or evaluators, secondary
+// colour, fog coordinate, other texture units): the frame can no longer be drawn again whole.
+void mesaBeforeUnloggedVertexCall();
 // After glEnd: a frame whose log outgrew its limit between glBegin and glEnd leaves now.
 void mesaRecordAfterEnd(MesaContext* ctx);
 // Before a colour-less clear of depth or stencil.

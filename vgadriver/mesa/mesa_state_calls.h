@@ -276,6 +276,28 @@
     X(glEdgeFlag, (GLboolean flag), (flag))                                                        \
     X(glEdgeFlagv, (const GLboolean* flag), (flag))
 
+// Vertex calls the log does not keep, wrapped to mark the frame's record incomplete
+// (mesa_frame_record.h): a frame that must then leave the 8-bit store says so on standard error.
+#define MESA_UNLOGGED_VERTEX_CALLS(X)                                                              \
+    X(glArrayElement, (GLint i), (i))                                                              \
+    X(glEvalCoord1f, (GLfloat u), (u))                                                             \
+    X(glEvalCoord1d, (GLdouble u), (u))                                                            \
+    X(glEvalCoord2f, (GLfloat u, GLfloat v), (u, v))                                               \
+    X(glEvalCoord2d, (GLdouble u, GLdouble v), (u, v))                                             \
+    X(glEvalCoord1fv, (const GLfloat* u), (u))                                                     \
+    X(glEvalCoord2fv, (const GLfloat* u), (u))                                                     \
+    X(glEvalPoint1, (GLint i), (i))                                                                \
+    X(glEvalPoint2, (GLint i, GLint j), (i, j))                                                    \
+    X(glSecondaryColor3f, (GLfloat r, GLfloat g, GLfloat b), (r, g, b))                            \
+    X(glSecondaryColor3fv, (const GLfloat* v), (v))                                                \
+    X(glFogCoordf, (GLfloat coord), (coord))                                                       \
+    X(glFogCoordfv, (const GLfloat* coord), (coord))                                               \
+    X(glMultiTexCoord2f, (GLenum target, GLfloat s, GLfloat t), (target, s, t))                    \
+    X(glMultiTexCoord2fv, (GLenum target, const GLfloat* v), (target, v))                          \
+    X(glMultiTexCoord4f, (GLenum target, GLfloat s, GLfloat t, GLfloat r, GLfloat q),              \
+      (target, s, t, r, q))                                                                        \
+    X(glMultiTexCoord4fv, (GLenum target, const GLfloat* v), (target, v))
+
 // The GLU calls that set the matrices: GLU's own OpenGL calls come from its shared library and
 // pass by the binding, so a recorded frame logs these instead.
 #define MESA_GLU_CALLS(X)                                                                          \
@@ -374,6 +396,7 @@ MESA_STATE_CALLS(MESA_REAL_DECLARATION)
 MESA_FLOAT_STORE_CALLS(MESA_REAL_DECLARATION)
 MESA_DRAW_CALLS(MESA_REAL_DECLARATION)
 MESA_VERTEX_CALLS(MESA_REAL_DECLARATION)
+MESA_UNLOGGED_VERTEX_CALLS(MESA_REAL_DECLARATION)
 MESA_GLU_CALLS(MESA_REAL_DECLARATION)
 void __real_glUseProgram(GLuint program);
 void __real_glActiveTexture(GLenum texture);
