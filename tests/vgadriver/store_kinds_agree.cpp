@@ -4,6 +4,7 @@
 // the 8-bit store does not reproduce must take the float store, also when they arrive in the
 // middle of a frame.
 #include "tests/vgadriver/binding_recorder.h"
+#include "vgadriver/mesa/mesa_frame_record.h"
 #include "vgadriver/mesa/mesa_records.h"
 #include "vgadriver/mesa/mesa_state_calls.h"
 #include "vgadriver/mesa/mesa_store_kind.h"
@@ -158,6 +159,7 @@ class StoreKinds : public BindingTest {
     }
     void TearDown() override {
         mesaByteStoreAllowed = true;
+        mesaRecordLogLimit = MESA_RECORD_LOG_LIMIT;
         BindingTest::TearDown();
     }
 
@@ -165,12 +167,16 @@ class StoreKinds : public BindingTest {
     // and whether the frame was drawn in the 8-bit store. Between extra and the rest of the
     // surface, what the case does mid-frame.
     Picture render(const Scene& scene, bool allowBytes, bool& inBytes,
-                   const std::function<void()>& midFrame = nullptr) {
+                   const std::function<void()>& midFrame = nullptr,
+                   const std::function<void()>& beforeClear = nullptr) {
         mesaByteStoreAllowed = allowBytes;
         open(scene.rgb);
         mesaDriverOps(context)->putRgbSpan = keepRgbSpan;
         mesaDriverOps(context)->putIndexSpan = keepIndexSpan;
         applyScene(scene);
+        if (beforeClear) {
+            beforeClear();
+        }
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         drawSurface(scene.rgb, 0, 6);
         if (midFrame) {
@@ -188,11 +194,12 @@ class StoreKinds : public BindingTest {
 
     // Both ways; every component of every pixel equal, enough of them drawn.
     void expectAgree(const Scene& scene, bool bytesExpected,
-                     const std::function<void()>& midFrame = nullptr) {
+                     const std::function<void()>& midFrame = nullptr,
+                     const std::function<void()>& beforeClear = nullptr) {
         bool floatInBytes = true;
         bool inBytes = false;
-        const Picture expected = render(scene, false, floatInBytes, midFrame);
-        const Picture got = render(scene, true, inBytes, midFrame);
+        const Picture expected = render(scene, false, floatInBytes, midFrame, beforeClear);
+        const Picture got = render(scene, true, inBytes, midFrame, beforeClear);
         EXPECT_FALSE(floatInBytes);
         EXPECT_EQ(inBytes, bytesExpected);
         int drawn = 0;
@@ -305,6 +312,185 @@ TEST_F(StoreKinds, UncoveredStatesTakeTheFloatStoreAtTheClearOrMidFrame) {
     EXPECT_TRUE(frameBuffer->bytesBound);
 }
 
+// The rest of the surface drawn again, moved over the first part, with every fragment passing.
+void overTheFirstPart() {
+    glTranslatef(-0.45f, 0.05f, 0.05f);
+    glDepthFunc(GL_ALWAYS);
+}
+
+// States that read what the frame has drawn, arriving mid-frame: the frame is drawn again in the
+// float store from its clear, so that they read exactly the float store's pixels; the state
+// changed before them (matrices, lighting, attributes pushed and popped, current values) as
+// it was at each earlier drawing.
+TEST_F(StoreKinds, AFrameLeavingMidFrameIsDrawnAgainExactly) {
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"additive blending",
+         [] {
+             overTheFirstPart();
+             glEnable(GL_BLEND);
+             glBlendFunc(GL_ONE, GL_ONE);
+         }},
+        {"blending by source alpha",
+         [] {
+             overTheFirstPart();
+             glColor4f(0.2f, 0.9f, 0.4f, 0.35f);
+             glEnable(GL_BLEND);
+             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+         }},
+        {"logical operation",
+         [] {
+             overTheFirstPart();
+             glEnable(GL_COLOR_LOGIC_OP);
+             glLogicOp(GL_XOR);
+         }},
+        {"accumulation",
+         [] {
+             glAccum(GL_LOAD, 0.5f);
+             glAccum(GL_RETURN, 1.5f);
+         }},
+        {"state changed, pushed and popped before the blend",
+         [] {
+             glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT);
+             glPushMatrix();
+             glDisable(GL_LIGHTING);
+             glShadeModel(GL_FLAT);
+             glRotatef(30.0f, 0.0f, 0.0f, 1.0f);
+             drawSurface(true, 3, 5);
+             glPopMatrix();
+             glPopAttrib();
+             glEnable(GL_FOG);
+             glFogi(GL_FOG_MODE, GL_EXP);
+             drawSurface(true, 5, 6);
+             overTheFirstPart();
+             glEnable(GL_BLEND);
+             glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_COLOR);
+         }},
+        {"a texture changed after drawing with it",
+         [] {
+             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+             overTheFirstPart();
+             glEnable(GL_BLEND);
+             glBlendFunc(GL_ONE, GL_ONE);
+         }},
+    };
+    for (const auto& [what, change] : cases) {
+        SCOPED_TRACE(what);
+        expectAgree({true, true, GL_TEXTURE_2D, GL_RGB, GL_MODULATE, 0}, false, change);
+    }
+    // A colour-index frame, lit and smooth, whose index program is chosen again as it is drawn
+    // again.
+    Scene indexScene{true, true, 0, 0, 0, 0};
+    indexScene.rgb = false;
+    expectAgree(indexScene, false, [] {
+        glDisable(GL_LIGHTING);
+        drawSurface(false, 4, 6);
+        overTheFirstPart();
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+    });
+    // Attributes pushed before the clear and popped mid-frame: the record cannot undo the pop,
+    // so the frame leaves before it.
+    expectAgree(
+        {true, true, 0, 0, 0, 0}, false,
+        [] {
+            glPopAttrib();
+            overTheFirstPart();
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE);
+        },
+        [] {
+            glPushAttrib(GL_LIGHTING_BIT);
+            glDisable(GL_LIGHT0);
+        });
+}
+
+// A covered change after drawing in the same frame keeps the frame in the 8-bit store, and what
+// was drawn before it as it was drawn, also when the change is the frame's last call.
+TEST_F(StoreKinds, ACoveredChangeAfterDrawingLeavesTheDrawingAsItWas) {
+    for (const GLenum shading : {GL_FLAT, GL_SMOOTH}) {
+        SCOPED_TRACE(shading == GL_FLAT ? "flat, then smooth" : "smooth, then flat");
+        const GLenum next = shading == GL_FLAT ? GL_SMOOTH : GL_FLAT;
+        const Scene scene{true, shading == GL_SMOOTH, 0, 0, 0, 0};
+        expectAgree(scene, true, [next] { glShadeModel(next); });
+        expectAgree(scene, true, [next] {
+            drawSurface(true, 6, 12);
+            glShadeModel(next);
+            glDepthFunc(GL_NEVER); // the rest of the frame draws nothing
+        });
+    }
+}
+
+// A frame whose log outgrows its limit leaves the 8-bit store at the next glEnd, drawn again as
+// far as logged, and the context's later frames are drawn in the float store.
+TEST_F(StoreKinds, AFrameOutgrowingItsLogLeavesAndLaterFramesStayInTheFloatStore) {
+    const Scene scene{true, true, 0, 0, 0, GL_LINEAR};
+    const auto drawMuch = [] {
+        for (int k = 0; k < 6; ++k) {
+            drawSurface(true, 0, 12);
+        }
+    };
+    mesaRecordLogLimit = 64 * 1024; // the log's first block: its first growth outgrows it
+    expectAgree(scene, false, drawMuch);
+    open(true);
+    applyScene(scene);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    EXPECT_TRUE(frameBuffer->bytesBound);
+    drawMuch();
+    EXPECT_FALSE(frameBuffer->bytesBound);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    EXPECT_FALSE(frameBuffer->bytesBound);
+    close();
+}
+
+// Vertex data the log does not keep (an array element here): a frame that must then leave says
+// on standard error that it is drawn again without it.
+TEST_F(StoreKinds, AFrameLeavingWithVertexDataItCouldNotKeepSaysSo) {
+    open(true);
+    applyScene({false, true, 0, 0, 0, 0});
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const GLfloat vertices[9] = {-0.5f, -0.5f, 0.0f, 0.5f, -0.5f, 0.0f, 0.0f, 0.5f, 0.0f};
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, vertices);
+    glBegin(GL_TRIANGLES);
+    for (GLint k = 0; k < 3; ++k) {
+        glArrayElement(k);
+    }
+    glEnd();
+    glDisableClientState(GL_VERTEX_ARRAY);
+    ASSERT_TRUE(frameBuffer->bytesBound);
+    testing::internal::CaptureStderr();
+    glEnable(GL_BLEND);
+    drawSurface(true, 0, 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(frameBuffer->bytesBound);
+    EXPECT_NE(said.find("without the calls its record could not keep"), std::string::npos) << said;
+    close();
+}
+
+// A read-back mid-frame sees the float store's pixels, and the program's unread error survives
+// the drawing again.
+TEST_F(StoreKinds, AReadBackMidFrameSeesTheFloatStoresPixels) {
+    std::vector<GLfloat> read[2];
+    GLenum errors[2][2] = {};
+    for (const bool allowBytes : {false, true}) {
+        bool inBytes = true;
+        std::vector<GLfloat>& pixels = read[allowBytes];
+        GLenum* error = errors[allowBytes];
+        render({true, true, 0, 0, 0, GL_LINEAR}, allowBytes, inBytes, [&pixels, error] {
+            glEnable(0xFFFFu); // GL_INVALID_ENUM, not read yet
+            pixels.assign(static_cast<std::size_t>(WIDTH) * HEIGHT * 4, -1.0f);
+            glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_FLOAT, pixels.data());
+            error[0] = glGetError();
+            error[1] = glGetError();
+        });
+        EXPECT_FALSE(inBytes);
+    }
+    EXPECT_EQ(errors[0][0], static_cast<GLenum>(GL_INVALID_ENUM));
+    EXPECT_EQ(errors[1][0], static_cast<GLenum>(GL_INVALID_ENUM));
+    EXPECT_EQ(errors[1][1], static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(read[0] == read[1]);
+}
+
 // A list compiled mid-frame after a state change: the binding's change of program would be
 // compiled into it and not made, and the rest of the frame drawn without the new state.
 TEST_F(StoreKinds, AListCompiledMidFrameLeavesTheRestDrawnAsTheFloatStoreDrawsIt) {
@@ -383,6 +569,58 @@ TEST_F(StoreKinds, AChangeOfStoreAtAClearCarriesTheDepthBuffer) {
     }
     EXPECT_GT(drawn, WIDTH * HEIGHT / 8);
     EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
+} // namespace
+
+namespace {
+
+// Two frames, the second clearing colour only, so that it is depth-tested against the first's
+// depth, and the stencil buffer, which no clear touches, marked by the first: the second frame
+// leaves the 8-bit store mid-frame, and is drawn again over the depth and stencil as its clear
+// left them.
+TEST_F(StoreKinds, AFrameLeavingOverTheBuffersItsClearLeftIsDrawnAgainExactly) {
+    const Scene scene{true, true, 0, 0, 0, 0};
+    for (const bool stencil : {false, true}) {
+        SCOPED_TRACE(stencil ? "depth and stencil" : "depth");
+        std::vector<std::array<std::uint32_t, 4>> pictures[2];
+        for (const bool allowBytes : {false, true}) {
+            mesaByteStoreAllowed = allowBytes;
+            seen.pixels.assign(static_cast<std::size_t>(WIDTH) * HEIGHT, {0, 0, 0, 0});
+            open(true);
+            mesaDriverOps(context)->putRgbSpan = keepRgbSpan;
+            applyScene(scene);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            if (stencil) {
+                glEnable(GL_STENCIL_TEST);
+                glStencilFunc(GL_ALWAYS, 1, 0xFF);
+                glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+            }
+            drawSurface(true, 0, 8);
+            glStencilFunc(GL_EQUAL, 1, 0xFF);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glTranslatef(0.1f, 0.0f, 0.05f);
+            drawSurface(true, 0, 6);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE);
+            glDepthFunc(GL_LEQUAL);
+            drawSurface(true, 4, 12);
+            EXPECT_FALSE(frameBuffer->bytesBound);
+            mesaSettle();
+            seen.pixels.assign(static_cast<std::size_t>(WIDTH) * HEIGHT, {0, 0, 0, 0});
+            glClear(GL_COLOR_BUFFER_BIT);
+            mesaSettle();
+            pictures[allowBytes] = seen.pixels;
+            close();
+        }
+        int drawn = 0;
+        for (const auto& pixel : pictures[0]) {
+            drawn += pixel[3] != 0;
+        }
+        EXPECT_GT(drawn, WIDTH * HEIGHT / 8);
+        EXPECT_TRUE(pictures[0] == pictures[1]);
+    }
 }
 
 } // namespace

@@ -10,14 +10,18 @@
 // their own names and reaches the __wrap_ functions here, in mesa_clear.cpp and in
 // mesa_index_calls.cpp, which call __real_X for OSMesa's own. The binding itself must call only
 // __real_X for these. A colour-index context renders its indices into the same store
-// (mesa_index.h). GLU's OpenGL calls come from a shared library, are not wrapped and resolve to
-// OSMesa, which comes first in the link order.
+// (mesa_index.h). GLU's own OpenGL calls come from a shared library, are not wrapped and resolve
+// to OSMesa, which comes first in the link order; its matrix calls themselves are wrapped, to be
+// logged (mesa_call_log.h).
 #include "vgadriver/mesa/mesa_binding.h"
+
+#include "vgadriver/mesa/mesa_call_log.h"
 
 #include "process/memory_limits.h"
 #include "vgadriver/mesa/mesa_clear.h"
 #include "vgadriver/mesa/mesa_depth.h"
 #include "vgadriver/mesa/mesa_driver_queue.h"
+#include "vgadriver/mesa/mesa_frame_record.h"
 #include "vgadriver/mesa/mesa_records.h"
 #include "vgadriver/mesa/mesa_store_kind.h"
 
@@ -104,6 +108,7 @@ void mesaResize(MesaContext* ctx, MesaFrameBuffer* frameBuffer, std::int32_t wid
         }
         return;
     }
+    mesaRecordEnd(ctx); // the frame's pixels go with the old stores
     std::free(frameBuffer->store);
     std::free(frameBuffer->spare);
     std::free(frameBuffer->bytes);
@@ -237,6 +242,11 @@ MesaFrameBuffer* mesaCreateFrameBuffer(MesaVisual* visual) {
 
 bool mesaMakeCurrent(MesaContext* ctx, MesaFrameBuffer* frameBuffer) {
     mesaSettle();
+    // A frame's record holds one context's calls into one frame buffer: leaving either, the
+    // frame moves to the float store first.
+    if (mesaCurrent != nullptr && (ctx != mesaCurrent || frameBuffer != mesaCurrent->frameBuffer)) {
+        mesaLeaveByteStoreForNow();
+    }
     if (ctx == nullptr) {
         mesaUnbind();
         return true;
@@ -306,6 +316,7 @@ void mesaDestroyContext(MesaContext* ctx) {
     if (ctx == mesaCurrent) {
         mesaUnbind();
     }
+    mesaRecordFree(ctx);
     OSMesaDestroyContext(ctx->osmesa);
     for (MesaContext** link = &mesaContexts; *link != nullptr; link = &(*link)->next) {
         if (*link == ctx) {
@@ -352,6 +363,8 @@ extern "C" void __wrap_glViewport(GLint x, GLint y, GLsizei width, GLsizei heigh
         __real_glViewport(x, y, width, height);
         return;
     }
+    mesaLogState(GL_VIEWPORT);
+    mesaLogger<1>(MESA_CALL_glViewport)(x, y, width, height);
     mesaViewportCurrent(mesaCurrent, x, y, width, height);
 }
 
@@ -369,9 +382,11 @@ extern "C" void __wrap_glBegin(GLenum mode) {
     if (ctx->fragmentStale) {
         mesaChooseFragmentStage(ctx);
     }
+    mesaRecordBeforeDrawing(ctx);
     if (ctx->frameBuffer != nullptr) {
         ctx->frameBuffer->ancillaryUsed = true;
     }
+    mesaLogger<1>(MESA_CALL_glBegin)(mode);
     if (mode > GL_POLYGON) {
         constexpr GLenum mesaNoPrimitive = 0xFFFF;
         __real_glBegin(mesaNoPrimitive);
@@ -382,8 +397,10 @@ extern "C" void __wrap_glBegin(GLenum mode) {
 }
 
 extern "C" void __wrap_glEnd() {
+    mesaLogger<1>(MESA_CALL_glEnd)();
     __real_glEnd();
     if (mesaCurrent != nullptr) {
         mesaCurrent->insideBeginEnd = false;
+        mesaRecordAfterEnd(mesaCurrent);
     }
 }

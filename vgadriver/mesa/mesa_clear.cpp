@@ -3,7 +3,9 @@
 #include "vgadriver/mesa/mesa_clear.h"
 
 #include "vgadriver/mesa/mesa_binding.h"
+#include "vgadriver/mesa/mesa_call_log.h"
 #include "vgadriver/mesa/mesa_driver_queue.h"
+#include "vgadriver/mesa/mesa_frame_record.h"
 #include "vgadriver/mesa/mesa_index_feed.h"
 #include "vgadriver/mesa/mesa_records.h"
 #include "vgadriver/mesa/mesa_state_calls.h"
@@ -157,6 +159,8 @@ extern "C" void __wrap_glClear(GLbitfield mask) {
         mesaLeaveByteStore(); // the float store's accumulation buffer is the one cleared
     }
     if ((mask & GL_COLOR_BUFFER_BIT) == 0) {
+        mesaRecordBeforeClear(ctx);
+        mesaLogger<1>(MESA_CALL_glClear)(mask);
         __real_glClear(mask);
         if (ctx->frameBuffer != nullptr) {
             ctx->frameBuffer->ancillaryUsed = true;
@@ -168,8 +172,9 @@ extern "C" void __wrap_glClear(GLbitfield mask) {
         mesaMaskedColorClear(mask);
         return;
     }
-    glFinish();   // the store holds the picture only after a finish
-    mesaSettle(); // the writers are done with the spare store
+    mesaRecordEnd(ctx); // the frame is whole: it stays in the store it was drawn in
+    glFinish();         // the store holds the picture only after a finish
+    mesaSettle();       // the writers are done with the spare store
     MesaFeed feed;
     const bool swapped = mesaTakePicture(ctx, feed, mask);
     mesaQueueFeed(ctx, feed);
@@ -181,11 +186,15 @@ extern "C" void __wrap_glClear(GLbitfield mask) {
         ctx->frameBuffer != nullptr) {
         ctx->frameBuffer->ancillaryUsed = true;
     }
+    if (ctx->frameBuffer != nullptr && ctx->frameBuffer->bytesBound) {
+        mesaRecordStart(ctx, mask);
+    }
 }
 
 extern "C" void __wrap_glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) {
-    __real_glClearColor(red, green, blue, alpha);
     mesaNoteStateChange();
+    mesaLogger<1>(MESA_CALL_glClearColor)(red, green, blue, alpha);
+    __real_glClearColor(red, green, blue, alpha);
     MesaContext* ctx = mesaCurrent;
     if (ctx == nullptr || ctx->insideBeginEnd || !ctx->visual.rgbMode) {
         return;
@@ -198,8 +207,9 @@ extern "C" void __wrap_glClearColor(GLclampf red, GLclampf green, GLclampf blue,
 }
 
 extern "C" void __wrap_glClearIndex(GLfloat index) {
-    __real_glClearIndex(index);
     mesaNoteStateChange();
+    mesaLogger<1>(MESA_CALL_glClearIndex)(index);
+    __real_glClearIndex(index);
     MesaContext* ctx = mesaCurrent;
     if (ctx == nullptr || ctx->insideBeginEnd || ctx->visual.rgbMode) {
         return;

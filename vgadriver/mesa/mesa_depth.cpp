@@ -99,8 +99,8 @@ void mesaBeginDepthWrites(GLint state[2]) {
     __real_glDepthFunc(GL_ALWAYS);
     __real_glDepthMask(GL_TRUE);
     __real_glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glPixelTransferf(GL_DEPTH_SCALE, 1.0f);
-    glPixelTransferf(GL_DEPTH_BIAS, 0.0f);
+    __real_glPixelTransferf(GL_DEPTH_SCALE, 1.0f);
+    __real_glPixelTransferf(GL_DEPTH_BIAS, 0.0f);
     glPixelZoom(1.0f, 1.0f);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);

@@ -5,6 +5,8 @@
 // lights unrolled and the switches as constants, compiled at its first use.
 #include "vgadriver/mesa/mesa_index.h"
 
+#include "vgadriver/mesa/mesa_frame_record.h"
+
 #include "vgadriver/mesa/mesa_fragment.h"
 #include "vgadriver/mesa/mesa_records.h"
 #include "vgadriver/mesa/mesa_state_calls.h"

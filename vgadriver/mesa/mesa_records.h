@@ -4,6 +4,7 @@
 
 #include "vgadriver/mesa/driver_ops.h"
 #include "vgadriver/mesa/mesa_fragment.h"
+#include "vgadriver/mesa/mesa_frame_record.h"
 #include "vgadriver/mesa/mesa_index.h"
 
 #include <GL/gl.h>
@@ -58,13 +59,16 @@ struct MesaContext {
     MesaIndexProgram index;        // a colour-index context's vertex program (mesa_index.h)
     MesaFragmentPrograms fragment; // an RGB context's 8-bit store programs (mesa_fragment.h)
     GLuint fragmentInUse;          // the one in use, or 0
+    MesaFragmentKey fragmentKey;   // the key it was chosen for
     bool fragmentStale;            // the store changed kind: the program is chosen again
-    bool floatOnly;                // a frame had to leave the 8-bit store: every later one is
-                                   // drawn in the float store
+    bool floatOnly;                // a state the 8-bit store does not reproduce arrived
+                                   // mid-frame: every later frame is drawn in the float store
     bool accumulationUsed;         // each kind of store has an accumulation buffer of its
                                    // own: once one is used, the float store only
     bool otherTextureUnits;        // a texture unit other than 0 has been made active
     GLuint programsOwnProgram;     // the program's glUseProgram
+    MesaFrameRecord record;        // the frame so far, while it is drawn in the 8-bit store
+    GLenum heldError;              // the program's error, kept across a replay of the record
     MesaContext* next;             // the list of live contexts
 };
 

@@ -2,30 +2,40 @@
 // context that state has changed since the last update, then calls OSMesa's own.
 #include "vgadriver/mesa/mesa_state_calls.h"
 
+#include "vgadriver/mesa/mesa_call_log.h"
+#include "vgadriver/mesa/mesa_frame_record.h"
 #include "vgadriver/mesa/mesa_records.h"
 #include "vgadriver/mesa/mesa_store_kind.h"
 
 #include <type_traits>
 
-#define MESA_WRAP_DEFINITION(name, parameters, arguments)                                          \
+#define MESA_WRAP_DEFINITION(name, parameters, arguments, prior)                                   \
     void __wrap_##name parameters {                                                                \
+        prior;                                                                                     \
         mesaNoteStateChange();                                                                     \
+        mesaLogger<mesaLoggedCount(#name)>(MESA_CALL_##name) arguments;                            \
         __real_##name arguments;                                                                   \
     }
 
 namespace {
 
-// The program in use as the program set it: the binding's own fragment program of an RGB
-// context's 8-bit store is not the program's.
+// A query's answer as the program set things: its own program, not the binding's fragment
+// program of an RGB context's 8-bit store; no list being compiled while only the frame record's
+// is (mesa_frame_record.h).
 template <typename T> void mesaAnswerAsSet(GLenum pname, T* params) {
     const MesaContext* ctx = mesaCurrent;
-    if (pname != GL_CURRENT_PROGRAM || ctx == nullptr || !ctx->visual.rgbMode) {
+    if (ctx == nullptr) {
         return;
     }
-    if constexpr (std::is_same_v<T, GLboolean>) {
-        *params = ctx->programsOwnProgram != 0 ? GL_TRUE : GL_FALSE;
-    } else {
-        *params = static_cast<T>(ctx->programsOwnProgram);
+    const auto answer = [params](GLuint value) {
+        if constexpr (std::is_same_v<T, GLboolean>) {
+            *params = value != 0 ? GL_TRUE : GL_FALSE;
+        } else {
+            *params = static_cast<T>(value);
+        }
+    };
+    if (pname == GL_CURRENT_PROGRAM && ctx->visual.rgbMode) {
+        answer(ctx->programsOwnProgram);
     }
 }
 
@@ -39,7 +49,11 @@ template <typename T> void mesaAnswerAsSet(GLenum pname, T* params) {
 
 #define MESA_DRAW_DEFINITION(name, parameters, arguments)                                          \
     void __wrap_##name parameters {                                                                \
+        if constexpr (mesaLoggedCount(#name) == MESA_NOT_LOGGED) {                                 \
+            mesaBeforeUnrecordable(); /* arrays and evaluators are not logged */                   \
+        }                                                                                          \
         mesaBeforeDrawing();                                                                       \
+        mesaLogger<mesaLoggedCount(#name)>(MESA_CALL_##name) arguments;                            \
         __real_##name arguments;                                                                   \
     }
 
@@ -49,6 +63,9 @@ MESA_FLOAT_STORE_CALLS(MESA_FLOAT_STORE_DEFINITION)
 MESA_DRAW_CALLS(MESA_DRAW_DEFINITION)
 
 void __wrap_glUseProgram(GLuint program) {
+    if (program != 0) {
+        mesaLeaveByteStore(); // the program's own program: the float store, from before the call
+    }
     mesaNoteStateChange();
     __real_glUseProgram(program);
     if (mesaCurrent != nullptr) {
@@ -58,6 +75,9 @@ void __wrap_glUseProgram(GLuint program) {
 }
 
 void __wrap_glActiveTexture(GLenum texture) {
+    if (texture != GL_TEXTURE0) {
+        mesaLeaveByteStore(); // the other units' state is not reproduced, nor recorded
+    }
     mesaNoteStateChange();
     __real_glActiveTexture(texture);
     if (mesaCurrent != nullptr && texture != GL_TEXTURE0) {
@@ -81,6 +101,13 @@ GLint __wrap_glRenderMode(GLenum mode) {
     return __real_glRenderMode(mode);
 }
 
+void __wrap_glNewList(GLuint list, GLenum mode) {
+    if (mesaCurrent != nullptr && !mesaCurrent->insideBeginEnd) {
+        mesaLeaveByteStore();
+    }
+    __real_glNewList(list, mode);
+}
+
 void __wrap_glGetIntegerv(GLenum pname, GLint* params) {
     __real_glGetIntegerv(pname, params);
     mesaAnswerAsSet(pname, params);
@@ -101,12 +128,15 @@ void __wrap_glGetBooleanv(GLenum pname, GLboolean* params) {
     mesaAnswerAsSet(pname, params);
 }
 
-// Inside a list being compiled the binding's changes of program would be compiled, not made,
-// and its record of the program in use would go wrong: the float store, whose drawing needs
-// none, from before the list on.
-void __wrap_glNewList(GLuint list, GLenum mode) {
-    mesaLeaveByteStore();
-    __real_glNewList(list, mode);
+GLenum __wrap_glGetError() {
+    MesaContext* ctx = mesaCurrent;
+    if (ctx != nullptr && ctx->heldError != GL_NO_ERROR) {
+        const GLenum held = ctx->heldError;
+        ctx->heldError = GL_NO_ERROR;
+        __real_glGetError(); // the held error came first; later ones are dropped, as OpenGL does
+        return held;
+    }
+    return __real_glGetError();
 }
 }
 
@@ -128,4 +158,5 @@ void mesaBeforeDrawing() {
     if (ctx->fragmentStale) {
         mesaChooseFragmentStage(ctx);
     }
+    mesaRecordBeforeDrawing(ctx);
 }

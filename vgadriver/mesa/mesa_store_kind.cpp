@@ -1,9 +1,10 @@
 // The choice between the 8-bit and the float store, and the move from one to the other
 // (mesa_store_kind.h). OSMesa keeps depth, stencil and accumulation buffers for each kind of
-// store, so a change of kind copies depth and stencil across; accumulation is never carried:
-// a context that uses it draws in the float store only.
+// store, so a change of kind at a clear copies depth and stencil across; accumulation is never
+// carried: a context that uses it draws in the float store only.
 #include "vgadriver/mesa/mesa_store_kind.h"
 
+#include "vgadriver/mesa/mesa_frame_record.h"
 #include "vgadriver/mesa/mesa_index.h"
 #include "vgadriver/mesa/mesa_records.h"
 #include "vgadriver/mesa/mesa_state_calls.h"
@@ -73,17 +74,17 @@ void mesaBeginImageWrites(GLint saved[2]) {
     }
     __real_glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_FALSE);
     __real_glStencilMask(~0u);
-    glPixelTransferf(GL_DEPTH_SCALE, 1.0f);
-    glPixelTransferf(GL_DEPTH_BIAS, 0.0f);
-    glPixelTransferi(GL_INDEX_SHIFT, 0);
-    glPixelTransferi(GL_INDEX_OFFSET, 0);
-    glPixelTransferi(GL_MAP_STENCIL, GL_FALSE);
-    glPixelTransferi(GL_MAP_COLOR, GL_FALSE);
+    __real_glPixelTransferf(GL_DEPTH_SCALE, 1.0f);
+    __real_glPixelTransferf(GL_DEPTH_BIAS, 0.0f);
+    __real_glPixelTransferi(GL_INDEX_SHIFT, 0);
+    __real_glPixelTransferi(GL_INDEX_OFFSET, 0);
+    __real_glPixelTransferi(GL_MAP_STENCIL, GL_FALSE);
+    __real_glPixelTransferi(GL_MAP_COLOR, GL_FALSE);
     for (GLenum scale : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE}) {
-        glPixelTransferf(scale, 1.0f);
+        __real_glPixelTransferf(scale, 1.0f);
     }
     for (GLenum bias : {GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS, GL_ALPHA_BIAS}) {
-        glPixelTransferf(bias, 0.0f);
+        __real_glPixelTransferf(bias, 0.0f);
     }
     glPixelZoom(1.0f, 1.0f);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -106,78 +107,27 @@ void mesaEndImageWrites(const GLint saved[2]) {
     __real_glPopAttrib();
 }
 
-// Binds the other kind of store, carrying depth and stencil across when asked and, when
-// colour is given, writing it into the new store's colour buffer. False when OSMesa refused.
-bool mesaChangeStore(MesaContext* ctx, bool bytes, bool carryDepth, const float* colour) {
+// Binds the other kind of store, carrying depth and stencil across when asked. False when
+// OSMesa refused, or without the memory for the carry (the store then keeps its kind).
+bool mesaChangeStore(MesaContext* ctx, bool bytes, bool carryDepth) {
     const MesaFrameBuffer& frameBuffer = *ctx->frameBuffer;
     const std::size_t pixels =
         static_cast<std::size_t>(frameBuffer.width) * static_cast<std::size_t>(frameBuffer.height);
-    // Held only for the move; without the memory for it the store keeps its kind.
     std::unique_ptr<GLuint[]> depthStencil;
-    GLint saved[2];
     if (carryDepth) {
         depthStencil.reset(new (std::nothrow) GLuint[pixels]);
         if (depthStencil == nullptr) {
             return false;
         }
-        mesaBeginImageWrites(saved);
-        __real_glReadPixels(0, 0, frameBuffer.width, frameBuffer.height, GL_DEPTH_STENCIL,
-                            GL_UNSIGNED_INT_24_8, depthStencil.get());
-        mesaEndImageWrites(saved);
+        mesaReadAncillary(ctx, depthStencil.get());
     }
     if (!mesaBindStore(ctx, bytes)) {
         return false;
     }
-    if (!carryDepth && colour == nullptr) {
-        return true;
-    }
-    mesaBeginImageWrites(saved);
     if (carryDepth) {
-        __real_glEnable(GL_DEPTH_TEST);
-        __real_glDepthFunc(GL_ALWAYS);
-        __real_glDepthMask(GL_TRUE);
-        __real_glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        __real_glDrawPixels(frameBuffer.width, frameBuffer.height, GL_DEPTH_STENCIL,
-                            GL_UNSIGNED_INT_24_8, depthStencil.get());
+        mesaWriteAncillary(ctx, depthStencil.get());
     }
-    if (colour != nullptr) {
-        __real_glDisable(GL_DEPTH_TEST);
-        __real_glStencilMask(0u);
-        __real_glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        __real_glDrawPixels(frameBuffer.width, frameBuffer.height, GL_RGBA, GL_FLOAT, colour);
-    }
-    mesaEndImageWrites(saved);
     return true;
-}
-
-// The 8-bit store's picture as float store pixels: a drawn component k as (k + 0.5) / 255,
-// alpha 1; a pixel not drawn with alpha -1.
-// None without the memory for it.
-std::unique_ptr<float[]> mesaBytesAsFloats(const MesaFrameBuffer& frameBuffer, bool rgb) {
-    const std::size_t pixels =
-        static_cast<std::size_t>(frameBuffer.width) * static_cast<std::size_t>(frameBuffer.height);
-    std::unique_ptr<float[]> colour(new (std::nothrow) float[pixels * 4]);
-    if (colour == nullptr) {
-        return colour;
-    }
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const std::uint8_t* from = frameBuffer.bytes + i * 4;
-        float* to = colour.get() + i * 4;
-        if (from[3] == 0) {
-            to[0] = to[1] = to[2] = 0.0f;
-            to[3] = -1.0f;
-            continue;
-        }
-        for (int k = 0; k < 3; ++k) {
-            to[k] = (static_cast<float>(from[k]) + 0.5f) / 255.0f;
-        }
-        if (!rgb) {
-            to[0] = static_cast<float>(from[0]); // the index itself
-            to[1] = to[2] = 0.0f;
-        }
-        to[3] = 1.0f;
-    }
-    return colour;
 }
 
 // An RGB context's key for the 8-bit store, uncovered also while the store is not allowed.
@@ -201,6 +151,7 @@ MesaFragmentKey mesaStoreKey(const MesaContext* ctx) {
 // The fragment stage for the store bound and the key of the state in force.
 void mesaChooseFragmentStageFor(MesaContext* ctx, MesaFragmentKey key) {
     ctx->fragmentStale = false;
+    ctx->fragmentKey = key;
     const bool bytes = ctx->frameBuffer != nullptr && ctx->frameBuffer->bytesBound;
     if (bytes && key == MESA_FRAGMENT_UNCOVERED) {
         mesaLeaveByteStore(); // which chooses again, for the float store
@@ -230,7 +181,8 @@ bool mesaByteStoreCovers(const MesaContext* ctx) {
 bool mesaBindNextStore(MesaContext* ctx, GLbitfield mask) {
     MesaFrameBuffer* frameBuffer = ctx->frameBuffer;
     const MesaFragmentKey key = mesaStoreKey(ctx);
-    const bool bytes = key != MESA_FRAGMENT_UNCOVERED;
+    // The 8-bit store only for a frame that can be recorded, to be drawn again if it must leave.
+    const bool bytes = key != MESA_FRAGMENT_UNCOVERED && mesaRecordPossible(ctx, mask);
     const bool pictureInBytes = frameBuffer->bytesBound;
     // The picture's store goes to the spare place, for the writers; put back if OSMesa refuses
     // the next one, as the picture is then still bound.
@@ -252,7 +204,7 @@ bool mesaBindNextStore(MesaContext* ctx, GLbitfield mask) {
         const bool carry = (visual.depthBits > 0 || visual.stencilBits > 0) && !cleared &&
                            frameBuffer->ancillaryUsed;
         // Without the memory to carry the buffers across, the kind stays as it is.
-        bound = mesaChangeStore(ctx, bytes, carry, nullptr) || mesaBindStore(ctx, pictureInBytes);
+        bound = mesaChangeStore(ctx, bytes, carry) || mesaBindStore(ctx, pictureInBytes);
     }
     if (!bound) {
         swapPicture();
@@ -260,32 +212,67 @@ bool mesaBindNextStore(MesaContext* ctx, GLbitfield mask) {
     }
     // Drawing may start without a glBegin (glRect, arrays); when the kind stayed as it was for
     // want of memory, the key decides again.
-    mesaChooseFragmentStageFor(ctx, frameBuffer->bytesBound == bytes ? key : mesaStoreKey(ctx));
+    const bool inBytes = frameBuffer->bytesBound;
+    mesaChooseFragmentStageFor(ctx, inBytes == bytes ? key : mesaStoreKey(ctx));
     return true;
 }
 
-void mesaLeaveByteStore() {
+namespace {
+
+void mesaLeave(bool forGood) {
     MesaContext* ctx = mesaCurrent;
-    // Between glBegin and glEnd the call that asked is refused by the library.
-    if (ctx == nullptr || ctx->insideBeginEnd || ctx->frameBuffer == nullptr ||
-        !ctx->frameBuffer->bytesBound) {
+    if (ctx == nullptr || ctx->insideBeginEnd) {
+        return; // the call that asked is refused by the library there
+    }
+    if (ctx->frameBuffer == nullptr || !ctx->frameBuffer->bytesBound) {
         return;
     }
-    ctx->floatOnly = true;
-    glFinish(); // the 8-bit store holds the frame so far only after a finish
-    const std::unique_ptr<float[]> colour =
-        mesaBytesAsFloats(*ctx->frameBuffer, ctx->visual.rgbMode);
-    const MesaVisual& visual = ctx->visual;
-    if (colour == nullptr ||
-        !mesaChangeStore(ctx, false, visual.depthBits > 0 || visual.stencilBits > 0,
-                         colour.get())) {
-        // Out of memory for the move: the frame stays where it is, drawn as the 8-bit store
-        // draws it.
-        std::fprintf(stderr, "ripplex: no memory to move a frame into the float store; it "
+    if (forGood) {
+        ctx->floatOnly = true;
+    }
+    glFinish(); // the writes of the frame so far are done before the stores change
+    if (!mesaReplayInFloatStore(ctx)) {
+        std::fprintf(stderr, "ripplex: the rendering library refused the float store; the frame "
                              "stays in the 8-bit store\n");
         return;
     }
     mesaChooseFragmentStage(ctx);
+}
+
+} // namespace
+
+void mesaLeaveByteStore() {
+    mesaLeave(true);
+}
+
+void mesaLeaveByteStoreForNow() {
+    mesaLeave(false);
+}
+
+bool mesaBindFloatStore(MesaContext* ctx) {
+    return mesaBindStore(ctx, false);
+}
+
+void mesaReadAncillary(MesaContext* ctx, GLuint* into) {
+    const MesaFrameBuffer& frameBuffer = *ctx->frameBuffer;
+    GLint saved[2];
+    mesaBeginImageWrites(saved);
+    __real_glReadPixels(0, 0, frameBuffer.width, frameBuffer.height, GL_DEPTH_STENCIL,
+                        GL_UNSIGNED_INT_24_8, into);
+    mesaEndImageWrites(saved);
+}
+
+void mesaWriteAncillary(MesaContext* ctx, const GLuint* from) {
+    const MesaFrameBuffer& frameBuffer = *ctx->frameBuffer;
+    GLint saved[2];
+    mesaBeginImageWrites(saved);
+    __real_glEnable(GL_DEPTH_TEST);
+    __real_glDepthFunc(GL_ALWAYS);
+    __real_glDepthMask(GL_TRUE);
+    __real_glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    __real_glDrawPixels(frameBuffer.width, frameBuffer.height, GL_DEPTH_STENCIL,
+                        GL_UNSIGNED_INT_24_8, from);
+    mesaEndImageWrites(saved);
 }
 
 void mesaChooseFragmentStage(MesaContext* ctx) {
