@@ -7,9 +7,10 @@
 // When no worker can be started (the host's thread or memory limits), every call runs at once
 // on the program's thread, as it would without the queue.
 //
-// A picture is fed on the program's thread too when that thread had time to spare since the
-// previous picture: its idle time (wall time less its own CPU time) above twice what the last
-// feed took, plus a millisecond for the host's scheduling. A paced program then pays neither the
+// A picture is fed on the program's thread too when that thread had time to spare between the
+// previous colour clear and this one: its idle time there (wall time less its own CPU time; the
+// clears' own waits for the rasteriser and the worker left out) above twice what the last feed
+// took, plus a millisecond for the host's scheduling. A paced program then pays neither the
 // worker's wake-up nor the worker's cold caches, and its frames still fit the pace; pictures that
 // come back to back go to the worker, which feeds them while the next frame is drawn.
 #include "vgadriver/mesa/mesa_driver_queue.h"
@@ -56,10 +57,12 @@ struct MesaQueue {
 
 enum class MesaWorker { notYet, running, unavailable };
 
-// The program thread's clocks at the previous picture, in nanoseconds.
+// The program thread's clocks where its drawing began again after the previous colour clear,
+// in nanoseconds, and its idle time until the clear that followed.
 struct MesaPace {
-    std::int64_t pictureAt = 0;
+    std::int64_t drawingAt = 0;
     std::int64_t cpuAt = 0;
+    std::int64_t idle = 0;
 };
 
 constexpr std::int64_t MESA_INLINE_MARGIN = 1'000'000;
@@ -197,11 +200,7 @@ std::int64_t mesaClockNanos(clockid_t clock) {
 
 // Whether this picture is fed on the program's thread (see the top of this file).
 bool mesaFeedHere() {
-    const std::int64_t now = mesaClockNanos(CLOCK_MONOTONIC);
-    const std::int64_t cpu = mesaClockNanos(CLOCK_THREAD_CPUTIME_ID);
-    const std::int64_t idle = (now - mesaPace.pictureAt) - (cpu - mesaPace.cpuAt);
-    mesaPace = MesaPace{now, cpu};
-    return idle > 2 * mesaFeedCost.load(std::memory_order_relaxed) + MESA_INLINE_MARGIN;
+    return mesaPace.idle > 2 * mesaFeedCost.load(std::memory_order_relaxed) + MESA_INLINE_MARGIN;
 }
 
 // Whether the slot a call would reach is known to be empty: the table is read only while no
@@ -214,6 +213,16 @@ template <typename Slot> bool mesaSlotEmpty(const Slot& slot) {
 } // namespace
 
 bool mesaFeedHereAllowed = true;
+
+void mesaNoteDrawingEnd() {
+    mesaPace.idle = (mesaClockNanos(CLOCK_MONOTONIC) - mesaPace.drawingAt) -
+                    (mesaClockNanos(CLOCK_THREAD_CPUTIME_ID) - mesaPace.cpuAt);
+}
+
+void mesaNoteDrawingStart() {
+    mesaPace.drawingAt = mesaClockNanos(CLOCK_MONOTONIC);
+    mesaPace.cpuAt = mesaClockNanos(CLOCK_THREAD_CPUTIME_ID);
+}
 
 void mesaQueueStateChanged(MesaContext* ctx) {
     if (mesaSlotEmpty(ctx->ops.stateChanged)) {

@@ -31,6 +31,11 @@ struct MesaFeed {
 // was idle before it (mesa_driver_queue.cpp says when a picture is fed on that thread).
 extern bool mesaFeedHereAllowed;
 
+// A colour clear's marks on the program's thread: where the drawing since the previous clear
+// ends (before the clear waits for the rasteriser) and where the next frame's drawing begins.
+void mesaNoteDrawingEnd();
+void mesaNoteDrawingStart();
+
 void mesaQueueStateChanged(MesaContext* ctx);
 void mesaQueueClearColor(MesaContext* ctx, const std::uint8_t color[4]);
 void mesaQueueClearIndex(MesaContext* ctx, std::uint32_t index);
