@@ -89,6 +89,7 @@ void mesaRestoreClearState(const MesaFrameRecord& record) {
                                 record.materials[face][p]);
         }
     }
+    mesaFlushCurrentValues(); // the next vertices start afresh, as at the clear
 }
 
 // Which of the depth and stencil buffers the clear left, whole or in part, as they were.
@@ -183,6 +184,7 @@ void mesaRecordBeforeDrawing(MesaContext* ctx) {
     if (!record.active) {
         return;
     }
+    record.listBase = mesaInteger(GL_LIST_BASE);
     // The key of the stage in use says whether a texture is drawn with (mesa_fragment.h).
     if (!record.texturesDrawn && ctx->visual.rgbMode &&
         ctx->fragmentKey != MESA_FRAGMENT_UNCOVERED && (ctx->fragmentKey & 3u) != 0) {
@@ -239,8 +241,8 @@ bool mesaReplayInFloatStore(MesaContext* ctx) {
     mesaReplayLog(ctx);
     while (__real_glGetError() != GL_NO_ERROR) {
     }
-    if (pending != GL_NO_ERROR) {
-        ctx->heldError = pending;
+    if (pending != GL_NO_ERROR && ctx->heldError == GL_NO_ERROR) {
+        ctx->heldError = pending; // an error held from an earlier replay came first
     }
     ctx->stateChangedSinceUpdate = stateChanged;
     record.logUsed = 0;
