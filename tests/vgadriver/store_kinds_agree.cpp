@@ -4,6 +4,7 @@
 // the 8-bit store does not reproduce must take the float store, also when they arrive in the
 // middle of a frame.
 #include "tests/vgadriver/binding_recorder.h"
+#include "vgadriver/mesa/mesa_frame_record.h"
 #include "vgadriver/mesa/mesa_records.h"
 #include "vgadriver/mesa/mesa_state_calls.h"
 #include "vgadriver/mesa/mesa_store_kind.h"
@@ -158,6 +159,7 @@ class StoreKinds : public BindingTest {
     }
     void TearDown() override {
         mesaByteStoreAllowed = true;
+        mesaRecordLogLimit = MESA_RECORD_LOG_LIMIT;
         BindingTest::TearDown();
     }
 
@@ -416,6 +418,53 @@ TEST_F(StoreKinds, ACoveredChangeAfterDrawingLeavesTheDrawingAsItWas) {
             glDepthFunc(GL_NEVER); // the rest of the frame draws nothing
         });
     }
+}
+
+// A frame whose log outgrows its limit leaves the 8-bit store at the next glEnd, drawn again as
+// far as logged, and the context's later frames are drawn in the float store.
+TEST_F(StoreKinds, AFrameOutgrowingItsLogLeavesAndLaterFramesStayInTheFloatStore) {
+    const Scene scene{true, true, 0, 0, 0, GL_LINEAR};
+    const auto drawMuch = [] {
+        for (int k = 0; k < 6; ++k) {
+            drawSurface(true, 0, 12);
+        }
+    };
+    mesaRecordLogLimit = 64 * 1024; // the log's first block: its first growth outgrows it
+    expectAgree(scene, false, drawMuch);
+    open(true);
+    applyScene(scene);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    EXPECT_TRUE(frameBuffer->bytesBound);
+    drawMuch();
+    EXPECT_FALSE(frameBuffer->bytesBound);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    EXPECT_FALSE(frameBuffer->bytesBound);
+    close();
+}
+
+// Vertex data the log does not keep (an array element here): a frame that must then leave says
+// on standard error that it is drawn again without it.
+TEST_F(StoreKinds, AFrameLeavingWithVertexDataItCouldNotKeepSaysSo) {
+    open(true);
+    applyScene({false, true, 0, 0, 0, 0});
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const GLfloat vertices[9] = {-0.5f, -0.5f, 0.0f, 0.5f, -0.5f, 0.0f, 0.0f, 0.5f, 0.0f};
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, vertices);
+    glBegin(GL_TRIANGLES);
+    for (GLint k = 0; k < 3; ++k) {
+        glArrayElement(k);
+    }
+    glEnd();
+    glDisableClientState(GL_VERTEX_ARRAY);
+    ASSERT_TRUE(frameBuffer->bytesBound);
+    testing::internal::CaptureStderr();
+    glEnable(GL_BLEND);
+    drawSurface(true, 0, 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(frameBuffer->bytesBound);
+    EXPECT_NE(said.find("without the calls its record could not keep"), std::string::npos) << said;
+    close();
 }
 
 // A read-back mid-frame sees the float store's pixels, and the program's unread error survives

@@ -10,8 +10,9 @@
 // their own names and reaches the __wrap_ functions here, in mesa_clear.cpp and in
 // mesa_index_calls.cpp, which call __real_X for OSMesa's own. The binding itself must call only
 // __real_X for these. A colour-index context renders its indices into the same store
-// (mesa_index.h). GLU's OpenGL calls come from a shared library, are not wrapped and resolve to
-// OSMesa, which comes first in the link order.
+// (mesa_index.h). GLU's own OpenGL calls come from a shared library, are not wrapped and resolve
+// to OSMesa, which comes first in the link order; its matrix calls themselves are wrapped, to be
+// logged (mesa_call_log.h).
 #include "vgadriver/mesa/mesa_binding.h"
 
 #include "vgadriver/mesa/mesa_call_log.h"
@@ -400,5 +401,6 @@ extern "C" void __wrap_glEnd() {
     __real_glEnd();
     if (mesaCurrent != nullptr) {
         mesaCurrent->insideBeginEnd = false;
+        mesaRecordAfterEnd(mesaCurrent);
     }
 }

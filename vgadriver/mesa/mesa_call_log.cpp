@@ -29,6 +29,14 @@ void __wrap_glMaterialiv(GLenum face, GLenum pname, const GLint* params);
 MESA_VERTEX_CALLS(MESA_LOGGED_DEFINITION)
 MESA_GLU_CALLS(MESA_LOGGED_DEFINITION)
 #undef MESA_LOGGED_DEFINITION
+
+#define MESA_UNLOGGED_DEFINITION(name, parameters, arguments)                                      \
+    void __wrap_##name parameters {                                                                \
+        mesaBeforeUnloggedVertexCall();                                                            \
+        __real_##name arguments;                                                                   \
+    }
+MESA_UNLOGGED_VERTEX_CALLS(MESA_UNLOGGED_DEFINITION)
+#undef MESA_UNLOGGED_DEFINITION
 }
 
 void mesaBeforeListsCall(GLsizei n, GLenum type, const GLvoid* lists) {

@@ -20,17 +20,18 @@
 #define MESA_OTHER_LOGGED_CALLS(X)                                                                 \
     X(glBegin)                                                                                     \
     X(glEnd)                                                                                       \
-    X(glGetFloatv) X(glClear) X(glClearColor) X(glClearIndex) X(glViewport) X(glIndexd)            \
-        X(glIndexf) X(glIndexi) X(glIndexs) X(glIndexub) X(glIndexdv) X(glIndexfv) X(glIndexiv)    \
-            X(glIndexsv) X(glIndexubv) X(glMaterialf) X(glMateriali) X(glMaterialfv)               \
-                X(glMaterialiv)
+    X(glGetFloatv)                                                                                 \
+    X(glClear) X(glClearColor) X(glClearIndex) X(glViewport) X(glIndexd) X(glIndexf) X(glIndexi)   \
+        X(glIndexs) X(glIndexub) X(glIndexdv) X(glIndexfv) X(glIndexiv) X(glIndexsv) X(glIndexubv) \
+            X(glMaterialf) X(glMateriali) X(glMaterialfv) X(glMaterialiv)
 
 #define MESA_CALL_ID(name, ...) MESA_CALL_##name,
-enum MesaCallId : std::uint16_t {
+enum MesaCallId : std::uint8_t {
     MESA_STATE_CALLS(MESA_CALL_ID) MESA_VERTEX_CALLS(MESA_CALL_ID) MESA_GLU_CALLS(MESA_CALL_ID)
         MESA_DRAW_CALLS(MESA_CALL_ID) MESA_OTHER_LOGGED_CALLS(MESA_CALL_ID) MESA_CALL_COUNT
 };
 #undef MESA_CALL_ID
+static_assert(MESA_CALL_COUNT <= 256, "a call's id is one byte in the log");
 
 constexpr int MESA_NOT_LOGGED = -1; // made again by nothing: see mesaLoggedCount
 constexpr int MESA_BY_NAME = 0;     // the values a pointer argument holds, by the value's name
@@ -82,8 +83,9 @@ constexpr int mesaLoggedCount(const char* name) {
 // glTexGenfv and glLightModelfv read through their pointer for that name.
 int mesaNamedValueCount(GLenum pname);
 
+// A pointer argument's values: as many as the name fixes, or 4, the most a named value has.
 template <typename T, int N> struct MesaValues {
-    T values[N > 4 ? N : 4];
+    T values[N > 0 ? N : 4];
     operator const T*() const { return values; }
 };
 
@@ -94,7 +96,7 @@ template <typename T, int N> struct MesaLoggedArgument<const T*, N> {
 template <typename T, int N> using MesaLogged = typename MesaLoggedArgument<T, N>::Type;
 
 // Room for one entry at the end of the current record's log, the log grown when full; none
-// without the memory for it.
+// without the memory for it or beyond the log's limit (mesa_frame_record.h).
 unsigned char* mesaLogGrow(MesaFrameRecord& record, std::size_t bytes);
 inline unsigned char* mesaLogSpace(MesaFrameRecord& record, std::size_t bytes) {
     if (record.logCapacity - record.logUsed < bytes) {
@@ -104,7 +106,8 @@ inline unsigned char* mesaLogSpace(MesaFrameRecord& record, std::size_t bytes) {
     record.logUsed += bytes;
     return at;
 }
-// A call the log could not keep: the frame cannot be drawn again.
+// A call the log could not keep: the frame moves to the float store before it, and every later
+// frame of the context is drawn there.
 void mesaLogLost(MesaContext* ctx);
 
 template <int N, typename T> void mesaPut(unsigned char*& at, T value, int count) {

@@ -15,6 +15,8 @@ void __real_glIndexf(GLfloat c);
 void __real_glMaterialfv(GLenum face, GLenum pname, const GLfloat* params);
 }
 
+std::size_t mesaRecordLogLimit = MESA_RECORD_LOG_LIMIT;
+
 namespace {
 
 constexpr GLenum MESA_MATRIX_MODES[3] = {GL_MODELVIEW, GL_PROJECTION, GL_TEXTURE};
@@ -144,6 +146,9 @@ bool mesaRecordPossible(MesaContext* ctx, GLbitfield mask) {
         return false;
     }
     MesaFrameRecord& record = ctx->record;
+    if (record.outgrown) {
+        return false;
+    }
     const MesaLeftBuffers left = mesaClearLeaves(ctx, mask);
     if (!left.depth && !left.stencil) {
         return true;
@@ -208,8 +213,8 @@ bool mesaReplayInFloatStore(MesaContext* ctx) {
     MesaFrameRecord& record = ctx->record;
     record.active = false;
     if (record.lost) {
-        std::fprintf(stderr, "ripplex: no memory to record a frame; it is drawn again in the float "
-                             "store without the calls it could not keep\n");
+        std::fprintf(stderr, "ripplex: a frame is drawn again in the float store without the "
+                             "calls its record could not keep\n");
     }
     // An error the program has not yet read stays its answer; the replay's own are dropped. The
     // driver is told of no state change the replay makes: it ends where the frame stood.
@@ -242,7 +247,7 @@ bool mesaReplayInFloatStore(MesaContext* ctx) {
     while (__real_glGetError() != GL_NO_ERROR) {
     }
     if (pending != GL_NO_ERROR && ctx->heldError == GL_NO_ERROR) {
-        ctx->heldError = pending; // an error held from an earlier replay came first
+        ctx->heldError = pending;
     }
     ctx->stateChangedSinceUpdate = stateChanged;
     record.logUsed = 0;
@@ -254,8 +259,17 @@ unsigned char* mesaLogGrow(MesaFrameRecord& record, std::size_t bytes) {
     while (capacity - record.logUsed < bytes) {
         capacity *= 2;
     }
+    // Beyond the limit only to finish the primitive under way: the frame leaves after its glEnd.
+    const MesaContext* ctx = mesaCurrent;
+    if (capacity > mesaRecordLogLimit) {
+        record.outgrown = true;
+        if (ctx == nullptr || !ctx->insideBeginEnd) {
+            return nullptr;
+        }
+    }
     auto* log = static_cast<unsigned char*>(std::realloc(record.log, capacity));
     if (log == nullptr) {
+        record.outgrown = true;
         return nullptr;
     }
     record.log = log;
@@ -267,12 +281,25 @@ unsigned char* mesaLogGrow(MesaFrameRecord& record, std::size_t bytes) {
 
 void mesaLogLost(MesaContext* ctx) {
     // Outside glBegin and glEnd the frame moves to the float store before the call; inside, the
-    // call is made without its entry.
+    // call is made without its entry, and the frame is drawn again without it.
     if (!ctx->insideBeginEnd) {
         mesaLeaveByteStoreForNow();
         return;
     }
     ctx->record.lost = true;
+}
+
+void mesaBeforeUnloggedVertexCall() {
+    MesaContext* ctx = mesaCurrent;
+    if (ctx != nullptr && ctx->record.active) {
+        ctx->record.lost = true;
+    }
+}
+
+void mesaRecordAfterEnd(MesaContext* ctx) {
+    if (ctx->record.active && ctx->record.outgrown) {
+        mesaLeaveByteStoreForNow();
+    }
 }
 
 void mesaRecordFree(MesaContext* ctx) {

@@ -31,9 +31,16 @@ struct MesaUndo {
     GLdouble values[8];
 };
 
+// The most a frame's log may hold: a frame that would log more (about a million cells of the
+// wave program's mesh) and every later frame of its context are drawn in the float store. A
+// test seam: the limit in force.
+constexpr std::size_t MESA_RECORD_LOG_LIMIT = std::size_t{64} << 20;
+extern std::size_t mesaRecordLogLimit;
+
 struct MesaFrameRecord {
-    bool active; // the frame so far is in the log below, the clear's state beside it
-    bool lost;   // a call the log had no memory for, between glBegin and glEnd
+    bool active;   // the frame so far is in the log below, the clear's state beside it
+    bool outgrown; // a frame's log reached its limit or its memory: frames are no longer recorded
+    bool lost;     // a call the log had no memory for, between glBegin and glEnd
     unsigned char* log;
     std::size_t logUsed;
     std::size_t logCapacity;
@@ -78,6 +85,11 @@ void mesaRecordEnd(MesaContext* ctx);
 // Before a drawing command: notes textures in use and the list base, and keeps the depth and
 // stencil buffers before their first change.
 void mesaRecordBeforeDrawing(MesaContext* ctx);
+// Before a vertex call the log does not keep (vertex data from arrays or evaluators, secondary
+// colour, fog coordinate, other texture units): the frame can no longer be drawn again whole.
+void mesaBeforeUnloggedVertexCall();
+// After glEnd: a frame whose log outgrew its limit between glBegin and glEnd leaves now.
+void mesaRecordAfterEnd(MesaContext* ctx);
 // Before a colour-less clear of depth or stencil.
 void mesaRecordBeforeClear(MesaContext* ctx);
 // Draws the recorded frame again in the float store, the state and the lists' effects as they

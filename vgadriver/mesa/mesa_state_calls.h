@@ -1,14 +1,16 @@
 // The OpenGL entry points through which a program changes the library's state, as the binding
 // sees them: each call reaches __wrap_X (mesa_state_calls.cpp), which notes that state has
-// changed since the last update and calls OSMesa's own. vgadriver/mesa/CMakeLists.txt reads the
-// names from this list for the linker's --wrap. Calls that set vertex data (glColor, glNormal,
-// glTexCoord, glVertex), query (glGet*, glIsEnabled) or finish (glFlush, glFinish) change no
-// state and are not listed; glViewport, glClearColor, glClearIndex and glMaterial* are wrapped
-// where they do their other work (mesa_binding.cpp, mesa_clear.cpp, mesa_index_calls.cpp).
+// changed since the last update, logs the call in a frame drawn in the 8-bit store
+// (mesa_call_log.h) and calls OSMesa's own. vgadriver/mesa/CMakeLists.txt reads the names of
+// every list here for the linker's --wrap. The vertex data calls (glVertex, glNormal, glColor,
+// glTexCoord, glEdgeFlag) and GLU's matrix calls change no state the driver sees and are listed
+// apart, only to be logged; queries (glGet*, glIsEnabled) and finishes (glFlush, glFinish) are
+// not listed; glViewport, glClearColor, glClearIndex, glIndex* and glMaterial* are wrapped where
+// they do their other work (mesa_binding.cpp, mesa_clear.cpp, mesa_index_calls.cpp).
 // What the binding cannot see: an entry point not listed (the rest of OpenGL's state calls, which
-// neither the program nor the toolkit makes) and GLU's own calls from its shared library (the
-// program calls gluPerspective right after glMatrixMode and glLoadIdentity, which are seen).
-// A state change made only through those reaches the driver at the next one the binding sees.
+// neither the program nor the toolkit makes) and GLU's own calls from its shared library (GLU's
+// matrix calls are seen by their own names). A state change made only through those reaches the
+// driver at the next one the binding sees, and a frame drawn again from its record misses it.
 //
 // X(name, parameters, arguments, prior), one line an entry point. prior runs before OSMesa's
 // own in a recorded frame (mesa_frame_record.h): it logs the value the call replaces, or moves
@@ -274,6 +276,28 @@
     X(glEdgeFlag, (GLboolean flag), (flag))                                                        \
     X(glEdgeFlagv, (const GLboolean* flag), (flag))
 
+// Vertex calls the log does not keep, wrapped to mark the frame's record incomplete
+// (mesa_frame_record.h): a frame that must then leave the 8-bit store says so on standard error.
+#define MESA_UNLOGGED_VERTEX_CALLS(X)                                                              \
+    X(glArrayElement, (GLint i), (i))                                                              \
+    X(glEvalCoord1f, (GLfloat u), (u))                                                             \
+    X(glEvalCoord1d, (GLdouble u), (u))                                                            \
+    X(glEvalCoord2f, (GLfloat u, GLfloat v), (u, v))                                               \
+    X(glEvalCoord2d, (GLdouble u, GLdouble v), (u, v))                                             \
+    X(glEvalCoord1fv, (const GLfloat* u), (u))                                                     \
+    X(glEvalCoord2fv, (const GLfloat* u), (u))                                                     \
+    X(glEvalPoint1, (GLint i), (i))                                                                \
+    X(glEvalPoint2, (GLint i, GLint j), (i, j))                                                    \
+    X(glSecondaryColor3f, (GLfloat r, GLfloat g, GLfloat b), (r, g, b))                            \
+    X(glSecondaryColor3fv, (const GLfloat* v), (v))                                                \
+    X(glFogCoordf, (GLfloat coord), (coord))                                                       \
+    X(glFogCoordfv, (const GLfloat* coord), (coord))                                               \
+    X(glMultiTexCoord2f, (GLenum target, GLfloat s, GLfloat t), (target, s, t))                    \
+    X(glMultiTexCoord2fv, (GLenum target, const GLfloat* v), (target, v))                          \
+    X(glMultiTexCoord4f, (GLenum target, GLfloat s, GLfloat t, GLfloat r, GLfloat q),              \
+      (target, s, t, r, q))                                                                        \
+    X(glMultiTexCoord4fv, (GLenum target, const GLfloat* v), (target, v))
+
 // The GLU calls that set the matrices: GLU's own OpenGL calls come from its shared library and
 // pass by the binding, so a recorded frame logs these instead.
 #define MESA_GLU_CALLS(X)                                                                          \
@@ -371,6 +395,7 @@ MESA_STATE_CALLS(MESA_REAL_DECLARATION)
 MESA_FLOAT_STORE_CALLS(MESA_REAL_DECLARATION)
 MESA_DRAW_CALLS(MESA_REAL_DECLARATION)
 MESA_VERTEX_CALLS(MESA_REAL_DECLARATION)
+MESA_UNLOGGED_VERTEX_CALLS(MESA_REAL_DECLARATION)
 MESA_GLU_CALLS(MESA_REAL_DECLARATION)
 void __real_glUseProgram(GLuint program);
 void __real_glActiveTexture(GLenum texture);
