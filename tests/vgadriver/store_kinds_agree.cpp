@@ -507,30 +507,34 @@ TEST_F(StoreKinds, AListCompiledMidFrameLeavesTheRestDrawnAsTheFloatStoreDrawsIt
     });
 }
 
-// While the binding's own fragment program draws the 8-bit store, every query of the current
-// program gives the program's own (none here).
+// While the binding's own program draws (an RGB context's fragment program in the 8-bit store, a
+// colour-index context's vertex program, whose variant differs by store), every query of the
+// current program gives the program's own (none here).
 TEST_F(StoreKinds, EveryQueryOfTheCurrentProgramGivesTheProgramsOwn) {
-    open(true);
-    applyScene({false, true, 0, 0, 0, GL_LINEAR});
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawSurface(true, 0, 1);
-    ASSERT_TRUE(frameBuffer->bytesBound);
-    GLint inUse = 0;
-    __real_glGetIntegerv(GL_CURRENT_PROGRAM, &inUse);
-    EXPECT_NE(inUse, 0);
-    GLint asInteger = -1;
-    GLfloat asFloat = -1.0f;
-    GLdouble asDouble = -1.0;
-    GLboolean asBoolean = GL_TRUE;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &asInteger);
-    glGetFloatv(GL_CURRENT_PROGRAM, &asFloat);
-    glGetDoublev(GL_CURRENT_PROGRAM, &asDouble);
-    glGetBooleanv(GL_CURRENT_PROGRAM, &asBoolean);
-    EXPECT_EQ(asInteger, 0);
-    EXPECT_EQ(asFloat, 0.0f);
-    EXPECT_EQ(asDouble, 0.0);
-    EXPECT_EQ(asBoolean, GL_FALSE);
-    close();
+    for (const bool rgb : {true, false}) {
+        SCOPED_TRACE(rgb ? "RGB" : "colour index");
+        open(rgb);
+        applyScene({false, true, 0, 0, 0, GL_LINEAR, rgb});
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawSurface(rgb, 0, 1);
+        ASSERT_TRUE(frameBuffer->bytesBound);
+        GLint inUse = 0;
+        __real_glGetIntegerv(GL_CURRENT_PROGRAM, &inUse);
+        EXPECT_NE(inUse, 0);
+        GLint asInteger = -1;
+        GLfloat asFloat = -1.0f;
+        GLdouble asDouble = -1.0;
+        GLboolean asBoolean = GL_TRUE;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &asInteger);
+        glGetFloatv(GL_CURRENT_PROGRAM, &asFloat);
+        glGetDoublev(GL_CURRENT_PROGRAM, &asDouble);
+        glGetBooleanv(GL_CURRENT_PROGRAM, &asBoolean);
+        EXPECT_EQ(asInteger, 0);
+        EXPECT_EQ(asFloat, 0.0f);
+        EXPECT_EQ(asDouble, 0.0);
+        EXPECT_EQ(asBoolean, GL_FALSE);
+        close();
+    }
 }
 
 // A frame in the float store, then one in the 8-bit store that clears colour only: the second
@@ -621,6 +625,133 @@ TEST_F(StoreKinds, AFrameLeavingOverTheBuffersItsClearLeftIsDrawnAgainExactly) {
         EXPECT_GT(drawn, WIDTH * HEIGHT / 8);
         EXPECT_TRUE(pictures[0] == pictures[1]);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The depth buffer a colour-only clear leaves, carried into the 8-bit store at the clear and
+// drawn again into the float store when the frame leaves it, reads back exactly as the float
+// store's: before and after more drawing over it.
+TEST_F(StoreKinds, ADepthBufferCarriedAndDrawnAgainReadsBackExactly) {
+    const Scene scene{true, true, 0, 0, 0, 0};
+    std::vector<GLfloat> depths[2][2];
+    for (const bool allowBytes : {false, true}) {
+        mesaByteStoreAllowed = allowBytes;
+        open(true);
+        applyScene(scene);
+        glEnable(GL_BLEND); // the 8-bit store does not blend: this frame is in the float store
+        glBlendFunc(GL_ONE, GL_ZERO);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawSurface(true, 0, 12);
+        glDisable(GL_BLEND);
+        glClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_EQ(frameBuffer->bytesBound, allowBytes);
+        for (int read = 0; read < 2; ++read) {
+            if (read == 1) {
+                glTranslatef(0.05f, 0.0f, 0.02f);
+                drawSurface(true, 0, 12);
+            }
+            std::vector<GLfloat>& depth = depths[allowBytes][read];
+            depth.assign(static_cast<std::size_t>(WIDTH) * HEIGHT, -1.0f);
+            glReadPixels(0, 0, WIDTH, HEIGHT, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+        }
+        close();
+    }
+    for (int read = 0; read < 2; ++read) {
+        int drawn = 0;
+        int differing = 0;
+        for (std::size_t k = 0; k < depths[0][read].size(); ++k) {
+            drawn += depths[0][read][k] < 1.0f;
+            differing += depths[0][read][k] != depths[1][read][k];
+        }
+        EXPECT_GT(drawn, WIDTH * HEIGHT / 4) << "read " << read;
+        EXPECT_EQ(differing, 0) << "read " << read;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Lists called between glBegin and glEnd by name from a list base set before glBegin: a frame
+// drawn again calls the same lists, and the binding adds no error of its own (the library answers
+// no query there).
+TEST_F(StoreKinds, ListsCalledFromAListBaseBetweenBeginAndEndAreDrawnAgainAsCalled) {
+    GLenum errors[2] = {GL_INVALID_VALUE, GL_INVALID_VALUE};
+    Picture pictures[2];
+    const auto lists = [] {
+        const GLuint first = glGenLists(3);
+        for (GLuint k = 0; k < 3; ++k) {
+            glNewList(first + k, GL_COMPILE);
+            glColor3f(0.3f * static_cast<float>(k), 0.9f, 0.5f);
+            glVertex3f(0.9f, -0.9f + 0.6f * static_cast<float>(k), 0.1f);
+            glVertex3f(0.9f, -0.6f + 0.6f * static_cast<float>(k), 0.1f);
+            glEndList();
+        }
+        glListBase(first + 1);
+    };
+    for (const bool allowBytes : {false, true}) {
+        SCOPED_TRACE(allowBytes ? "8-bit store allowed" : "float store");
+        bool inBytes = true;
+        pictures[allowBytes] = render(
+            {false, true, 0, 0, 0, 0}, allowBytes, inBytes,
+            [&errors, allowBytes] {
+                glBegin(GL_QUAD_STRIP);
+                glVertex3f(0.2f, -0.9f, 0.1f);
+                glVertex3f(0.2f, -0.6f, 0.1f);
+                const GLubyte names[2] = {0, 1}; // the second and third lists
+                glCallLists(2, GL_UNSIGNED_BYTE, names);
+                glEnd();
+                errors[allowBytes] = glGetError();
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_ONE, GL_ONE);
+            },
+            lists);
+        EXPECT_FALSE(inBytes);
+    }
+    EXPECT_EQ(errors[0], static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(errors[1], static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(pictures[0].pixels == pictures[1].pixels);
+}
+
+} // namespace
+
+namespace {
+
+// Errors the program has not read, across two frames that each leave the 8-bit store for that
+// frame only: the first is the answer, as the float store's library keeps only the first.
+TEST_F(StoreKinds, TheFirstUnreadErrorSurvivesTwoFramesDrawnAgain) {
+    GLenum answers[2][2] = {};
+    bool leftForNow[2] = {};
+    for (const bool allowBytes : {false, true}) {
+        mesaByteStoreAllowed = allowBytes;
+        open(true);
+        applyScene({true, true, 0, 0, 0, 0});
+        for (const GLenum error : {GL_INVALID_ENUM, GL_INVALID_VALUE}) {
+            glPushAttrib(GL_LIGHTING_BIT);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            leftForNow[allowBytes] = frameBuffer->bytesBound;
+            drawSurface(true, 0, 2);
+            if (error == GL_INVALID_ENUM) {
+                glEnable(0xFFFFu);
+            } else {
+                glFogf(GL_FOG_DENSITY, -1.0f);
+            }
+            glPopAttrib(); // pushed before the clear: the frame leaves first
+            leftForNow[allowBytes] = leftForNow[allowBytes] && !frameBuffer->bytesBound;
+            drawSurface(true, 2, 4);
+        }
+        answers[allowBytes][0] = glGetError();
+        answers[allowBytes][1] = glGetError();
+        close();
+    }
+    EXPECT_TRUE(leftForNow[1]); // the second frame, too, was drawn in the 8-bit store first
+    EXPECT_EQ(answers[0][0], static_cast<GLenum>(GL_INVALID_ENUM));
+    EXPECT_EQ(answers[0][1], static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(answers[1][0], answers[0][0]);
+    EXPECT_EQ(answers[1][1], answers[0][1]);
 }
 
 } // namespace

@@ -45,9 +45,9 @@ void mesaBeforeListsCall(GLsizei n, GLenum type, const GLvoid* lists) {
     if (ctx == nullptr || !ctx->record.active || n <= 0 || lists == nullptr) {
         return;
     }
-    // Between glBegin and glEnd: the names as the library reads them, offset by the list base.
-    GLint base = 0;
-    __real_glGetIntegerv(GL_LIST_BASE, &base);
+    // Between glBegin and glEnd: the names as the library reads them, offset by the list base
+    // in force at glBegin (a query here would be refused, with an error of its own).
+    const GLint base = ctx->record.listBase;
     const auto* bytes = static_cast<const unsigned char*>(lists);
     for (GLsizei k = 0; k < n; ++k) {
         GLuint name = 0;
@@ -88,6 +88,29 @@ void mesaBeforeListsCall(GLsizei n, GLenum type, const GLvoid* lists) {
         }
         mesaLogger<1>(MESA_CALL_glCallList)(static_cast<GLuint>(base) + name);
     }
+}
+
+void mesaLogQuery(GLenum pname) {
+    switch (pname) {
+    case GL_CURRENT_COLOR:
+    case GL_CURRENT_SECONDARY_COLOR:
+    case GL_CURRENT_INDEX:
+    case GL_CURRENT_NORMAL:
+    case GL_CURRENT_TEXTURE_COORDS:
+    case GL_CURRENT_FOG_COORD:
+    case GL_EDGE_FLAG:
+        if (mesaCurrent != nullptr && !mesaCurrent->insideBeginEnd) {
+            mesaLogger<1>(MESA_CALL_glGetFloatv)(pname);
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void mesaFlushCurrentValues() {
+    GLfloat colour[4];
+    __real_glGetFloatv(GL_CURRENT_COLOR, colour);
 }
 
 int mesaNamedValueCount(GLenum pname) {
@@ -178,6 +201,11 @@ void mesaReplayLog(MesaContext* ctx) {
             __real_glEnd();
             ctx->insideBeginEnd = false;
             break;
+        case MESA_CALL_glGetFloatv: {
+            GLfloat values[16];
+            __real_glGetFloatv(mesaTake<GLenum>(at), values);
+            break;
+        }
         case MESA_CALL_glClear:
             __real_glClear(mesaTake<GLbitfield>(at));
             break;

@@ -15,10 +15,12 @@
 #include <tuple>
 #include <type_traits>
 
-// Calls with a log entry of their own besides the lists of mesa_state_calls.h.
+// Calls with a log entry of their own besides the lists of mesa_state_calls.h; glGetFloatv
+// stands for the program's every query of a current vertex value (mesaLogQuery).
 #define MESA_OTHER_LOGGED_CALLS(X)                                                                 \
     X(glBegin)                                                                                     \
     X(glEnd)                                                                                       \
+    X(glGetFloatv)                                                                                 \
     X(glClear) X(glClearColor) X(glClearIndex) X(glViewport) X(glIndexd) X(glIndexf) X(glIndexi)   \
         X(glIndexs) X(glIndexub) X(glIndexdv) X(glIndexfv) X(glIndexiv) X(glIndexsv) X(glIndexubv) \
             X(glMaterialf) X(glMateriali) X(glMaterialfv) X(glMaterialiv)
@@ -184,6 +186,14 @@ void mesaReplayCall(R (*function)(P...), const unsigned char*& at) {
         std::apply(function, arguments);
     }
 }
+
+// A query of a current vertex value (colour, normal, ...) makes the library take the values in
+// from its vertex store and start its next vertices afresh, which can change the last bit of
+// what they draw: the record logs the program's queries of those values, to be made again.
+void mesaLogQuery(GLenum pname);
+// The same start afresh, made by the binding at every colour clear and at the start of a replay,
+// so that a frame drawn again starts as the float store's frame did.
+void mesaFlushCurrentValues();
 
 // Makes the logged calls of the current context's record again, in order (mesa_call_log.cpp).
 void mesaReplayLog(MesaContext* ctx);

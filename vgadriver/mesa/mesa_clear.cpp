@@ -183,6 +183,7 @@ extern "C" void __wrap_glClear(GLbitfield mask) {
         mesaSettle();
     }
     mesaResetStore(mask & ~GL_COLOR_BUFFER_BIT);
+    mesaFlushCurrentValues(); // each frame's vertices start afresh (mesa_call_log.h)
     if ((mask & (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT)) != 0 &&
         ctx->frameBuffer != nullptr) {
         ctx->frameBuffer->ancillaryUsed = true;

@@ -91,6 +91,7 @@ void mesaRestoreClearState(const MesaFrameRecord& record) {
                                 record.materials[face][p]);
         }
     }
+    mesaFlushCurrentValues(); // the next vertices start afresh, as at the clear
 }
 
 // Which of the depth and stencil buffers the clear left, whole or in part, as they were.
@@ -188,6 +189,7 @@ void mesaRecordBeforeDrawing(MesaContext* ctx) {
     if (!record.active) {
         return;
     }
+    record.listBase = mesaInteger(GL_LIST_BASE);
     // The key of the stage in use says whether a texture is drawn with (mesa_fragment.h).
     if (!record.texturesDrawn && ctx->visual.rgbMode &&
         ctx->fragmentKey != MESA_FRAGMENT_UNCOVERED && (ctx->fragmentKey & 3u) != 0) {

@@ -71,6 +71,8 @@ struct MesaFrameRecord {
     GLuint* ancillary; // width x height, depth and stencil packed (GL_UNSIGNED_INT_24_8)
     std::size_t ancillaryPixels;
     bool texturesDrawn; // a texture has been drawn with since the clear
+    GLint listBase;     // at the last drawing command: glCallLists between glBegin and glEnd,
+                        // where the library answers no query, names its lists from it
 };
 
 // At a colour clear that would bind the 8-bit store: whether the frame can be recorded (the
@@ -80,8 +82,8 @@ bool mesaRecordPossible(MesaContext* ctx, GLbitfield mask);
 void mesaRecordStart(MesaContext* ctx, GLbitfield mask);
 // At the frame's end (the next colour clear, a new size): closes the record and forgets it.
 void mesaRecordEnd(MesaContext* ctx);
-// Before a drawing command: notes textures in use and keeps the depth and stencil buffers
-// before their first change.
+// Before a drawing command: notes textures in use and the list base, and keeps the depth and
+// stencil buffers before their first change.
 void mesaRecordBeforeDrawing(MesaContext* ctx);
 // Before a vertex call the log does not keep (vertex data from arrays or evaluators, secondary
 // colour, fog coordinate, other texture units): the frame can no longer be drawn again whole.

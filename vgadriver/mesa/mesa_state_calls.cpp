@@ -20,8 +20,8 @@
 namespace {
 
 // A query's answer as the program set things: its own program, not the binding's fragment
-// program of an RGB context's 8-bit store; no list being compiled while only the frame record's
-// is (mesa_frame_record.h).
+// program of an RGB context's 8-bit store nor a colour-index context's vertex program (whose
+// variants differ between the stores).
 template <typename T> void mesaAnswerAsSet(GLenum pname, T* params) {
     const MesaContext* ctx = mesaCurrent;
     if (ctx == nullptr) {
@@ -34,7 +34,7 @@ template <typename T> void mesaAnswerAsSet(GLenum pname, T* params) {
             *params = static_cast<T>(value);
         }
     };
-    if (pname == GL_CURRENT_PROGRAM && ctx->visual.rgbMode) {
+    if (pname == GL_CURRENT_PROGRAM) {
         answer(ctx->programsOwnProgram);
     }
 }
@@ -109,21 +109,25 @@ void __wrap_glNewList(GLuint list, GLenum mode) {
 }
 
 void __wrap_glGetIntegerv(GLenum pname, GLint* params) {
+    mesaLogQuery(pname);
     __real_glGetIntegerv(pname, params);
     mesaAnswerAsSet(pname, params);
 }
 
 void __wrap_glGetFloatv(GLenum pname, GLfloat* params) {
+    mesaLogQuery(pname);
     __real_glGetFloatv(pname, params);
     mesaAnswerAsSet(pname, params);
 }
 
 void __wrap_glGetDoublev(GLenum pname, GLdouble* params) {
+    mesaLogQuery(pname);
     __real_glGetDoublev(pname, params);
     mesaAnswerAsSet(pname, params);
 }
 
 void __wrap_glGetBooleanv(GLenum pname, GLboolean* params) {
+    mesaLogQuery(pname);
     __real_glGetBooleanv(pname, params);
     mesaAnswerAsSet(pname, params);
 }

@@ -373,9 +373,8 @@
 // accumulation buffer in use; glRenderMode leaves the 8-bit store before feedback or selection,
 // which draw nothing; glNewList leaves it for good (a list's drawing passes by the binding's
 // choice of stage). The queries answer as the program set things: GL_CURRENT_PROGRAM with the
-// program's own, GL_LIST_INDEX and GL_LIST_MODE without the frame record's lists, glGetError
-// with the program's error across a replay (mesa_frame_record.h). Listed here for the build's
-// --wrap list; their real entry points are declared below.
+// program's own, glGetError with the program's error across a replay (mesa_frame_record.h).
+// Listed here for the build's --wrap list; their real entry points are declared below.
 #define MESA_OWN_WORK_CALLS(X)                                                                     \
     X(glUseProgram, (GLuint program), (program))                                                   \
     X(glActiveTexture, (GLenum texture), (texture))                                                \

@@ -9,6 +9,7 @@
 #include "vgadriver/mesa/mesa_records.h"
 #include "vgadriver/mesa/mesa_state_calls.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -264,14 +265,41 @@ void mesaReadAncillary(MesaContext* ctx, GLuint* into) {
 
 void mesaWriteAncillary(MesaContext* ctx, const GLuint* from) {
     const MesaFrameBuffer& frameBuffer = *ctx->frameBuffer;
+    const std::size_t width = static_cast<std::size_t>(frameBuffer.width);
     GLint saved[2];
     mesaBeginImageWrites(saved);
     __real_glEnable(GL_DEPTH_TEST);
     __real_glDepthFunc(GL_ALWAYS);
     __real_glDepthMask(GL_TRUE);
     __real_glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    __real_glDrawPixels(frameBuffer.width, frameBuffer.height, GL_DEPTH_STENCIL,
-                        GL_UNSIGNED_INT_24_8, from);
+    // Depth as floats, stencil as indexes, a band of rows at a time: the library's own unpacking
+    // of GL_UNSIGNED_INT_24_8 can move a depth value by one, while each 24-bit value's nearest
+    // float, drawn as GL_DEPTH_COMPONENT, comes back exactly.
+    constexpr std::size_t bandPixels = 16384;
+    static GLfloat depth[bandPixels];
+    static GLubyte stencil[bandPixels];
+    for (std::size_t x = 0; x < width; x += bandPixels) {
+        const std::size_t span = std::min(width - x, bandPixels);
+        const std::size_t rows = std::max<std::size_t>(1, bandPixels / width);
+        for (std::int32_t y = 0; y < frameBuffer.height; y += static_cast<std::int32_t>(rows)) {
+            const auto band = static_cast<std::int32_t>(
+                std::min<std::size_t>(rows, static_cast<std::size_t>(frameBuffer.height - y)));
+            for (std::int32_t row = 0; row < band; ++row) {
+                const GLuint* packed = from + static_cast<std::size_t>(y + row) * width + x;
+                for (std::size_t k = 0; k < span; ++k) {
+                    depth[static_cast<std::size_t>(row) * span + k] =
+                        static_cast<GLfloat>(static_cast<double>(packed[k] >> 8) / 16777215.0);
+                    stencil[static_cast<std::size_t>(row) * span + k] =
+                        static_cast<GLubyte>(packed[k] & 0xFFu);
+                }
+            }
+            glWindowPos2i(static_cast<GLint>(x), y);
+            __real_glDrawPixels(static_cast<GLsizei>(span), band, GL_DEPTH_COMPONENT, GL_FLOAT,
+                                depth);
+            __real_glDrawPixels(static_cast<GLsizei>(span), band, GL_STENCIL_INDEX,
+                                GL_UNSIGNED_BYTE, stencil);
+        }
+    }
     mesaEndImageWrites(saved);
 }
 
