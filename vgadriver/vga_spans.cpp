@@ -8,6 +8,11 @@
 #include "vgadriver/vga_state.h"
 
 #include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -25,18 +30,132 @@ std::uint8_t vgaDrawPixel() {
     return static_cast<std::uint8_t>(vgaCurrent->drawIndex);
 }
 
+std::uint32_t vgaPackLevels(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 | b;
+}
+
+constexpr std::uint32_t VGA_BLOCK = 16;
+
+enum class VgaBlock : std::uint8_t { maskedOut, maskedIn, lastColour, mixed };
+
+// Whether a block of VGA_BLOCK mask bytes is all 0, all non-zero or neither.
+VgaBlock vgaMaskKind(const std::uint8_t mask[]) {
+#if defined(__SSE2__)
+    const int out = _mm_movemask_epi8(_mm_cmpeq_epi8(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask)), _mm_setzero_si128()));
+    return out == 0xFFFF ? VgaBlock::maskedOut : out == 0 ? VgaBlock::maskedIn : VgaBlock::mixed;
+#else
+    (void)mask;
+    return VgaBlock::mixed;
+#endif
+}
+
+// The low 8 bits of VGA_BLOCK indices, into as many pixels.
+void vgaPutLowBytes(const std::uint32_t index[], std::uint8_t pixels[]) {
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi32(0xFF);
+    __m128i words[4];
+    for (int k = 0; k < 4; ++k) {
+        words[k] =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(index + 4 * k)), low);
+    }
+    const __m128i bytes =
+        _mm_packus_epi16(_mm_packs_epi32(words[0], words[1]), _mm_packs_epi32(words[2], words[3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), bytes);
+#else
+    for (std::uint32_t i = 0; i < VGA_BLOCK; ++i) {
+        pixels[i] = static_cast<std::uint8_t>(index[i]);
+    }
+#endif
+}
+
+// What the RGB span writer can do with a block of VGA_BLOCK pixels at once, given the packed
+// levels of the last colour allocated: skip it, fill it with the last colour's index, or
+// neither.
+VgaBlock vgaBlockKind(const std::uint8_t red[], const std::uint8_t green[],
+                      const std::uint8_t blue[], const std::uint8_t mask[], std::uint32_t last) {
+    if (mask != nullptr) {
+        const VgaBlock masks = vgaMaskKind(mask);
+        if (masks != VgaBlock::maskedIn) {
+            return masks;
+        }
+    }
+#if defined(__SSE2__)
+    // The levels of sixteen components against one level: 16-bit shifts, then the bits shifted
+    // in from each byte's neighbour cleared.
+    auto same = [&](const std::uint8_t component[], std::uint32_t level) {
+        const __m128i levels = _mm_and_si128(
+            _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(component)), 2),
+            _mm_set1_epi8(0x3F));
+        return _mm_cmpeq_epi8(levels, _mm_set1_epi8(static_cast<char>(level & 0xFF)));
+    };
+    const __m128i all = _mm_and_si128(_mm_and_si128(same(red, last >> 16), same(green, last >> 8)),
+                                      same(blue, last));
+    return _mm_movemask_epi8(all) == 0xFFFF ? VgaBlock::lastColour : VgaBlock::mixed;
+#else
+    (void)red;
+    (void)green;
+    (void)blue;
+    (void)last;
+    return VgaBlock::mixed;
+#endif
+}
+
 } // namespace
 
+// The allocator's shortcut is taken here with its state in locals: the last reduced colour
+// packed into one word (vgaLastColor's first value packs to none of a real colour's) and its
+// index, read back from drawIndex only after the allocator ran. The drawing colour is stored
+// once, from the last pixel written, as the allocator leaves it. Sixteen pixels at a time are
+// skipped when all are masked out, or written at once when all are masked in and repeat the
+// last colour's levels; any other block goes pixel by pixel.
 void vgaPutRgbSpan(MesaContext*, std::uint32_t n, std::int32_t x, std::int32_t y,
                    const std::uint8_t red[], const std::uint8_t green[], const std::uint8_t blue[],
                    const std::uint8_t[], const std::uint8_t mask[]) {
-    std::uint8_t* row = BackBuffer + vgaRowStart(y);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        if (mask != nullptr && mask[i] == 0) {
-            continue;
+    VgaContext* current = vgaCurrent;
+    std::uint8_t* row = BackBuffer + vgaRowStart(y) + x;
+    std::uint32_t last = vgaPackLevels(vgaLastColor[0], vgaLastColor[1], vgaLastColor[2]);
+    auto pixel = static_cast<std::uint8_t>(current->drawIndex);
+    std::uint32_t written = 0; // one past the last pixel written
+    std::uint32_t i = 0;
+    while (i < n) {
+        std::uint32_t stop = n;
+        if (i + VGA_BLOCK <= n) {
+            const VgaBlock block = vgaBlockKind(red + i, green + i, blue + i,
+                                                mask == nullptr ? nullptr : mask + i, last);
+            if (block == VgaBlock::maskedOut) {
+                i += VGA_BLOCK;
+                continue;
+            }
+            if (block == VgaBlock::lastColour) {
+                std::memset(row + i, pixel, VGA_BLOCK);
+                i += VGA_BLOCK;
+                written = i;
+                continue;
+            }
+            stop = i + VGA_BLOCK;
         }
-        vgaAllocColorInline(red[i], green[i], blue[i]);
-        row[x + static_cast<std::ptrdiff_t>(i)] = vgaDrawPixel();
+        for (; i < stop; ++i) {
+            if (mask != nullptr && mask[i] == 0) {
+                continue;
+            }
+            const auto r = static_cast<std::uint8_t>(red[i] >> 2);
+            const auto g = static_cast<std::uint8_t>(green[i] >> 2);
+            const auto b = static_cast<std::uint8_t>(blue[i] >> 2);
+            const std::uint32_t levels = vgaPackLevels(r, g, b);
+            if (levels != last) {
+                vgaAllocNewColor(r, g, b);
+                last = levels;
+                pixel = static_cast<std::uint8_t>(current->drawIndex);
+            }
+            row[i] = pixel;
+            written = i + 1;
+        }
+    }
+    if (written != 0) {
+        current->drawRed = red[written - 1];
+        current->drawGreen = green[written - 1];
+        current->drawBlue = blue[written - 1];
     }
 }
 
@@ -75,14 +194,38 @@ void vgaPutFlatRgbPixels(MesaContext*, std::uint32_t n, const std::int32_t x[],
     }
 }
 
+// Sixteen pixels at a time are skipped when all are masked out, or written at once, each the low
+// 8 bits of its index, when all are masked in; any other block goes pixel by pixel.
 void vgaPutIndexSpan(MesaContext*, std::uint32_t n, std::int32_t x, std::int32_t y,
                      const std::uint32_t index[], const std::uint8_t mask[]) {
-    std::uint8_t* row = BackBuffer + vgaRowStart(y);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        if (mask[i] != 0) {
-            vgaCurrent->drawIndex = index[i];
-            row[x + static_cast<std::ptrdiff_t>(i)] = vgaDrawPixel();
+    std::uint8_t* row = BackBuffer + vgaRowStart(y) + x;
+    std::uint32_t written = 0; // one past the last pixel written
+    std::uint32_t i = 0;
+    while (i < n) {
+        std::uint32_t stop = n;
+        if (i + VGA_BLOCK <= n) {
+            const VgaBlock block = vgaMaskKind(mask + i);
+            if (block == VgaBlock::maskedOut) {
+                i += VGA_BLOCK;
+                continue;
+            }
+            if (block == VgaBlock::maskedIn) {
+                vgaPutLowBytes(index + i, row + i);
+                i += VGA_BLOCK;
+                written = i;
+                continue;
+            }
+            stop = i + VGA_BLOCK;
         }
+        for (; i < stop; ++i) {
+            if (mask[i] != 0) {
+                row[i] = static_cast<std::uint8_t>(index[i]);
+                written = i + 1;
+            }
+        }
+    }
+    if (written != 0) {
+        vgaCurrent->drawIndex = index[written - 1];
     }
 }
 

@@ -2,6 +2,7 @@
 // table, state updates, viewport sizing, clear values, and colour clears that feed and present.
 #include "process/background_work.h"
 #include "tests/vgadriver/binding_recorder.h"
+#include "vgadriver/mesa/mesa_driver_queue.h"
 
 #include <GL/osmesa.h>
 
@@ -454,12 +455,33 @@ TEST_F(BindingTest, TheClearReturnsBeforeTheWritersRunAndASettleWaitsForThem) {
     mesaDriverOps(context)->putRgbSpan = waitingPutRgbSpan;
     clearReturned = false;
     writerSawTheReturn = false;
+    mesaFeedHereAllowed = false; // as for pictures that come back to back
     drawPoint(1, 1, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     clearReturned = true;
     process::settleBackgroundWork();
+    mesaFeedHereAllowed = true;
     EXPECT_TRUE(writerSawTheReturn);
     EXPECT_EQ(recorded().count("clearBuffer"), 1);
+}
+
+// After the program's thread was idle, the picture is fed before the clear returns.
+TEST_F(BindingTest, AClearAfterIdleTimeFeedsThePictureBeforeItReturns) {
+    open();
+    static std::atomic<int> spans;
+    spans = 0;
+    mesaDriverOps(context)->putRgbSpan = [](MesaContext*, std::uint32_t, std::int32_t, std::int32_t,
+                                            const std::uint8_t[], const std::uint8_t[],
+                                            const std::uint8_t[], const std::uint8_t[],
+                                            const std::uint8_t[]) { ++spans; };
+    glClear(GL_COLOR_BUFFER_BIT);
+    process::settleBackgroundWork();
+    drawPoint(1, 1, 1.0f, 1.0f, 1.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(spans, 1); // before any settle: the span was written on this thread
+    process::settleBackgroundWork();
+    EXPECT_EQ(recorded().count("clearBuffer"), 2);
 }
 
 } // namespace

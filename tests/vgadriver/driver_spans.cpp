@@ -2,6 +2,7 @@
 // flat writers use, and what read-back gives.
 #include "tests/vgadriver/driver_fixture.h"
 
+#include "vgadriver/private/vga_alloc.h"
 #include "vgadriver/private/vga_operations.h"
 #include "vgadriver/vga.h"
 
@@ -147,6 +148,91 @@ TEST_F(SpanTest, IndexWritersKeepAllBitsInDrawIndexAndTheLowByteInPixels) {
     EXPECT_EQ(pixel(1, 1), 44);
     EXPECT_EQ(pixel(2, 1), 0);
     EXPECT_EQ(context.drawIndex, 300u);
+}
+
+// Long spans whose sixteen-pixel blocks are all masked out, all masked in with one colour, all
+// masked in with a colour changing, or partly masked, and a short tail, against the writers'
+// rule applied pixel by pixel: the same pixels, palette, allocator state and drawing colour.
+TEST_F(SpanTest, LongSpansMatchThePixelByPixelRule) {
+    constexpr std::uint32_t N = 6 * 16 + 5;
+    std::vector<std::uint8_t> red(N), green(N), blue(N), alpha(N), mask(N);
+    std::vector<std::uint32_t> index(N);
+    for (std::uint32_t i = 0; i < N; ++i) {
+        const std::uint32_t block = i / 16;
+        // Blocks 1 and 2 repeat one colour (raw bytes differing below a level); block 3 changes
+        // colour in its middle; block 4 is partly masked.
+        const int level = block == 3 && i % 16 >= 9 ? 30 : block <= 2 ? 20 : 10 + i % 3;
+        red[i] = static_cast<std::uint8_t>(level * 4 + i % 4);
+        green[i] = static_cast<std::uint8_t>(200 + i % 4);
+        blue[i] = static_cast<std::uint8_t>(block == 5 ? i : 8);
+        mask[i] = block == 0 ? 0 : block == 4 ? (i % 5 != 0) : 1;
+        index[i] = 250 + i;
+    }
+    struct Result {
+        std::array<std::uint8_t, PC_FRAME_BYTES> picture;
+        std::vector<std::array<int, 3>> dac;
+        std::uint16_t next;
+        std::array<std::uint8_t, 3> last;
+        VgaContext context;
+    };
+    auto run = [&](bool reference, bool withMask) {
+        pc::resetMachine();
+        resetDriverGlobals();
+        BackBuffer = picture.data();
+        vgaCurrent = &context;
+        picture.fill(0);
+        context = VgaContext{nullptr, nullptr, nullptr, 1, 255, 255, 255, 320, 200};
+        for (int pass = 0; pass < 2; ++pass) {
+            // Between the passes drawIndex changes: a span starting on the last colour writes it.
+            vgaSetDrawIndex(nullptr, 77);
+            const std::int32_t y = 10 + pass;
+            const std::uint8_t* m = withMask ? mask.data() : nullptr;
+            if (!reference) {
+                vgaPutRgbSpan(nullptr, N, 3, y, red.data(), green.data(), blue.data(), alpha.data(),
+                              m);
+                continue;
+            }
+            for (std::uint32_t i = 0; i < N; ++i) {
+                if (m == nullptr || m[i] != 0) {
+                    vgaAllocColor(red[i], green[i], blue[i]);
+                    picture[(199 - y) * 320 + 3 + i] = static_cast<std::uint8_t>(context.drawIndex);
+                }
+            }
+        }
+        Result result{picture,
+                      {},
+                      vgaNextPaletteIndex,
+                      {vgaLastColor[0], vgaLastColor[1], vgaLastColor[2]},
+                      context};
+        for (int e = 0; e < 256; ++e) {
+            result.dac.push_back(dacEntry(e));
+        }
+        return result;
+    };
+    for (bool withMask : {true, false}) {
+        const Result expected = run(true, withMask);
+        const Result got = run(false, withMask);
+        EXPECT_EQ(got.picture, expected.picture) << "mask " << withMask;
+        EXPECT_EQ(got.dac, expected.dac) << "mask " << withMask;
+        EXPECT_EQ(got.next, expected.next) << "mask " << withMask;
+        EXPECT_EQ(got.last, expected.last) << "mask " << withMask;
+        EXPECT_EQ(got.context.drawIndex, expected.context.drawIndex) << "mask " << withMask;
+        EXPECT_EQ(got.context.drawRed, expected.context.drawRed) << "mask " << withMask;
+        EXPECT_EQ(got.context.drawGreen, expected.context.drawGreen) << "mask " << withMask;
+        EXPECT_EQ(got.context.drawBlue, expected.context.drawBlue) << "mask " << withMask;
+    }
+
+    // The index writer over the same blocks: each masked-in pixel its index's low byte, the last
+    // one's index in drawIndex.
+    picture.fill(0);
+    vgaPutIndexSpan(nullptr, N, 3, 20, index.data(), mask.data());
+    std::uint32_t lastIndex = 0;
+    for (std::uint32_t i = 0; i < N; ++i) {
+        const std::uint8_t expected = mask[i] != 0 ? static_cast<std::uint8_t>(index[i]) : 0;
+        ASSERT_EQ(pixel(3 + static_cast<int>(i), 20), expected) << "pixel " << i;
+        lastIndex = mask[i] != 0 ? index[i] : lastIndex;
+    }
+    EXPECT_EQ(context.drawIndex, lastIndex);
 }
 
 TEST_F(SpanTest, IndexReadersGiveOneAndRgbReadersLeaveTheArrays) {

@@ -1,5 +1,6 @@
-// The conversion of one float store row for the RGB writers, at widths that use the sixteen-pixel
-// blocks, the scalar tail and both: masks, counts and drawn pixels' bytes as mesaScaled gives.
+// The conversion of one store row (float or 8-bit) for the writers, at widths that use the
+// sixteen-pixel blocks, the scalar tail and both: masks, counts and drawn pixels' values as the
+// scalar rules give.
 #include "vgadriver/mesa/mesa_store_row.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,39 @@ TEST(StoreRow, ConversionMatchesTheScalarRuleAtEveryWidth) {
         std::vector<std::uint8_t> mask(width);
         EXPECT_EQ(mesaDrawnRow(pixels.data(), width, mask.data()), expectedDrawn);
         EXPECT_EQ(0, std::memcmp(mask.data(), row.mask, width));
+    }
+}
+
+// The 8-bit store's rows, RGB and colour index: a pixel is drawn when its alpha byte is not 0.
+TEST(StoreRow, ByteRowsMatchTheRuleAtEveryWidth) {
+    for (std::uint32_t width : {1u, 15u, 16u, 17u, 33u, 320u}) {
+        std::vector<std::uint8_t> pixels(width * 4);
+        for (std::uint32_t i = 0; i < width * 4; ++i) {
+            // Distinct bytes in each channel; alpha 0 on about a third of the pixels.
+            pixels[i] = static_cast<std::uint8_t>(i % 4 == 3 ? (i / 4) % 3 * 127 : i * 37 + i / 4);
+        }
+        std::vector<std::uint8_t> bytes(width * 5, 0xAA);
+        const MesaRgbRow row{bytes.data(), bytes.data() + width, bytes.data() + width * 2,
+                             bytes.data() + width * 3, bytes.data() + width * 4};
+        std::vector<std::uint32_t> index(width, 0xDEADBEEF);
+        std::vector<std::uint8_t> indexMask(width, 0xAA);
+        const std::uint32_t drawn = mesaConvertByteRow(pixels.data(), width, 0x5C, row);
+        EXPECT_EQ(mesaIndexByteRow(pixels.data(), width, index.data(), indexMask.data()), drawn);
+        std::uint32_t expectedDrawn = 0;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint8_t* pixel = &pixels[x * 4];
+            const bool marked = pixel[3] != 0;
+            expectedDrawn += marked;
+            ASSERT_EQ(row.mask[x], marked ? 1 : 0) << "width " << width << " x " << x;
+            ASSERT_EQ(indexMask[x], marked ? 1 : 0) << "width " << width << " x " << x;
+            ASSERT_EQ(index[x], marked ? pixel[0] : 0u) << "width " << width << " x " << x;
+            if (marked) {
+                ASSERT_EQ((std::vector<int>{row.red[x], row.green[x], row.blue[x], row.alpha[x]}),
+                          (std::vector<int>{pixel[0], pixel[1], pixel[2], 0x5C}))
+                    << "width " << width << " x " << x;
+            }
+        }
+        EXPECT_EQ(drawn, expectedDrawn) << "width " << width;
     }
 }
 

@@ -172,6 +172,7 @@ extern "C" void __wrap_glClear(GLbitfield mask) {
         mesaMaskedColorClear(mask);
         return;
     }
+    mesaNoteDrawingEnd();
     mesaRecordEnd(ctx); // the frame is whole: it stays in the store it was drawn in
     glFinish();         // the store holds the picture only after a finish
     mesaSettle();       // the writers are done with the spare store
@@ -190,6 +191,7 @@ extern "C" void __wrap_glClear(GLbitfield mask) {
     if (ctx->frameBuffer != nullptr && ctx->frameBuffer->bytesBound) {
         mesaRecordStart(ctx, mask);
     }
+    mesaNoteDrawingStart();
 }
 
 extern "C" void __wrap_glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) {

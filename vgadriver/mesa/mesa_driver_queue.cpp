@@ -6,6 +6,13 @@
 // worker. One lock orders every call against the next, so the driver's records need none.
 // When no worker can be started (the host's thread or memory limits), every call runs at once
 // on the program's thread, as it would without the queue.
+//
+// A picture is fed on the program's thread too when that thread had time to spare between the
+// previous colour clear and this one: its idle time there (wall time less its own CPU time; the
+// clears' own waits for the rasteriser and the worker left out) above twice what the last feed
+// took, plus a millisecond for the host's scheduling. A paced program then pays neither the
+// worker's wake-up nor the worker's cold caches, and its frames still fit the pace; pictures that
+// come back to back go to the worker, which feeds them while the next frame is drawn.
 #include "vgadriver/mesa/mesa_driver_queue.h"
 
 #include "process/background_work.h"
@@ -15,8 +22,10 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <ctime>
 #include <mutex>
 
 namespace {
@@ -48,6 +57,20 @@ struct MesaQueue {
 
 enum class MesaWorker { notYet, running, unavailable };
 
+// The program thread's clocks where its drawing began again after the previous colour clear,
+// in nanoseconds, and its idle time until the clear that followed.
+struct MesaPace {
+    std::int64_t drawingAt = 0;
+    std::int64_t cpuAt = 0;
+    std::int64_t idle = 0;
+};
+
+constexpr std::int64_t MESA_INLINE_MARGIN = 1'000'000;
+
+MesaPace mesaPace;
+// What the last feed took, wherever it ran.
+std::atomic<std::int64_t> mesaFeedCost{0};
+
 // Never destroyed: the worker may still wait on it while the process ends.
 MesaQueue& mesaQueue = *new MesaQueue;
 MesaWorker mesaWorker = MesaWorker::notYet;
@@ -72,9 +95,14 @@ void mesaRun(const MesaCall& call) {
             ops.setClearIndex(call.ctx, call.index);
         }
         break;
-    case MesaCallKind::feed:
+    case MesaCallKind::feed: {
+        const auto start = std::chrono::steady_clock::now();
         mesaRunFeed(call.ctx, call.feed);
+        const auto took = std::chrono::steady_clock::now() - start;
+        mesaFeedCost.store(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count(),
+                           std::memory_order_relaxed);
         break;
+    }
     }
     mesaInsideCall = false;
 }
@@ -164,6 +192,17 @@ void mesaPush(const MesaCall& call, bool start) {
     }
 }
 
+std::int64_t mesaClockNanos(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Whether this picture is fed on the program's thread (see the top of this file).
+bool mesaFeedHere() {
+    return mesaPace.idle > 2 * mesaFeedCost.load(std::memory_order_relaxed) + MESA_INLINE_MARGIN;
+}
+
 // Whether the slot a call would reach is known to be empty: the table is read only while no
 // call runs or waits, so never while the worker may be writing it (the driver's stateChanged
 // rewrites the table).
@@ -172,6 +211,18 @@ template <typename Slot> bool mesaSlotEmpty(const Slot& slot) {
 }
 
 } // namespace
+
+bool mesaFeedHereAllowed = true;
+
+void mesaNoteDrawingEnd() {
+    mesaPace.idle = (mesaClockNanos(CLOCK_MONOTONIC) - mesaPace.drawingAt) -
+                    (mesaClockNanos(CLOCK_THREAD_CPUTIME_ID) - mesaPace.cpuAt);
+}
+
+void mesaNoteDrawingStart() {
+    mesaPace.drawingAt = mesaClockNanos(CLOCK_MONOTONIC);
+    mesaPace.cpuAt = mesaClockNanos(CLOCK_THREAD_CPUTIME_ID);
+}
 
 void mesaQueueStateChanged(MesaContext* ctx) {
     if (mesaSlotEmpty(ctx->ops.stateChanged)) {
@@ -212,6 +263,11 @@ void mesaQueueFeed(MesaContext* ctx, const MesaFeed& feed) {
     call.kind = MesaCallKind::feed;
     call.ctx = ctx;
     call.feed = feed;
+    if (!mesaInsideCall && mesaFeedHere() && mesaFeedHereAllowed) {
+        mesaSettleQueue(); // the calls queued before the picture run first
+        mesaRun(call);
+        return;
+    }
     mesaPush(call, true);
 }
 

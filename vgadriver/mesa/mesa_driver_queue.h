@@ -27,10 +27,20 @@ struct MesaFeed {
     std::int32_t box[4];
 };
 
+// A test seam: while false, every picture goes to the worker, however long the program's thread
+// was idle before it (mesa_driver_queue.cpp says when a picture is fed on that thread).
+extern bool mesaFeedHereAllowed;
+
+// A colour clear's marks on the program's thread: where the drawing since the previous clear
+// ends (before the clear waits for the rasteriser) and where the next frame's drawing begins.
+void mesaNoteDrawingEnd();
+void mesaNoteDrawingStart();
+
 void mesaQueueStateChanged(MesaContext* ctx);
 void mesaQueueClearColor(MesaContext* ctx, const std::uint8_t color[4]);
 void mesaQueueClearIndex(MesaContext* ctx, std::uint32_t index);
-// Starts the worker on everything queued so far, this picture last.
+// Starts the worker on everything queued so far, this picture last; or, when the program's
+// thread had time to spare since the previous picture, runs them all on this thread.
 void mesaQueueFeed(MesaContext* ctx, const MesaFeed& feed);
 // Returns once every queued call has run. Does nothing from inside a queued call or on the
 // worker. The binding's own settle (mesaSettle, mesa_binding.h) and the PC's

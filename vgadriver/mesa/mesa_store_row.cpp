@@ -50,6 +50,18 @@ std::uint32_t mesaConvertByteScalar(const std::uint8_t* pixels, std::uint32_t fr
     return drawn;
 }
 
+std::uint32_t mesaIndexByteScalar(const std::uint8_t* pixels, std::uint32_t from,
+                                  std::uint32_t width, std::uint32_t index[], std::uint8_t mask[]) {
+    std::uint32_t drawn = 0;
+    for (std::uint32_t x = from; x < width; ++x) {
+        const std::uint8_t* pixel = pixels + x * 4;
+        mask[x] = pixel[3] != 0;
+        index[x] = mask[x] ? pixel[0] : 0;
+        drawn += mask[x];
+    }
+    return drawn;
+}
+
 #if defined(__SSE2__)
 
 // Four pixels' components, transposed: one vector a component.
@@ -83,6 +95,31 @@ std::uint32_t mesaByteSum(__m128i bytes) {
 // Sixteen values 0..255 (or 0 and -1) as sixteen bytes.
 __m128i mesaPackBytes(__m128i a, __m128i b, __m128i c, __m128i d) {
     return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+}
+
+// Sixteen 8-bit pixels (four a vector, red first) as one vector a component.
+struct MesaPlanes {
+    __m128i red;
+    __m128i green;
+    __m128i blue;
+    __m128i alpha;
+};
+
+// Three rounds of byte interleaving take four pixels' RGBA to r0..r7 g0..g7 and b0..b7 a0..a7
+// for each half; the halves' quadwords then join.
+MesaPlanes mesaSplitPixels(const __m128i quads[4]) {
+    __m128i halves[4];
+    for (int h = 0; h < 2; ++h) {
+        const __m128i a0 = _mm_unpacklo_epi8(quads[2 * h], quads[2 * h + 1]);
+        const __m128i a1 = _mm_unpackhi_epi8(quads[2 * h], quads[2 * h + 1]);
+        const __m128i b0 = _mm_unpacklo_epi8(a0, a1);
+        const __m128i b1 = _mm_unpackhi_epi8(a0, a1);
+        halves[2 * h] = _mm_unpacklo_epi8(b0, b1);     // red, green
+        halves[2 * h + 1] = _mm_unpackhi_epi8(b0, b1); // blue, alpha
+    }
+    return MesaPlanes{
+        _mm_unpacklo_epi64(halves[0], halves[2]), _mm_unpackhi_epi64(halves[0], halves[2]),
+        _mm_unpacklo_epi64(halves[1], halves[3]), _mm_unpackhi_epi64(halves[1], halves[3])};
 }
 
 #endif
@@ -159,7 +196,6 @@ std::uint32_t mesaConvertByteRow(const std::uint8_t* pixels, std::uint32_t width
     std::uint32_t drawn = 0;
     std::uint32_t x = 0;
 #if defined(__SSE2__)
-    const __m128i low = _mm_set1_epi32(0xFF);
     const __m128i one = _mm_set1_epi8(1);
     const __m128i alphas = _mm_set1_epi8(static_cast<char>(alpha));
     for (; x + 16 <= width; x += 16) {
@@ -167,21 +203,14 @@ std::uint32_t mesaConvertByteRow(const std::uint8_t* pixels, std::uint32_t width
         for (int k = 0; k < 4; ++k) {
             quads[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + (x + 4 * k) * 4));
         }
-        // One component of sixteen pixels, by its shift within each 32-bit pixel.
-        auto component = [&](int shift) {
-            __m128i parts[4];
-            for (int k = 0; k < 4; ++k) {
-                parts[k] = _mm_and_si128(_mm_srli_epi32(quads[k], shift), low);
-            }
-            return mesaPackBytes(parts[0], parts[1], parts[2], parts[3]);
-        };
-        const __m128i notDrawn = _mm_cmpeq_epi8(component(24), _mm_setzero_si128());
+        const MesaPlanes planes = mesaSplitPixels(quads);
+        const __m128i notDrawn = _mm_cmpeq_epi8(planes.alpha, _mm_setzero_si128());
         const __m128i marks = _mm_andnot_si128(notDrawn, one);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row.mask + x), marks);
         drawn += mesaByteSum(marks);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.red + x), component(0));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.green + x), component(8));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.blue + x), component(16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.red + x), planes.red);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.green + x), planes.green);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row.blue + x), planes.blue);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row.alpha + x), alphas);
     }
 #endif
@@ -191,11 +220,25 @@ std::uint32_t mesaConvertByteRow(const std::uint8_t* pixels, std::uint32_t width
 std::uint32_t mesaIndexByteRow(const std::uint8_t* pixels, std::uint32_t width,
                                std::uint32_t index[], std::uint8_t mask[]) {
     std::uint32_t drawn = 0;
-    for (std::uint32_t x = 0; x < width; ++x) {
-        const std::uint8_t* pixel = pixels + x * 4;
-        mask[x] = pixel[3] != 0;
-        index[x] = mask[x] ? pixel[0] : 0;
-        drawn += mask[x];
+    std::uint32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i one = _mm_set1_epi8(1);
+    for (; x + 16 <= width; x += 16) {
+        __m128i notDrawn[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m128i quad =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + (x + 4 * k) * 4));
+            notDrawn[k] = _mm_cmpeq_epi32(_mm_srli_epi32(quad, 24), _mm_setzero_si128());
+            const __m128i indices = _mm_andnot_si128(notDrawn[k], _mm_and_si128(quad, low));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(index + x + 4 * k), indices);
+        }
+        const __m128i undrawn = _mm_packs_epi16(_mm_packs_epi32(notDrawn[0], notDrawn[1]),
+                                                _mm_packs_epi32(notDrawn[2], notDrawn[3]));
+        const __m128i marks = _mm_andnot_si128(undrawn, one);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + x), marks);
+        drawn += mesaByteSum(marks);
     }
-    return drawn;
+#endif
+    return drawn + mesaIndexByteScalar(pixels, x, width, index, mask);
 }
