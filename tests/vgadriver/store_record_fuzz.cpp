@@ -2,7 +2,7 @@
 // table of seeds: covered state changes, matrices and pushed attributes, lights, materials, fog,
 // textures and vertex data in many forms, with one hazard at a random point (a state the 8-bit
 // store does not reproduce, a read-back, accumulation, a call the record cannot undo, a make
-// current of another context, a new buffer size) or none. Drawn with the 8-bit store allowed
+// current of another context) or none. Drawn with the 8-bit store allowed
 // and not, every span the writers receive, every value read back, every query's answer and every
 // error must be equal.
 #include "tests/vgadriver/binding_recorder.h"
