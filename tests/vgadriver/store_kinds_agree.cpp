@@ -603,6 +603,21 @@ TEST_F(StoreKinds, AFrameLeavingOverTheBuffersItsClearLeftIsDrawnAgainExactly) {
             drawSurface(true, 0, 8);
             glStencilFunc(GL_EQUAL, 1, 0xFF);
             glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+            // The program's pixel storage as hostile as it may be: the binding's reads of the
+            // buffers must neither follow it nor change it, with no room on the client stack.
+            GLuint packBuffer = 0;
+            glGenBuffers(1, &packBuffer);
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer);
+            glBufferData(GL_PIXEL_PACK_BUFFER, 64, nullptr, GL_STREAM_READ);
+            glPixelStorei(GL_PACK_SWAP_BYTES, GL_TRUE);
+            glPixelStorei(GL_PACK_ROW_LENGTH, 7);
+            GLint clientDepth = 0;
+            GLint clientMax = 0;
+            glGetIntegerv(GL_MAX_CLIENT_ATTRIB_STACK_DEPTH, &clientMax);
+            for (glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &clientDepth); clientDepth < clientMax;
+                 ++clientDepth) {
+                glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+            }
             glClear(GL_COLOR_BUFFER_BIT);
             glTranslatef(0.1f, 0.0f, 0.05f);
             drawSurface(true, 0, 6);
@@ -611,6 +626,16 @@ TEST_F(StoreKinds, AFrameLeavingOverTheBuffersItsClearLeftIsDrawnAgainExactly) {
             glDepthFunc(GL_LEQUAL);
             drawSurface(true, 4, 12);
             EXPECT_FALSE(frameBuffer->bytesBound);
+            GLint rowLength = 0;
+            GLint bound = 0;
+            glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
+            glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &bound);
+            EXPECT_EQ(rowLength, 7);
+            EXPECT_EQ(static_cast<GLuint>(bound), packBuffer);
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+            glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
+            glPixelStorei(GL_PACK_ROW_LENGTH, 0);
             mesaSettle();
             seen.pixels.assign(static_cast<std::size_t>(WIDTH) * HEIGHT, {0, 0, 0, 0});
             glClear(GL_COLOR_BUFFER_BIT);

@@ -33,9 +33,7 @@ GLint mesaInteger(GLenum pname) {
 }
 
 bool mesaStacksHaveRoom() {
-    return mesaInteger(GL_ATTRIB_STACK_DEPTH) < mesaInteger(GL_MAX_ATTRIB_STACK_DEPTH) &&
-           mesaInteger(GL_CLIENT_ATTRIB_STACK_DEPTH) <
-               mesaInteger(GL_MAX_CLIENT_ATTRIB_STACK_DEPTH);
+    return mesaInteger(GL_ATTRIB_STACK_DEPTH) < mesaInteger(GL_MAX_ATTRIB_STACK_DEPTH);
 }
 
 // The clear's matrices, current values and materials.
@@ -220,15 +218,15 @@ bool mesaReplayInFloatStore(MesaContext* ctx) {
     // driver is told of no state change the replay makes: it ends where the frame stood.
     const GLenum pending = __real_glGetError();
     const bool stateChanged = ctx->stateChangedSinceUpdate;
+    // The state back to the clear's, whose attribute stack had room for the image read below.
+    for (GLint depth = mesaInteger(GL_ATTRIB_STACK_DEPTH); depth > record.attribDepth; --depth) {
+        __real_glPopAttrib();
+    }
     // The depth and stencil buffers as the clear left them: kept, or, unchanged since, read
     // now from the 8-bit store.
     if (record.ancillaryPending && !record.ancillarySaved) {
         mesaReadAncillary(ctx, record.ancillary);
         record.ancillarySaved = true;
-    }
-    // The state back to the clear's.
-    for (GLint depth = mesaInteger(GL_ATTRIB_STACK_DEPTH); depth > record.attribDepth; --depth) {
-        __real_glPopAttrib();
     }
     __real_glMatrixMode(GL_MODELVIEW);
     __real_glLoadIdentity();

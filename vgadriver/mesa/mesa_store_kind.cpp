@@ -59,15 +59,38 @@ bool mesaBindStore(MesaContext* ctx, bool bytes) {
     return bound;
 }
 
-// The state for writing whole images into the bound buffers with glDrawPixels, every
-// per-fragment operation off; saved and restored around the writes.
-void mesaBeginImageWrites(GLint saved[2]) {
+// The pixel storage modes, kept by hand: the program's client attribute stack may be full.
+constexpr GLenum MESA_PIXEL_STORE[16] = {
+    GL_UNPACK_SWAP_BYTES,  GL_UNPACK_LSB_FIRST, GL_UNPACK_ROW_LENGTH,   GL_UNPACK_SKIP_ROWS,
+    GL_UNPACK_SKIP_PIXELS, GL_UNPACK_ALIGNMENT, GL_UNPACK_IMAGE_HEIGHT, GL_UNPACK_SKIP_IMAGES,
+    GL_PACK_SWAP_BYTES,    GL_PACK_LSB_FIRST,   GL_PACK_ROW_LENGTH,     GL_PACK_SKIP_ROWS,
+    GL_PACK_SKIP_PIXELS,   GL_PACK_ALIGNMENT,   GL_PACK_IMAGE_HEIGHT,   GL_PACK_SKIP_IMAGES};
+
+// What image writes and reads change besides the attribute stack's groups.
+struct MesaImageState {
+    GLint program;
+    GLint unpackBuffer;
+    GLint packBuffer;
+    GLint pixelStore[16];
+};
+
+// The state for writing and reading whole images of the bound buffers with glDrawPixels and
+// glReadPixels, every per-fragment operation off, no pixel buffer bound, tight rows; saved and
+// restored around them.
+void mesaBeginImageWrites(MesaImageState& saved) {
     __real_glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    __real_glGetIntegerv(GL_CURRENT_PROGRAM, &saved[0]);
-    __real_glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &saved[1]);
+    __real_glGetIntegerv(GL_CURRENT_PROGRAM, &saved.program);
+    __real_glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &saved.unpackBuffer);
+    __real_glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &saved.packBuffer);
+    for (int k = 0; k < 16; ++k) {
+        __real_glGetIntegerv(MESA_PIXEL_STORE[k], &saved.pixelStore[k]);
+        const bool alignment =
+            MESA_PIXEL_STORE[k] == GL_UNPACK_ALIGNMENT || MESA_PIXEL_STORE[k] == GL_PACK_ALIGNMENT;
+        glPixelStorei(MESA_PIXEL_STORE[k], alignment ? 1 : 0);
+    }
     __real_glUseProgram(0);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     for (GLenum capability :
          {GL_SCISSOR_TEST, GL_STENCIL_TEST, GL_ALPHA_TEST, GL_BLEND, GL_COLOR_LOGIC_OP, GL_FOG,
           GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP, GL_DITHER}) {
@@ -88,23 +111,16 @@ void mesaBeginImageWrites(GLint saved[2]) {
         __real_glPixelTransferf(bias, 0.0f);
     }
     glPixelZoom(1.0f, 1.0f);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
-    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
     glWindowPos2i(0, 0);
 }
 
-void mesaEndImageWrites(const GLint saved[2]) {
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(saved[1]));
-    __real_glUseProgram(static_cast<GLuint>(saved[0]));
-    glPopClientAttrib();
+void mesaEndImageWrites(const MesaImageState& saved) {
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(saved.unpackBuffer));
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(saved.packBuffer));
+    for (int k = 0; k < 16; ++k) {
+        glPixelStorei(MESA_PIXEL_STORE[k], saved.pixelStore[k]);
+    }
+    __real_glUseProgram(static_cast<GLuint>(saved.program));
     __real_glPopAttrib();
 }
 
@@ -256,7 +272,7 @@ bool mesaBindFloatStore(MesaContext* ctx) {
 
 void mesaReadAncillary(MesaContext* ctx, GLuint* into) {
     const MesaFrameBuffer& frameBuffer = *ctx->frameBuffer;
-    GLint saved[2];
+    MesaImageState saved{};
     mesaBeginImageWrites(saved);
     __real_glReadPixels(0, 0, frameBuffer.width, frameBuffer.height, GL_DEPTH_STENCIL,
                         GL_UNSIGNED_INT_24_8, into);
@@ -266,7 +282,7 @@ void mesaReadAncillary(MesaContext* ctx, GLuint* into) {
 void mesaWriteAncillary(MesaContext* ctx, const GLuint* from) {
     const MesaFrameBuffer& frameBuffer = *ctx->frameBuffer;
     const std::size_t width = static_cast<std::size_t>(frameBuffer.width);
-    GLint saved[2];
+    MesaImageState saved{};
     mesaBeginImageWrites(saved);
     __real_glEnable(GL_DEPTH_TEST);
     __real_glDepthFunc(GL_ALWAYS);
