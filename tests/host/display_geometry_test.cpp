@@ -1,9 +1,9 @@
 #include "host/display/palette_view.h"
 #include "host/display/terminal/display_terminal.h"
 #include "host/display/window/display_window.h"
-#include "host/display/window/picture_place.h"
-#include "host/display/window/window_paint.h"
-#include "host/display/window/window_scale.h"
+#include "host/display/picture_place.h"
+#include "host/display/picture_paint.h"
+#include "host/display/picture_scale.h"
 #include "pc/pc.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "host/display/window/private/window_presenter.h"
 
 #include "host/display/palette_view.h"
-#include "host/display/window/picture_place.h"
+#include "host/display/picture_place.h"
 #include "host/media/screen_colours.h"
 #include "pc/pc.h"
 

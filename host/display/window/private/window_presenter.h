@@ -9,7 +9,7 @@
 #pragma once
 
 #include "host/display/window/display_window.h"
-#include "host/display/window/window_paint.h"
+#include "host/display/picture_paint.h"
 #include "pc/machine.h"
 
 #include <SDL.h>

@@ -1,4 +1,4 @@
-#include "host/display/window/picture_place.h"
+#include "host/display/picture_place.h"
 
 #include "host/screen_geometry.h"
 

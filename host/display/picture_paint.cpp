@@ -1,4 +1,4 @@
-#include "host/display/window/window_paint.h"
+#include "host/display/picture_paint.h"
 
 #include "host/display/palette_view.h"
 #include "host/media/screen_colours.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "host/display/window/display_window.h"
-#include "host/display/window/window_scale.h"
+#include "host/display/picture_scale.h"
 #include "pc/machine.h"
 
 #include <cstdint>

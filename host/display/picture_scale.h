@@ -5,7 +5,7 @@
 // or a streaming texture of the window's size where the renderer draws).
 #pragma once
 
-#include "host/display/window/picture_place.h"
+#include "host/display/picture_place.h"
 #include "pc/pc.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "host/display/window/window_scale.h"
+#include "host/display/picture_scale.h"
 
 #include "pc/pc.h"
 
