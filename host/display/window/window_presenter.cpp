@@ -165,7 +165,8 @@ void WindowPresenter::draw(const ShownScreen& shown) {
         drawPaletteView(shown, view);
         outWidth = view.x;
     }
-    PictureRect place = placePicture(outWidth, outHeight, options_);
+    PictureRect place =
+        placePicture(outWidth, outHeight, {options_.squarePixels, options_.integerScale});
     SDL_Rect target = {place.x, place.y, place.width, place.height};
     SDL_Texture* source = prescale(place.preScale);
     SDL_RenderCopy(renderer_, source, nullptr, &target);
