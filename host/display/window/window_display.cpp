@@ -8,7 +8,6 @@
 #include "pc/pc.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace host {
 
@@ -143,11 +142,7 @@ void WindowDisplay::present() {
     if (now - lastPresent_ < refreshInterval_) {
         return;
     }
-    const pc::DacTable& dac = pc::dacTable();
-    const std::uint8_t* frame = pcFrameMemory();
-    const std::uint64_t writes = pc::dacActivity().entryWrites;
-    if (!dirty_ && dac == shownDac_ && writes == shownWrites_ &&
-        std::memcmp(frame, shown_, PC_FRAME_BYTES) == 0) {
+    if (!dirty_ && !shown_.changed()) {
         return;
     }
     lastPresent_ = now;
@@ -159,9 +154,7 @@ void WindowDisplay::present() {
 
 // What is about to be shown: frame memory and the DAC as they are now.
 void WindowDisplay::snapshot() {
-    std::memcpy(shown_, pcFrameMemory(), PC_FRAME_BYTES);
-    shownDac_ = pc::dacTable();
-    shownWrites_ = pc::dacActivity().entryWrites;
+    shown_.take();
     if (dirty_) {
         presenter_.repaintWhole();
     }
