@@ -32,8 +32,11 @@ void WindowDisplay::poll() {
         return;
     }
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (!ending() && SDL_PollEvent(&event)) {
         handle(event);
+    }
+    if (ending()) {
+        return;
     }
     showNotice();
     present();
@@ -94,10 +97,14 @@ void WindowDisplay::open() {
                                    (options_.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (window_ == nullptr) {
         fail("cannot open the window");
+        return;
     }
     SDL_SetWindowMinimumSize(window_, PC_SCREEN_WIDTH / 2, height / 2);
     watchConnectionOf(window_);
     presenter_.open(window_);
+    if (ending()) {
+        return;
+    }
     SDL_DisplayMode mode;
     int refresh = 60;
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {
@@ -128,16 +135,19 @@ void WindowDisplay::close() {
     }
 }
 
-// A window that cannot be shown is as good as closed: the program ends with a message.
+// A window that cannot be shown is as good as closed: the program is to end, with a message.
 void WindowDisplay::fail(const char* what) {
     std::fprintf(stderr, "ripplex: %s: %s\n", what, SDL_GetError());
     close();
-    pcExit(1);
+    reportEnding(1);
 }
 
 // Draws frame memory through the DAC, at most once per refresh of the host's display and only
 // when something changed.
 void WindowDisplay::present() {
+    if (window_ == nullptr) {
+        return;
+    }
     const Clock::time_point now = Clock::now();
     if (now - lastPresent_ < refreshInterval_) {
         return;

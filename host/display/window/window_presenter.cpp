@@ -134,6 +134,9 @@ bool WindowPresenter::paintSurface(const ShownScreen& shown, OutputRect& painted
 
 // Draws the screen, and the palette view when shown, into the renderer's back buffer.
 void WindowPresenter::draw(const ShownScreen& shown) {
+    if (renderer_ == nullptr) {
+        return; // it could not be made: the window has failed and the program is to end
+    }
     int outWidth = 0, outHeight = 0;
     SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
     if (drawWhole(shown, outWidth, outHeight)) {

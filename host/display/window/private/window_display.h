@@ -34,7 +34,7 @@ class WindowDisplay : public Display {
 
     void open();
     void close();
-    [[noreturn]] void fail(const char* what);
+    void fail(const char* what);
     void present();
     void snapshot();
     ShownScreen shown() const { return {shown_.frame(), shown_.dac(), paletteShown_}; }
