@@ -39,7 +39,8 @@ struct Recorder {
     bool aspect = false;
     std::uint32_t frames = 0; // kept so far: encoded, ready and pending
     bool limitReached = false;
-    std::string failure; // an encoder error: the recording stops there
+    std::string failure; // an encoder error: the recording stops there; once finished, why
+                         // its file could not be written
 
     GifFileType* gif = nullptr;
     std::vector<std::uint8_t> encoded; // the GIF so far
@@ -301,6 +302,10 @@ bool recording() {
     return recorder.active;
 }
 
+bool recordingFull() {
+    return recorder.active && recorder.limitReached;
+}
+
 void recordPass() {
     if (!recorder.active) {
         return;
@@ -330,6 +335,7 @@ bool finishRecording() {
     }
     bool written = reason.empty() && writeWhole(recorder.path, fillWithEncoded, reason);
     if (!written) {
+        recorder.failure = reason;
         pc::noteFileFailure();
         std::fprintf(stderr, "ripplex: cannot write recording \"%s\": %s\n",
                      escapeForTerminal(recorder.path).c_str(), reason.c_str());
@@ -340,6 +346,10 @@ bool finishRecording() {
     }
     recorder.active = false;
     return written;
+}
+
+const std::string& recordingFailure() {
+    return recorder.failure;
 }
 
 std::uint32_t recordedFrames() {

@@ -1,5 +1,6 @@
 #include "host/media/key_recording.h"
 
+#include "host/display/notices.h"
 #include "host/media/gif_recorder.h"
 #include "host/media/pictures_folder.h"
 #include "host/media/screenshot.h"
@@ -27,7 +28,7 @@ KeyRecording keyed;
 
 void refuse(const std::string& reason) {
     pc::noteFileFailure();
-    std::fprintf(stderr, "ripplex: cannot record: %s\n", reason.c_str());
+    host::noteFailure("cannot record: " + reason);
 }
 
 void start() {
@@ -53,16 +54,18 @@ void start() {
 // Writes the recording and gives it its number.
 bool save() {
     keyed.active = false;
+    const bool full = host::recordingFull();
     bool saved = host::finishRecording();
     if (saved) {
         std::string name, reason;
         saved = host::moveToFreeNumber(keyed.staging, keyed.folder, ".gif", name, reason);
         if (saved) {
-            host::noteSaved("recording " + name);
+            host::noteSaved("recording", name, {}, full ? keyed.frameLimit : 0);
         } else {
             refuse(reason);
         }
     } else {
+        host::showFailure("cannot write recording: " + host::recordingFailure());
         unlink(keyed.staging.c_str());
     }
     process::popKillCleanup();
@@ -82,7 +85,7 @@ void toggleKeyRecording() {
     if (keyed.active) {
         save();
     } else if (recording()) {
-        std::fprintf(stderr, "ripplex: the recording RIPPLEX_RECORD asked for runs to the end\n");
+        host::noteFailure("the recording RIPPLEX_RECORD asked for runs to the end");
     } else {
         start();
     }

@@ -1,5 +1,6 @@
 #include "host/media/screenshot.h"
 
+#include "host/display/notices.h"
 #include "host/media/pictures_folder.h"
 #include "host/media/png_write.h"
 #include "host/terminal_text.h"
@@ -17,7 +18,6 @@
 
 namespace {
 bool aspectOn = false;
-host::SavedNotice lastSaved;
 } // namespace
 
 namespace host {
@@ -148,23 +148,13 @@ bool writeScreenshot(std::string& name, std::string& reason, const PictureWriter
                            reason);
 }
 
-void noteSaved(const std::string& what) {
-    lastSaved.text = what;
-    ++lastSaved.serial;
-    std::fprintf(stderr, "ripplex: %s\n", escapeForTerminal(what).c_str());
-}
-
-const SavedNotice& savedNotice() {
-    return lastSaved;
-}
-
 void takeScreenshot() {
     std::string name, reason;
     if (writeScreenshot(name, reason)) {
-        noteSaved("screenshot " + name);
+        noteSaved("screenshot", name);
     } else {
         pc::noteFileFailure();
-        std::fprintf(stderr, "ripplex: cannot write screenshot: %s\n", reason.c_str());
+        noteFailure("cannot write screenshot: " + reason);
     }
 }
 

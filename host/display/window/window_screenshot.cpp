@@ -1,10 +1,12 @@
 // F12 in the window.
+#include "host/display/notices.h"
 #include "host/display/window/private/window_display.h"
 #include "host/media/png_write.h"
 #include "host/media/screenshot.h"
 #include "pc/pc.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,16 +34,21 @@ void WindowDisplay::screenshot() {
     std::string name, reason, viewReason;
     if (!writeScreenshot(name, reason, writeView, &viewReason)) {
         pc::noteFileFailure();
-        std::fprintf(stderr, "ripplex: cannot write screenshot: %s\n", reason.c_str());
+        noteFailure("cannot write screenshot: " + reason);
         return;
     }
     const std::string viewName = name.substr(0, name.size() - 4) + "-view.png";
     if (viewReason.empty()) {
-        noteSaved("screenshot " + name + " and " + viewName);
+        noteSaved("screenshot", name, viewName);
     } else {
         pc::noteFileFailure();
         std::fprintf(stderr, "ripplex: screenshot %s; cannot write %s: %s\n", name.c_str(),
                      viewName.c_str(), viewReason.c_str());
+        const auto shortName = [](const std::string& path) {
+            return std::filesystem::path(path).filename().string();
+        };
+        showFailure(shortName(name) + " saved; cannot write " + shortName(viewName) + ": " +
+                    viewReason);
     }
 }
 
