@@ -324,27 +324,24 @@ namespace host {
 
 std::unique_ptr<Display> makeTerminalDisplay(const DisplayOptions& options, std::string& message) {
     if (!terminalDisplayReachable()) {
-        message = "ripplex: RIPPLEX_DISPLAY=\"terminal\": standard input and output must both be "
-                  "a terminal";
+        message = "standard input and output must both be a terminal";
         return nullptr;
     }
     termios saved;
     if (tcgetattr(STDIN_FILENO, &saved) != 0) {
-        message = std::string("ripplex: RIPPLEX_DISPLAY=\"terminal\": cannot read the terminal's "
-                              "settings: ") +
-                  std::strerror(errno);
+        message = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
         return nullptr;
     }
     int terminalFd = openTerminalForDrawing();
     if (terminalFd < 0) {
-        message = std::string("ripplex: RIPPLEX_DISPLAY=\"terminal\": ") + std::strerror(errno);
+        message = std::strerror(errno);
         return nullptr;
     }
     winsize size{};
     const bool knownCellSize =
         ioctl(terminalFd, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0;
     const TerminalGraphics graphics =
-        chooseTerminalGraphics(options.terminalProtocol, environ, STDIN_FILENO, terminalFd,
+        chooseTerminalGraphics(parseTerminalProtocol(options.setting("terminal")).value_or(std::nullopt), environ, STDIN_FILENO, terminalFd,
                                knownCellSize, tmuxAllowsPassthrough);
     return std::make_unique<TerminalDisplay>(terminalFd, saved, graphics, options.squarePixels);
 }
