@@ -40,9 +40,9 @@ struct Settings {
     std::optional<std::uint32_t> fps; // unset: 30 with a window or terminal, else unpaced
     std::string recordPath;           // empty: no recording
     std::uint32_t recordFrames = DEFAULT_RECORD_FRAMES;
-    bool aspect = false;       // captures, screenshots and the recording at 320x240
-    bool squarePixels = false; // the window shows 320x200 instead of 4:3
-    bool integerScale = false; // the window scales by whole numbers only
+    bool aspect = false;        // captures, screenshots and the recording at 320x240
+    bool squarePixels = false;  // the window shows 320x200 instead of 4:3
+    bool integerScale = false;  // the window scales by whole numbers only
     std::string picturesFolder; // empty: the desktop's pictures folder's Ripplex subfolder
     // Every setting given, by name (a display's own settings are read from here by the display).
     std::map<std::string, GivenSetting, std::less<>> given;

@@ -340,9 +340,9 @@ std::unique_ptr<Display> makeTerminalDisplay(const DisplayOptions& options, std:
     winsize size{};
     const bool knownCellSize =
         ioctl(terminalFd, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0;
-    const TerminalGraphics graphics =
-        chooseTerminalGraphics(parseTerminalProtocol(options.setting("terminal")).value_or(std::nullopt), environ, STDIN_FILENO, terminalFd,
-                               knownCellSize, tmuxAllowsPassthrough);
+    const TerminalGraphics graphics = chooseTerminalGraphics(
+        parseTerminalProtocol(options.setting("terminal")).value_or(std::nullopt), environ,
+        STDIN_FILENO, terminalFd, knownCellSize, tmuxAllowsPassthrough);
     return std::make_unique<TerminalDisplay>(terminalFd, saved, graphics, options.squarePixels);
 }
 
