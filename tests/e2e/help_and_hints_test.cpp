@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -22,17 +24,25 @@ TEST(Help, HelpAndVersionAnswerAloneWithStatusZero) {
         EXPECT_EQ(run.status, 0) << request;
         EXPECT_EQ(run.err, "") << request;
         EXPECT_EQ(run.out.rfind("Usage: ripplex ", 0), 0u) << run.out;
-        // Every setting of the settings table, one line each, with its default.
+        // Within 80 columns: every line, and each setting of the table as its option and
+        // variable, then its help and default (the lines joined again as one text).
+        std::string joined;
+        std::stringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), 80u) << line;
+            const std::size_t text = line.find_first_not_of(' ');
+            joined += (line.rfind("      ", 0) == 0 ? " " : "\n") +
+                      (line.rfind("      ", 0) == 0 ? line.substr(text) : line);
+        }
         for (const host::SettingEntry& entry : host::settingsTable()) {
-            const std::string start = "\n  " + host::environmentName(entry.name) + " ";
-            const std::size_t at = run.out.find(start);
-            ASSERT_NE(at, std::string::npos) << entry.name;
-            const std::string line = run.out.substr(at + 1, run.out.find('\n', at + 1) - at - 1);
-            EXPECT_NE(line.find(std::string(entry.summary)), std::string::npos) << line;
-            EXPECT_TRUE(line.size() > 10 &&
-                        line.rfind("; default " + std::string(entry.fallback)) ==
-                            line.size() - 10 - entry.fallback.size())
-                << line;
+            std::string option = "--" + std::string(entry.name);
+            std::replace(option.begin(), option.end(), '_', '-');
+            const std::string head = "\n  " + option +
+                                     (entry.yesOrNo ? ", --no-" + option.substr(2) : "") + ", " +
+                                     host::environmentName(entry.name) + ": " +
+                                     std::string(entry.values) + " " + std::string(entry.summary) +
+                                     "; default " + std::string(entry.fallback) + "\n";
+            EXPECT_NE(joined.find(head), std::string::npos) << head;
         }
         for (const char* part : {"-grid X Y", "F12", "Esc", "Exit status", "~/Pictures/Ripplex",
                                  "(here: /conf/ripplex/ripplex.conf)"}) {
@@ -58,7 +68,7 @@ TEST(Help, ABadOptionGetsTheProgramsLineThenAPointerToHelp) {
         {{"-x"}, "-x (Bad option).\n", hint},
         {{"--help", "-ci"}, "--help (Bad option).\n", hint},
         {{"-ci", "--version"}, "--version (Bad option).\n", hint},
-        {{"-grid", "4"}, "-grid (No numbers).\n", ""},
+        {{"-grid", "4"}, "-grid (No numbers).\n", hint},
     };
     for (const auto& [args, out, err] : cases) {
         const auto run = runRipplex(args, "esc");

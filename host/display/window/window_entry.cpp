@@ -6,7 +6,8 @@
 namespace {
 
 constexpr host::SettingEntry WINDOW_SETTINGS[] = {
-    {"fullscreen", "0 or 1", "0", "1: the window starts in full screen", host::checkYesNo},
+    {"fullscreen", "yes or no", "no", "yes: the window starts in full screen", host::checkYesNo,
+     true},
 };
 
 } // namespace
