@@ -61,19 +61,19 @@ bool applyKeyLog(std::string_view value, Settings& settings, std::string& proble
     return setPath(value, settings.keyLogPath, problem);
 }
 
-// A name ending in the extension of a picture or video type other than the one written (a PNG
-// capture named shot.jpg): false with the problem. Names without such an ending (a device, a
-// pipe) are taken.
+// A name ending in the extension of a picture or video type the program never writes (a PNG
+// capture named shot.jpg): true with the problem. Names without such an ending (a device, a
+// pipe) are taken, and so are .png and .gif, the program's own two types, either way round as
+// always (a GIF named .png is still a picture every viewer opens).
 bool endsAsAnotherType(std::string_view path, std::string_view written, std::string_view extension,
                        std::string& problem) {
     static constexpr std::pair<std::string_view, std::string_view> TYPES[] = {
-        {".png", "PNG"},       {".gif", "GIF"},      {".jpg", "JPEG"},  {".jpeg", "JPEG"},
-        {".webp", "WebP"},     {".bmp", "BMP"},      {".tif", "TIFF"},  {".tiff", "TIFF"},
-        {".mp4", "MP4"},       {".mkv", "Matroska"}, {".webm", "WebM"}, {".avi", "AVI"},
-        {".mov", "QuickTime"},
+        {".jpg", "JPEG"},  {".jpeg", "JPEG"}, {".webp", "WebP"},     {".bmp", "BMP"},
+        {".tif", "TIFF"},  {".tiff", "TIFF"}, {".mp4", "MP4"},       {".mkv", "Matroska"},
+        {".webm", "WebM"}, {".avi", "AVI"},   {".mov", "QuickTime"},
     };
     for (const auto& [ending, type] : TYPES) {
-        if (path.size() < ending.size() || ending == extension) {
+        if (path.size() < ending.size()) {
             continue;
         }
         const std::string_view end = path.substr(path.size() - ending.size());
@@ -386,13 +386,16 @@ std::vector<std::string> unknownSettingVariables(const char* const* envp) {
         if (!variable.starts_with(PREFIX) || variable.size() > 256) {
             continue;
         }
-        std::string nearest;
+        std::string nearest, upper(variable);
+        for (char& c : upper) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
         std::size_t distance = variable.size();
         bool known = false;
         for (const SettingEntry& entry : settingsTable()) {
             const std::string name = environmentName(entry.name);
             known = known || name == variable;
-            const std::size_t edits = editDistance(variable, name);
+            const std::size_t edits = editDistance(upper, name); // RIPPLEX_fps is near too
             if (edits < distance) {
                 distance = edits;
                 nearest = name;

@@ -192,15 +192,15 @@ TEST_F(LimitsFiles, StandardOutputGetsTheCaptureWhereItStands) {
 TEST_F(LimitsFiles, CaptureAndRecordingNamingOneFileAreRefused) {
     fs::create_directory(folder / "sub");
     fs::create_directory_symlink(folder / "sub", folder / "linked");
-    fs::create_symlink("sub/x", folder / "link");
-    fs::create_symlink("sub/new", folder / "dangling");
-    std::ofstream(folder / "sub" / "x") << "old";
-    const std::string abs = (folder / "sub" / "x").string();
+    fs::create_symlink("sub/x.gif", folder / "link.gif");
+    fs::create_symlink("sub/new.gif", folder / "dangling.gif");
+    std::ofstream(folder / "sub" / "x.gif") << "old";
+    const std::string abs = (folder / "sub" / "x.gif").string();
     const std::pair<std::string, std::string> same[] = {
-        {"sub/x", "sub/x"},         {"./sub/x", "sub/x"},
-        {"sub/../sub/x", "sub//x"}, {abs, "sub/x"},
-        {"link", "sub/x"},          {"linked/x", abs},
-        {"dangling", "linked/new"}, {"sub/absent", "linked/absent"},
+        {"sub/x.gif", "sub/x.gif"},         {"./sub/x.gif", "sub/x.gif"},
+        {"sub/../sub/x.gif", "sub//x.gif"}, {abs, "sub/x.gif"},
+        {"link.gif", "sub/x.gif"},          {"linked/x.gif", abs},
+        {"dangling.gif", "linked/new.gif"}, {"sub/absent.png", "linked/absent.png"},
         {"sub/fifo", "linked/fifo"}, // its reader would take the capture's end as the stream's
     };
     ASSERT_EQ(mkfifo((folder / "sub" / "fifo").c_str(), 0600), 0);
@@ -210,14 +210,14 @@ TEST_F(LimitsFiles, CaptureAndRecordingNamingOneFileAreRefused) {
         EXPECT_EQ(refused.err, "ripplex: RIPPLEX_CAPTURE=\"" + capture +
                                    "\" and RIPPLEX_RECORD=\"" + record + "\" name the same file\n")
             << capture << " " << record;
-        EXPECT_EQ(ripplex::readWhole(folder / "sub" / "x"), "old");
-        EXPECT_EQ(fs::directory_entry(folder / "sub" / "new").exists(), false);
+        EXPECT_EQ(ripplex::readWhole(folder / "sub" / "x.gif"), "old");
+        EXPECT_EQ(fs::directory_entry(folder / "sub" / "new.gif").exists(), false);
     }
     // Different names in one folder, and one stream taking both in turn, are no conflict.
-    Run apart = run({"RIPPLEX_CAPTURE=sub/x.png", "RIPPLEX_RECORD=sub/x"});
+    Run apart = run({"RIPPLEX_CAPTURE=sub/x.png", "RIPPLEX_RECORD=sub/x.gif"});
     EXPECT_EQ(apart.status, 1);
     EXPECT_EQ(ripplex::readWhole(folder / "sub" / "x.png").substr(1, 3), "PNG");
-    EXPECT_EQ(ripplex::readWhole(folder / "sub" / "x").substr(0, 3), "GIF");
+    EXPECT_EQ(ripplex::readWhole(folder / "sub" / "x.gif").substr(0, 3), "GIF");
     std::string null = "/dev/null";
     if (getuid() == 0) { // the system's device is not put at risk
         ASSERT_EQ(mknod((folder / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
