@@ -31,11 +31,11 @@ bool applyDisplay(std::string_view value, Settings& settings, std::string& probl
     static constexpr std::pair<std::string_view, DisplayKind> DISPLAYS[] = {
         {"auto", DisplayKind::automatic},  {"none", DisplayKind::none},
         {"window", DisplayKind::window},   {"terminal", DisplayKind::terminal},
-        {"browser", DisplayKind::browser},
+        {"browser", DisplayKind::browser}, {"wayland", DisplayKind::wayland},
     };
     const DisplayKind* kind = findNamed(value, DISPLAYS);
     if (kind == nullptr) {
-        problem = "unknown display (use auto, none, window, terminal or browser)";
+        problem = "unknown display (use auto, none, window, wayland, terminal or browser)";
         return false;
     }
     settings.display = *kind;
@@ -160,8 +160,8 @@ constexpr char ZERO[] = "0", ONE[] = "1", FOUR_THREE[] = "4:3", SQUARE[] = "squa
                INTEGER[] = "integer";
 
 constexpr host::SettingEntry SETTINGS[] = {
-    {"display", "auto, window, terminal, browser or none", "auto",
-     "where the screen is shown (auto: window, else terminal, else none)", applyDisplay},
+    {"display", "auto, window, wayland, terminal, browser or none", "auto",
+     "where the screen is shown (auto: a window, else terminal, else none)", applyDisplay},
     {"fps", "0 to 1000", "30 with a display, else 0",
      "passes of the event loop a second (0: unpaced)", applyFps},
     {"keys", "a key script or @file", "none", "keys typed ahead (a b +30 esc: keys, pauses)",

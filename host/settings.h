@@ -17,7 +17,7 @@ namespace host {
 
 // automatic: the window where a graphical display is reachable, else the terminal where standard
 // input and output are terminals, else none; never the browser, which only serves when asked.
-enum class DisplayKind { automatic, none, window, terminal, browser };
+enum class DisplayKind { automatic, none, window, terminal, browser, wayland };
 
 // Where the browser display listens: the loopback on a free port unless the listen setting says.
 struct ListenPlace {

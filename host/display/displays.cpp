@@ -3,6 +3,7 @@
 
 #include "host/display/private/displays.h"
 #include "host/display/terminal/display_terminal.h"
+#include "host/display/wayland/display_wayland.h"
 #include "host/display/window/display_window.h"
 #include "host/terminal_text.h"
 
@@ -12,6 +13,7 @@
 namespace host {
 
 const DisplayEntry DISPLAYS[] = {
+    {DisplayKind::wayland, "wayland", waylandDisplayReachable},
     {DisplayKind::window, "window", windowDisplayMayBeInReach},
     {DisplayKind::terminal, "terminal", terminalDisplayReachable},
     {DisplayKind::browser, "browser", [] { return false; }}, // only when asked for by name

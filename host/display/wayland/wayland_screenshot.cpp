@@ -1,0 +1,47 @@
+// F12 in the Wayland window.
+#include "host/display/wayland/private/wayland_display.h"
+#include "host/media/png_write.h"
+#include "host/media/screenshot.h"
+#include "pc/pc.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// The screen alone, and with the palette view shown a second file of the window as displayed,
+// under the same number: one where neither name is taken.
+void WaylandDisplay::screenshot() {
+    if (!paletteShown_) {
+        takeScreenshot();
+        return;
+    }
+    snapshot();
+    paint(!dirty_ && stagingWidth_ == width_ && stagingHeight_ == height_);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width_) * height_ * 3);
+    for (std::size_t i = 0; i < staging_.size(); ++i) {
+        rgb[i * 3] = static_cast<std::uint8_t>(staging_[i] >> 16);
+        rgb[i * 3 + 1] = static_cast<std::uint8_t>(staging_[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<std::uint8_t>(staging_[i]);
+    }
+    auto writeView = [&](const std::string& path, std::string& why) {
+        return writeRgbPng(path, rgb.data(), width_, height_, why);
+    };
+    std::string name, reason, viewReason;
+    if (!writeScreenshot(name, reason, writeView, &viewReason)) {
+        pc::noteFileFailure();
+        std::fprintf(stderr, "ripplex: cannot write screenshot: %s\n", reason.c_str());
+        return;
+    }
+    const std::string viewName = name.substr(0, name.size() - 4) + "-view.png";
+    if (viewReason.empty()) {
+        noteSaved("screenshot " + name + " and " + viewName);
+    } else {
+        pc::noteFileFailure();
+        std::fprintf(stderr, "ripplex: screenshot %s; cannot write %s: %s\n", name.c_str(),
+                     viewName.c_str(), viewReason.c_str());
+    }
+}
+
+} // namespace host
