@@ -155,6 +155,10 @@ bool WaylandConnection::flush() {
     return !broken_;
 }
 
+bool WaylandConnection::shutBySignal() const {
+    return socketShut != 0;
+}
+
 bool WaylandConnection::lost() const {
     return broken_ || socketShut != 0;
 }

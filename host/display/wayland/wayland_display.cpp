@@ -47,7 +47,7 @@ libdecor_frame_interface WaylandDisplay::FRAME = [] {
     return table;
 }();
 
-WaylandDisplay::WaylandDisplay(const WindowOptions& options)
+WaylandDisplay::WaylandDisplay(const WaylandOptions& options)
     : options_(options),
       keyboard_([this](xkb_keysym_t symbol, const std::string& text, bool ctrl, bool alt,
                        bool repeat) { key(symbol, text, ctrl, alt, repeat); }) {}
@@ -90,15 +90,19 @@ void WaylandDisplay::videoModeChanged(int mode) {
 }
 
 void WaylandDisplay::poll() {
-    if (surface_ == nullptr) {
+    if (surface_ == nullptr || connection_.lost()) {
         return;
     }
     if (!answer()) {
         lose();
+        return;
     }
     keyboard_.repeatHeldKey();
     if (closeAsked_) {
-        pcExit(1); // closing the window ends the program as Esc does
+        reportEnding(1); // closing the window ends the program as Esc does
+    }
+    if (ending()) {
+        return;
     }
     showNotice();
     present();
@@ -162,7 +166,7 @@ void WaylandDisplay::open() {
     if (surface_ != nullptr || connection_.lost()) {
         return;
     }
-    const int height = shownHeight(options_.squarePixels);
+    const int height = shownHeight(options_.fit.squarePixels);
     int scale = DEFAULT_SCALE;
     if (connection_.outputWidth() > 0 && connection_.outputHeight() > 0) {
         while (scale > 1 && (PC_SCREEN_WIDTH * scale > connection_.outputWidth() ||
@@ -180,6 +184,7 @@ void WaylandDisplay::open() {
     frame_ = libdecor_decorate(decor_, surface_, &FRAME, this);
     if (frame_ == nullptr) {
         fail("cannot open the window: libdecor made no frame");
+        return;
     }
     libdecor_frame_set_app_id(frame_, APP_ID);
     setTitle("");
@@ -191,10 +196,12 @@ void WaylandDisplay::open() {
     for (int i = 0; i < CONFIGURE_TRIES && !configured_; ++i) {
         if (!connection_.roundTrip() || !decorError.empty()) {
             lose();
+            return;
         }
     }
     if (!configured_) {
         fail("cannot open the window: the compositor never configured it");
+        return;
     }
     present();
 }
@@ -257,38 +264,30 @@ void WaylandDisplay::commitSize(libdecor_configuration* configuration) {
     libdecor_state_free(state);
 }
 
-// The compositor went, broke the connection, or a signal shut it: the program ends as closing
-// the window does, or as the signal asks.
+// The compositor went or broke the connection: the program is to end as closing the window
+// ends it. A connection a signal shut says nothing: the signal ends the program at its next
+// break check.
 void WaylandDisplay::lose() {
-    pcCheckBreak();
+    if (connection_.shutBySignal()) {
+        close();
+        return;
+    }
     std::fprintf(
         stderr, "ripplex: the display was lost (%s)\n",
         escapeForTerminal(decorError.empty() ? connection_.lossReason() : decorError).c_str());
     close();
-    pcExit(1);
+    reportEnding(1);
 }
 
-// A window that cannot be shown is as good as closed: the program ends with a message.
+// A window that cannot be shown is as good as closed: the program is to end, with a message.
 void WaylandDisplay::fail(const std::string& what) {
     std::fprintf(stderr, "ripplex: %s\n", what.c_str());
     close();
-    pcExit(1);
+    reportEnding(1);
 }
 
-bool WaylandDisplay::changed() const {
-    return dirty_ || pc::dacTable() != shownDac_ || pc::dacActivity().entryWrites != shownWrites_ ||
-           std::memcmp(pcFrameMemory(), shown_, PC_FRAME_BYTES) != 0;
-}
-
-// What is about to be shown: frame memory and the DAC as they are now.
-void WaylandDisplay::snapshot() {
-    std::memcpy(shown_, pcFrameMemory(), PC_FRAME_BYTES);
-    shownDac_ = pc::dacTable();
-    shownWrites_ = pc::dacActivity().entryWrites;
-}
-
-// The whole output painted into staging_ (only what changed with keep); the part painted is
-// stale in both buffers.
+// The screen as it is now painted into staging_ (only what changed with keep); the part painted
+// is stale in both buffers.
 void WaylandDisplay::paint(bool keep) {
     if (stagingWidth_ != width_ || stagingHeight_ != height_) {
         staging_.assign(static_cast<std::size_t>(width_) * height_, 0);
@@ -296,15 +295,18 @@ void WaylandDisplay::paint(bool keep) {
         stagingHeight_ = height_;
         keep = false;
     }
-    const OutputRect painted = painter_.paint(shown_, shownDac_, pc::dacActivity(), paletteShown_,
-                                              {staging_.data(), width_, height_, width_ * 4}, keep);
+    shown_.take();
+    const OutputRect painted =
+        painter_.paint(shown_.frame(), shown_.dac(), shown_.activity(), paletteShown_,
+                       {staging_.data(), width_, height_, width_ * 4}, keep && !dirty_);
+    dirty_ = false;
     buffers_->markStale(painted.x, painted.y, painted.width, painted.height);
 }
 
 // Draws frame memory through the DAC once the compositor has shown the last picture (its frame
 // callback), into a buffer it does not hold, and only when something changed.
 void WaylandDisplay::present() {
-    if (!configured_ || frameDone_ != nullptr || !changed()) {
+    if (!configured_ || frameDone_ != nullptr || (!dirty_ && !shown_.changed())) {
         return;
     }
     std::string reason;
@@ -315,10 +317,7 @@ void WaylandDisplay::present() {
         }
         return; // both held: drawn once one is released
     }
-    const bool keep = !dirty_;
-    dirty_ = false;
-    snapshot();
-    paint(keep);
+    paint(true);
     const PixelSpan stale = buffer->stale;
     if (stale.empty()) {
         return;
@@ -348,11 +347,11 @@ void WaylandDisplay::present() {
 
 std::unique_ptr<Display> makeWaylandDisplay(const DisplayOptions& options, std::string& message) {
     auto display = std::make_unique<WaylandDisplay>(
-        WindowOptions{options.squarePixels, options.integerScale, options.fullScreen});
+        WaylandOptions{{options.squarePixels, options.integerScale},
+                       parseYesNo(options.setting("fullscreen")).value_or(false)});
     std::string reason;
     if (!display->start(reason)) {
-        message = "ripplex: RIPPLEX_DISPLAY=\"wayland\": no Wayland display (" +
-                  escapeForTerminal(reason) + ")";
+        message = "no Wayland compositor (" + escapeForTerminal(reason) + ")";
         return nullptr;
     }
     return display;

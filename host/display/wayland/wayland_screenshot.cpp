@@ -1,10 +1,9 @@
 // F12 in the Wayland window.
+#include "host/display/view_screenshot.h"
 #include "host/display/wayland/private/wayland_display.h"
 #include "host/media/png_write.h"
 #include "host/media/screenshot.h"
-#include "pc/pc.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,8 +16,7 @@ void WaylandDisplay::screenshot() {
         takeScreenshot();
         return;
     }
-    snapshot();
-    paint(!dirty_ && stagingWidth_ == width_ && stagingHeight_ == height_);
+    paint(true);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width_) * height_ * 3);
     for (std::size_t i = 0; i < staging_.size(); ++i) {
         rgb[i * 3] = static_cast<std::uint8_t>(staging_[i] >> 16);
@@ -28,20 +26,7 @@ void WaylandDisplay::screenshot() {
     auto writeView = [&](const std::string& path, std::string& why) {
         return writeRgbPng(path, rgb.data(), width_, height_, why);
     };
-    std::string name, reason, viewReason;
-    if (!writeScreenshot(name, reason, writeView, &viewReason)) {
-        pc::noteFileFailure();
-        std::fprintf(stderr, "ripplex: cannot write screenshot: %s\n", reason.c_str());
-        return;
-    }
-    const std::string viewName = name.substr(0, name.size() - 4) + "-view.png";
-    if (viewReason.empty()) {
-        noteSaved("screenshot " + name + " and " + viewName);
-    } else {
-        pc::noteFileFailure();
-        std::fprintf(stderr, "ripplex: screenshot %s; cannot write %s: %s\n", name.c_str(),
-                     viewName.c_str(), viewReason.c_str());
-    }
+    takeScreenshotWithView(writeView);
 }
 
 } // namespace host

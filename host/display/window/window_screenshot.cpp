@@ -1,10 +1,9 @@
 // F12 in the window.
+#include "host/display/view_screenshot.h"
 #include "host/display/window/private/window_display.h"
 #include "host/media/png_write.h"
 #include "host/media/screenshot.h"
-#include "pc/pc.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,20 +28,7 @@ void WindowDisplay::screenshot() {
         }
         return writeRgbPng(path, rgb.data(), width, height, why);
     };
-    std::string name, reason, viewReason;
-    if (!writeScreenshot(name, reason, writeView, &viewReason)) {
-        pc::noteFileFailure();
-        std::fprintf(stderr, "ripplex: cannot write screenshot: %s\n", reason.c_str());
-        return;
-    }
-    const std::string viewName = name.substr(0, name.size() - 4) + "-view.png";
-    if (viewReason.empty()) {
-        noteSaved("screenshot " + name + " and " + viewName);
-    } else {
-        pc::noteFileFailure();
-        std::fprintf(stderr, "ripplex: screenshot %s; cannot write %s: %s\n", name.c_str(),
-                     viewName.c_str(), viewReason.c_str());
-    }
+    takeScreenshotWithView(writeView);
 }
 
 } // namespace host

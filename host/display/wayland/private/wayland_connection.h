@@ -31,6 +31,9 @@ class WaylandConnection {
     std::string lossReason() const;
     // Whether it broke, or a signal shut it.
     bool lost() const;
+    // Whether a signal shut it (to free the program from a wait on a compositor that has stopped
+    // answering).
+    bool shutBySignal() const;
 
     wl_display* display() const { return display_; }
     wl_compositor* compositor() const { return compositor_; }

@@ -5,13 +5,13 @@
 #pragma once
 
 #include "host/display/display.h"
+#include "host/display/picture_paint.h"
+#include "host/display/picture_place.h"
+#include "host/display/screen_changes.h"
 #include "host/display/wayland/private/wayland_buffers.h"
 #include "host/display/wayland/private/wayland_connection.h"
 #include "host/display/wayland/private/wayland_keyboard.h"
-#include "host/display/window/display_window.h"
-#include "host/display/window/window_paint.h"
 #include "host/media/screenshot.h"
-#include "pc/machine.h"
 
 #include <libdecor.h>
 
@@ -23,9 +23,14 @@
 
 namespace host {
 
+struct WaylandOptions {
+    PictureFit fit;
+    bool fullScreen = false; // opens in full screen
+};
+
 class WaylandDisplay : public Display {
   public:
-    explicit WaylandDisplay(const WindowOptions& options);
+    explicit WaylandDisplay(const WaylandOptions& options);
     ~WaylandDisplay() override;
 
     // Connects to the compositor; false with the reason when the display cannot be had.
@@ -45,11 +50,9 @@ class WaylandDisplay : public Display {
     void configure(libdecor_configuration* configuration);
     void commitSize(libdecor_configuration* configuration);
     bool answer();
-    [[noreturn]] void lose();
-    [[noreturn]] void fail(const std::string& what);
+    void lose();
+    void fail(const std::string& what);
     void present();
-    bool changed() const;
-    void snapshot();
     void paint(bool keep);
 
     void key(xkb_keysym_t symbol, const std::string& text, bool ctrl, bool alt, bool repeat);
@@ -61,7 +64,7 @@ class WaylandDisplay : public Display {
     void showInTitle(const std::string& text);
     void setTitle(const std::string& text);
 
-    WindowOptions options_;
+    WaylandOptions options_;
     WaylandConnection connection_;
     libdecor* decor_ = nullptr;
     WaylandKeyboard keyboard_;
@@ -75,14 +78,12 @@ class WaylandDisplay : public Display {
     int width_ = 0, height_ = 0;           // the window's content, in pixels
     int floatWidth_ = 0, floatHeight_ = 0; // its size when neither full screen nor maximized
 
-    // What is shown, painted whole into staging_ and copied into a free buffer.
-    WindowPainter painter_{options_};
+    // What is shown, painted into staging_ (only what changed) and copied into a free buffer.
+    PicturePainter painter_{options_.fit};
     std::vector<std::uint32_t> staging_;
     int stagingWidth_ = 0, stagingHeight_ = 0;
-    bool dirty_ = true;
-    std::uint8_t shown_[PC_FRAME_BYTES] = {};
-    pc::DacTable shownDac_{};
-    std::uint64_t shownWrites_ = 0;
+    bool dirty_ = true;   // staging_ is to be painted whole
+    ScreenChanges shown_; // the screen as last painted
     bool paletteShown_ = false;
     int grownBy_ = 0, grownHeightBy_ = 0; // how much the view widened and heightened the window
 
