@@ -134,4 +134,44 @@ TEST(TerminalPty, LateAnswersInPiecesAreNoKeys) {
     }
 }
 
+// Esc followed at once by a key (how terminals send Alt with it) is not Esc, whether the two
+// come in one read or a moment apart within the escape wait; a lone Esc still is, once nothing
+// has followed it for that wait. The key log holds only the last Esc.
+TEST(TerminalPty, AltKeysAreNotEscAndALoneEscIs) {
+    ScratchDir dir;
+    const struct {
+        const char* what;
+        std::string first, second; // the second typed 10 ms after the first
+    } cases[] = {
+        {"Alt+Enter", "\x1b\r", ""},
+        {"Alt+Enter in two reads", "\x1b", "\r"},
+        {"Alt+x", "\x1bx", ""},
+        {"Alt+x in two reads", "\x1b", "x"},
+        {"Alt+Esc, Alt+O, Alt+[", "\x1b\x1b\x1bO\x1b[", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string log = dir.file("keys.txt");
+        ripplex::FakeTerminal terminal(
+            {RIPPLEX_BINARY},
+            terminalEnvironment({"RIPPLEX_KEYLOG=" + log, "RIPPLEX_TERMINAL=symbols"}), dir.path());
+        ASSERT_TRUE(terminal.started());
+        terminal.readFor(1000ms); // the picture is up
+        terminal.type(c.first);
+        if (!c.second.empty()) {
+            std::this_thread::sleep_for(10ms);
+            terminal.type(c.second);
+        }
+        terminal.readFor(500ms);
+        EXPECT_TRUE(terminal.running()) << c.what << ": ended as by Esc";
+        terminal.type("\x1b");
+        const std::optional<int> status = terminal.awaitExit(5s);
+        ASSERT_TRUE(status.has_value()) << c.what << ": a lone Esc did not end it";
+        EXPECT_EQ(*status, 1) << c.what;
+        const std::string keys = ripplex::readWhole(log);
+        EXPECT_TRUE(isPauseThenEsc(keys)) << c.what << ": " << keys;
+        EXPECT_EQ(terminal.settingsChanged(), "") << c.what;
+        std::remove(log.c_str());
+    }
+}
+
 } // namespace
