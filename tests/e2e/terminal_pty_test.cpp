@@ -100,16 +100,20 @@ TEST(TerminalPty, AStalledTerminalWithHeldOutputStillEnds) {
 }
 
 // Answers that come after the query's time, in two pieces a while apart, are no keys: the
-// program goes on as before (nothing typed, not ended), and the key log holds only the Esc.
+// program goes on as before (nothing typed, not ended), and the key log holds only the Esc. So
+// are those whose first piece comes within the query's time, the rest after it.
 TEST(TerminalPty, LateAnswersInPiecesAreNoKeys) {
     ScratchDir dir;
     const struct {
         const char* what;
         std::string first, second;
+        bool firstInTime = false; // the first piece 100 ms after the query, within its 150 ms
     } cases[] = {
         {"device attributes", "\x1b[?62;", "4;22c"},
         {"graphics protocol", "\x1b_Gi=31;OK", "\x1b\\"},
         {"cell size", "\x1b[6;20", ";10t"},
+        {"device attributes begun in time", "\x1b[?62;", "4;22c", true},
+        {"only their Esc in time", "\x1b", "[?62;4;22c", true},
     };
     for (const auto& c : cases) {
         const std::string log = dir.file("keys.txt");
@@ -117,9 +121,9 @@ TEST(TerminalPty, LateAnswersInPiecesAreNoKeys) {
                                        terminalEnvironment({"RIPPLEX_KEYLOG=" + log}), dir.path());
         ASSERT_TRUE(terminal.started());
         ASSERT_TRUE(terminal.readUntil(DEVICE_ATTRIBUTES_QUERY, 10s)) << c.what << ": no query";
-        terminal.readFor(400ms); // the query's time is up
+        terminal.readFor(c.firstInTime ? 100ms : 400ms); // or the query's time is up
         terminal.type(c.first);
-        terminal.readFor(300ms);
+        terminal.readFor(c.firstInTime ? 250ms : 300ms);
         terminal.type(c.second);
         terminal.readFor(300ms);
         EXPECT_TRUE(terminal.running()) << c.what << ": ended by the answer";

@@ -56,7 +56,7 @@ class TerminalDisplay : public host::Display {
                     bool squarePixels)
         : terminalFd_(terminalFd), graphics_(graphics), squarePixels_(squarePixels),
           typedAhead_(graphics.typed) {
-        lateAnswers_.expected = graphics.answersLate;
+        lateAnswers_ = host::lateAnswersAfter(graphics, Clock::now());
         host::prepareTerminalSession(
             terminalFd, saved,
             graphics_.protocol != host::TerminalProtocol::symbols
