@@ -12,7 +12,7 @@ cd "$(dirname "$0")"
 # What building and running the program need.
 PACKAGES=(build-essential cmake pkg-config
   libosmesa6-dev libglu1-mesa-dev libpng-dev libgif-dev libinih-dev
-  libsdl2-dev libx11-dev libchafa-dev libboost-dev)
+  libsdl2-dev libx11-dev libchafa-dev libboost-dev libncurses-dev)
 # What the tests, the benchmarks and the fuzzing add: GoogleTest and Google Benchmark, a virtual
 # X server with typed keys and screenshots, terminals to run in, a headless browser (Chromium)
 # for the browser display, clang for libFuzzer.

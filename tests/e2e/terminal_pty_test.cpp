@@ -178,4 +178,43 @@ TEST(TerminalPty, AltKeysAreNotEscAndALoneEscIs) {
     }
 }
 
+// A terminal that cannot place the cursor (TERM=dumb, as in an editor's shell buffer, or TERM
+// unset) is never drawn on: asked for, the terminal display is refused with the reason (status
+// 2, as for any display that cannot be had); auto runs headless there, and the terminal gets
+// no escape sequence at all.
+TEST(TerminalPty, ATerminalThatCannotPlaceTheCursorIsNotDrawnOn) {
+    ScratchDir dir;
+    const struct {
+        const char* what;
+        std::vector<std::string> term;
+        std::string reason;
+    } cases[] = {
+        {"TERM=dumb", {"TERM=dumb"}, "the terminal (TERM=\"dumb\") cannot place the cursor"},
+        {"TERM unset", {}, "TERM is not set: the terminal may not be able to place the cursor"},
+        {"TERM empty",
+         {"TERM="},
+         "TERM is not set: the terminal may not be able to place the cursor"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> env = c.term;
+        env.push_back("PATH=/usr/bin:/bin");
+        std::vector<std::string> asked = env;
+        asked.push_back("RIPPLEX_DISPLAY=terminal");
+        ripplex::FakeTerminal refused({RIPPLEX_BINARY}, asked, dir.path());
+        ASSERT_TRUE(refused.started());
+        refused.readToEnd(5s);
+        EXPECT_EQ(refused.awaitExit(5s), std::optional<int>(2)) << c.what;
+        EXPECT_EQ(refused.seen(), "ripplex: RIPPLEX_DISPLAY=\"terminal\": " + c.reason + "\r\n")
+            << c.what;
+
+        env.push_back("RIPPLEX_KEYS=+10 esc");
+        ripplex::FakeTerminal automatic({RIPPLEX_BINARY}, env, dir.path());
+        ASSERT_TRUE(automatic.started());
+        automatic.readToEnd(20s);
+        EXPECT_EQ(automatic.awaitExit(10s), std::optional<int>(1)) << c.what;
+        EXPECT_EQ(automatic.seen().find('\x1b'), std::string::npos)
+            << c.what << ": " << testing::PrintToString(automatic.seen().substr(0, 200));
+    }
+}
+
 } // namespace

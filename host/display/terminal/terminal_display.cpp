@@ -323,9 +323,8 @@ class TerminalDisplay : public host::Display {
 namespace host {
 
 std::unique_ptr<Display> makeTerminalDisplay(const DisplayOptions& options, std::string& message) {
-    if (!terminalDisplayReachable()) {
-        message = "ripplex: RIPPLEX_DISPLAY=\"terminal\": standard input and output must both be "
-                  "a terminal";
+    if (const std::string refusal = terminalDisplayRefusal(); !refusal.empty()) {
+        message = "ripplex: RIPPLEX_DISPLAY=\"terminal\": " + refusal;
         return nullptr;
     }
     termios saved;
