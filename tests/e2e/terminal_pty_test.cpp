@@ -217,4 +217,38 @@ TEST(TerminalPty, ATerminalThatCannotPlaceTheCursorIsNotDrawnOn) {
     }
 }
 
+// The gifs in a folder (not the hidden staging files).
+std::vector<std::string> gifsIn(const ScratchDir& dir) {
+    std::vector<std::string> gifs;
+    for (const std::string& name : dir.names()) {
+        if (name.size() > 4 && name[0] != '.' && name.substr(name.size() - 4) == ".gif") {
+            gifs.push_back(name);
+        }
+    }
+    return gifs;
+}
+
+// F9 held down: the terminal sends it 20 times in a second. That is one press (a recording
+// starts); pressed again after a pause, it stops: one recording in all.
+TEST(TerminalPty, AHeldKeyIsOnePress) {
+    ScratchDir dir;
+    ripplex::FakeTerminal terminal({RIPPLEX_BINARY},
+                                   terminalEnvironment({"RIPPLEX_TERMINAL=symbols"}), dir.path());
+    ASSERT_TRUE(terminal.started());
+    terminal.readFor(1000ms);
+    for (int i = 0; i < 20; ++i) {
+        terminal.type("\x1b[20~");
+        terminal.readFor(50ms);
+    }
+    terminal.readFor(1000ms);
+    terminal.type("\x1b[20~");
+    for (int i = 0; i < 100 && gifsIn(dir).empty(); ++i) {
+        terminal.readFor(50ms);
+    }
+    terminal.readFor(500ms);
+    terminal.type("\x1b");
+    EXPECT_EQ(terminal.awaitExit(5s), std::optional<int>(1));
+    EXPECT_EQ(gifsIn(dir), std::vector<std::string>{"ripplex-0001.gif"});
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "host/display/browser/browser_access.h"
 #include "host/display/browser/browser_wire.h"
 #include "host/display/browser/private/browser_page.h"
+#include "host/display/held_keys.h"
 #include "host/display/keymap_cp437.h"
 
 #include <utility> // before Asio, whose awaitable.hpp uses std::exchange unincluded
@@ -62,6 +63,7 @@ struct BrowserServer::State {
     std::uint16_t port = 0;
     std::set<Viewer*> viewers; // server thread only
     int pendingRequests = 0;   // server thread only
+    HeldKeys recordingKeys;    // server thread only
     bool stopping = false;     // server thread only
     std::atomic<bool> notifyPending{false};
     std::thread thread;
@@ -213,6 +215,13 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
             state_->exchange.addKey(*key);
             return;
         }
+        // A held key's repeats are dropped (the page sends none; another client may): the
+        // recording's across all viewers, as it is the program's, the others in each viewer.
+        const bool recording = *key->hostKey == HostKey::recording;
+        HeldKeys& held = recording ? state_->recordingKeys : heldKeys_;
+        if (!held.press(*key->hostKey, std::chrono::steady_clock::now())) {
+            return;
+        }
         switch (*key->hostKey) {
         case HostKey::screenshot:
             screenshotAsked_ = true;
@@ -289,6 +298,7 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
     bool paletteShown_ = false;
     bool screenshotAsked_ = false;
     std::string notice_; // a text message for the page: the palette view shown or hidden
+    host::HeldKeys heldKeys_;
     bool closeWanted_ = false;
     websocket::close_code closeCode_ = websocket::close_code::normal;
 };

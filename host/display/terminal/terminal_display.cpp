@@ -1,5 +1,6 @@
 #include "host/display/terminal/display_terminal.h"
 
+#include "host/display/held_keys.h"
 #include "host/display/terminal/keymap_terminal.h"
 #include "host/display/terminal/private/palette_view_terminal.h"
 #include "host/display/terminal/private/terminal_session.h"
@@ -159,6 +160,9 @@ class TerminalDisplay : public host::Display {
             pc::typeKey(static_cast<std::uint8_t>(byte));
         }
         for (host::HostKey key : keys.hostKeys) {
+            if (!heldKeys_.press(key, now)) {
+                continue; // its repeats, while held
+            }
             if (host::actOnCommonHostKey(key)) {
                 continue;
             }
@@ -301,6 +305,7 @@ class TerminalDisplay : public host::Display {
     std::string typedAhead_;        // keys typed while the terminal was asked about its graphics
     std::string pending_;           // key bytes that may be the start of an escape sequence
     host::LateAnswers lateAnswers_; // the query's answers that may still come
+    host::HeldKeys heldKeys_;
     Clock::time_point lastInput_{};
     Clock::time_point lastDraw_{};
     bool drawnOnce_ = false;
