@@ -63,7 +63,6 @@ struct BrowserServer::State {
     std::uint16_t port = 0;
     std::set<Viewer*> viewers; // server thread only
     int pendingRequests = 0;   // server thread only
-    HeldKeys recordingKeys;    // server thread only
     bool stopping = false;     // server thread only
     std::atomic<bool> notifyPending{false};
     std::thread thread;
@@ -215,14 +214,35 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
             state_->exchange.addKey(*key);
             return;
         }
-        // A held key's repeats are dropped (the page sends none; another client may): the
-        // recording's across all viewers, as it is the program's, the others in each viewer.
-        const bool recording = *key->hostKey == HostKey::recording;
-        HeldKeys& held = recording ? state_->recordingKeys : heldKeys_;
-        if (!held.press(*key->hostKey, std::chrono::steady_clock::now())) {
-            return;
+        // A held key's repeats make no press (the page sends none; another client may).
+        presses_.clear();
+        heldKeys_.arrive(*key->hostKey, std::chrono::steady_clock::now(), presses_);
+        actOnPresses();
+    }
+
+    void actOnPresses() {
+        for (HostKey key : presses_) {
+            actOn(key);
         }
-        switch (*key->hostKey) {
+        presses_.clear();
+        const std::optional<HeldKeys::Time> next = heldKeys_.nextSettling();
+        if (next && !settling_) {
+            settling_ = true;
+            settleTimer_.expires_at(*next);
+            settleTimer_.async_wait([self = shared_from_this()](beast::error_code error) {
+                self->settling_ = false;
+                if (error || self->closed_) {
+                    return;
+                }
+                self->heldKeys_.settle(std::chrono::steady_clock::now(), self->presses_);
+                self->actOnPresses();
+                self->sendNext();
+            });
+        }
+    }
+
+    void actOn(HostKey key) {
+        switch (key) {
         case HostKey::screenshot:
             screenshotAsked_ = true;
             break;
@@ -235,7 +255,7 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
             notice_ = "fullscreen";
             break;
         case HostKey::recording: // the program's thread acts on it, as every display does
-            state_->exchange.addKey(*key);
+            state_->exchange.addKey(BrowserKey{{0, 0}, 0, key});
             break;
         }
     }
@@ -298,7 +318,10 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
     bool paletteShown_ = false;
     bool screenshotAsked_ = false;
     std::string notice_; // a text message for the page: the palette view shown or hidden
-    host::HeldKeys heldKeys_;
+    HeldKeys heldKeys_;
+    std::vector<HostKey> presses_;
+    asio::steady_timer settleTimer_{ws_.get_executor()}; // for a second press, once it stands
+    bool settling_ = false;
     bool closeWanted_ = false;
     websocket::close_code closeCode_ = websocket::close_code::normal;
 };

@@ -152,18 +152,19 @@ class TerminalDisplay : public host::Display {
         }
         pending_ += host::takeLateAnswers(lateAnswers_, {}, now); // a held piece may time out
         host::dropGraphicsAnswers(pending_);
-        if (pending_.empty()) {
-            return;
-        }
-        host::TerminalKeys keys =
-            host::decodeTerminalKeys(pending_, now - lastInput_ >= ESCAPE_TIMEOUT);
-        for (char byte : keys.bytes) {
-            pc::typeKey(static_cast<std::uint8_t>(byte));
-        }
-        for (host::HostKey key : keys.hostKeys) {
-            if (!heldKeys_.press(key, now)) {
-                continue; // its repeats, while held
+        presses_.clear();
+        heldKeys_.settle(now, presses_);
+        if (!pending_.empty()) {
+            host::TerminalKeys keys =
+                host::decodeTerminalKeys(pending_, now - lastInput_ >= ESCAPE_TIMEOUT);
+            for (char byte : keys.bytes) {
+                pc::typeKey(static_cast<std::uint8_t>(byte));
             }
+            for (host::HostKey key : keys.hostKeys) {
+                heldKeys_.arrive(key, now, presses_); // a held key's repeats make no press
+            }
+        }
+        for (host::HostKey key : presses_) {
             if (host::actOnCommonHostKey(key)) {
                 continue;
             }
@@ -304,6 +305,7 @@ class TerminalDisplay : public host::Display {
     std::string pending_;           // key bytes that may be the start of an escape sequence
     host::LateAnswers lateAnswers_; // the query's answers that may still come
     host::HeldKeys heldKeys_;
+    std::vector<host::HostKey> presses_; // of the host keys, in a pass
     Clock::time_point lastInput_{};
     Clock::time_point lastDraw_{};
     bool drawnOnce_ = false;
