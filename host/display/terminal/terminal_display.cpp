@@ -22,6 +22,7 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -326,28 +327,26 @@ class TerminalDisplay : public host::Display {
 namespace host {
 
 std::unique_ptr<Display> makeTerminalDisplay(const DisplayOptions& options, std::string& message) {
-    if (const std::string refusal = terminalDisplayRefusal(); !refusal.empty()) {
-        message = "ripplex: RIPPLEX_DISPLAY=\"terminal\": " + refusal;
+    if (std::string refusal = terminalDisplayRefusal(); !refusal.empty()) {
+        message = std::move(refusal);
         return nullptr;
     }
     termios saved;
     if (tcgetattr(STDIN_FILENO, &saved) != 0) {
-        message = std::string("ripplex: RIPPLEX_DISPLAY=\"terminal\": cannot read the terminal's "
-                              "settings: ") +
-                  std::strerror(errno);
+        message = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
         return nullptr;
     }
     int terminalFd = openTerminalForDrawing();
     if (terminalFd < 0) {
-        message = std::string("ripplex: RIPPLEX_DISPLAY=\"terminal\": ") + std::strerror(errno);
+        message = std::strerror(errno);
         return nullptr;
     }
     winsize size{};
     const bool knownCellSize =
         ioctl(terminalFd, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0;
-    const TerminalGraphics graphics =
-        chooseTerminalGraphics(options.terminalProtocol, environ, STDIN_FILENO, terminalFd,
-                               knownCellSize, tmuxAllowsPassthrough);
+    const TerminalGraphics graphics = chooseTerminalGraphics(
+        parseTerminalProtocol(options.setting("terminal")).value_or(std::nullopt), environ,
+        STDIN_FILENO, terminalFd, knownCellSize, tmuxAllowsPassthrough);
     return std::make_unique<TerminalDisplay>(terminalFd, saved, graphics, options.squarePixels);
 }
 
