@@ -103,8 +103,12 @@ int firstUnreadableLine(std::string_view text, std::string& problem) {
     return 0;
 }
 
-// The whole file, or false with the reason; a missing file is an empty one.
-bool readWhole(const std::string& path, std::string& text, bool& missing, std::string& reason) {
+} // namespace
+
+namespace host {
+
+bool readSmallTextFile(const std::string& path, std::string& text, bool& missing,
+                       std::string& reason) {
     missing = false;
     // Not blocking: a FIFO without a writer must not hold the start-up.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -143,10 +147,6 @@ bool readWhole(const std::string& path, std::string& text, bool& missing, std::s
     return good;
 }
 
-} // namespace
-
-namespace host {
-
 std::string settingsFilePath(const SettingLookup& lookup) {
     const char* config = lookup("XDG_CONFIG_HOME");
     if (config != nullptr && config[0] == '/') {
@@ -164,7 +164,7 @@ bool readSettingsFile(const std::string& path, SettingsFile& file, std::string& 
     file.values.clear();
     std::string text, reason;
     bool missing = false;
-    if (!readWhole(path, text, missing, reason)) {
+    if (!readSmallTextFile(path, text, missing, reason)) {
         message =
             "ripplex: " + quoteForTerminal(path) + ": cannot read the settings file: " + reason;
         return false;

@@ -60,14 +60,14 @@ TEST_F(Screenshot, TakesTheNextFreeNumberAndNeverOverwrites) {
 // be written leaves the screen's picture written and says why.
 TEST_F(Screenshot, AViewTakesTheNumberOfTheScreensPictureOrNone) {
     std::ofstream(dir.file("ripplex-0001-view.png")) << "mine";
-    const host::PictureWriter view = [](const std::string& path, std::string&) {
-        return static_cast<bool>(std::ofstream(path) << "view");
+    const host::PictureWriter view = [](std::FILE* file, std::string&) {
+        return std::fputs("view\n", file) >= 0;
     };
     std::string name, reason, viewReason;
     ASSERT_TRUE(host::writeScreenshot(name, reason, view, &viewReason)) << reason;
     EXPECT_EQ(name, dir.file("ripplex-0002.png"));
     EXPECT_EQ(viewReason, "");
-    const host::PictureWriter failing = [](const std::string&, std::string& why) {
+    const host::PictureWriter failing = [](std::FILE*, std::string& why) {
         why = "no pixels";
         return false;
     };

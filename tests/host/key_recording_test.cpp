@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -60,8 +62,13 @@ TEST_F(KeyRecording, StartAndStopSaveTheNextFreeNumberInTheMadeFolder) {
     std::getline(mine, text);
     EXPECT_EQ(text, "mine");
 
-    // Again, then the exit saves what runs; nothing else is left in the folder.
+    // Again (a start within the pause after the last is ignored), then the exit saves what runs;
+    // nothing else is left in the folder.
     host::toggleKeyRecording();
+    EXPECT_FALSE(host::keyRecording());
+    std::this_thread::sleep_for(std::chrono::milliseconds(host::PICTURE_KEY_PAUSE_MS));
+    host::toggleKeyRecording();
+    EXPECT_TRUE(host::keyRecording());
     passes(2);
     EXPECT_TRUE(host::finishRecordings());
     std::set<std::string> names;
