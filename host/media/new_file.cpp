@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +64,27 @@ bool trustedLink(const struct stat& link, const struct stat& folder) {
     return link.st_uid == geteuid() || !othersCanRename(folder);
 }
 
+WriteSignalsHeld::WriteSignalsHeld() {
+    sigemptyset(&held);
+    sigaddset(&held, SIGPIPE);
+    sigaddset(&held, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &held, &previous);
+}
+
+WriteSignalsHeld::~WriteSignalsHeld() {
+    sigset_t taken;
+    sigemptyset(&taken);
+    for (int signal : {SIGPIPE, SIGXFSZ}) {
+        if (sigismember(&previous, signal) == 0) {
+            sigaddset(&taken, signal);
+        }
+    }
+    const timespec now{0, 0};
+    while (sigtimedwait(&taken, nullptr, &now) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
 NewFile::~NewFile() {
     dropStaging();
     if (fd_ >= 0) {
@@ -115,6 +137,7 @@ bool NewFile::make(int folder, const std::string& folderPath) {
 }
 
 bool NewFile::fill(const FileFiller& fill, std::string& reason) {
+    const WriteSignalsHeld held;
     const int own = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     std::FILE* file = own < 0 ? nullptr : fdopen(own, "wb");
     if (file == nullptr) {

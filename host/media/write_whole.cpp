@@ -84,37 +84,6 @@ bool followToFile(const std::string& path, Target& target, std::string& reason) 
     return true;
 }
 
-// Holds SIGPIPE and SIGXFSZ back from this thread while it writes, so that a reader gone away or
-// a file-size limit (ulimit -f) fails the write ("Broken pipe", "File too large") instead of
-// ending the process; a signal the write raised is taken when the hold ends, not delivered.
-class WriteSignalsHeld {
-  public:
-    WriteSignalsHeld() {
-        sigemptyset(&held);
-        sigaddset(&held, SIGPIPE);
-        sigaddset(&held, SIGXFSZ);
-        pthread_sigmask(SIG_BLOCK, &held, &previous);
-    }
-    ~WriteSignalsHeld() {
-        sigset_t taken;
-        sigemptyset(&taken);
-        for (int signal : {SIGPIPE, SIGXFSZ}) {
-            if (sigismember(&previous, signal) == 0) {
-                sigaddset(&taken, signal);
-            }
-        }
-        const timespec now{0, 0};
-        while (sigtimedwait(&taken, nullptr, &now) > 0) {
-        }
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    }
-    WriteSignalsHeld(const WriteSignalsHeld&) = delete;
-    WriteSignalsHeld& operator=(const WriteSignalsHeld&) = delete;
-
-  private:
-    sigset_t held, previous;
-};
-
 bool sameNode(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -269,7 +238,7 @@ bool writeStream(const std::string& path, Target& target, const host::FileFiller
 namespace host {
 
 bool writeWhole(const std::string& path, const FileFiller& fill, std::string& reason) {
-    const WriteSignalsHeld held;
+    const host::WriteSignalsHeld held;
     Target target;
     if (!locate(path, target, reason)) {
         return false;

@@ -6,10 +6,25 @@
 
 #include "host/private/write_whole.h"
 
+#include <csignal>
 #include <string>
 #include <sys/stat.h>
 
 namespace host {
+
+// Holds SIGPIPE and SIGXFSZ back from this thread while it writes, so that a reader gone away or
+// a file-size limit (ulimit -f) fails the write ("Broken pipe", "File too large") instead of
+// ending the process; a signal the write raised is taken when the hold ends, not delivered.
+class WriteSignalsHeld {
+  public:
+    WriteSignalsHeld();
+    ~WriteSignalsHeld();
+    WriteSignalsHeld(const WriteSignalsHeld&) = delete;
+    WriteSignalsHeld& operator=(const WriteSignalsHeld&) = delete;
+
+  private:
+    sigset_t held, previous;
+};
 
 // Whether users other than this one (and the super-user) can change the names in a folder: it is
 // someone else's, or writable by its group or by others without the sticky bit.
@@ -41,7 +56,8 @@ class NewFile {
     // immediate end): unnamed where the system allows it, else under a hidden name of its own,
     // made exclusively. The mode is 0666 less the umask. False with errno.
     bool make(int folder, const std::string& folderPath);
-    // Fills the file through fill, then flushes and syncs it; false with the reason.
+    // Fills the file through fill (signals held, see WriteSignalsHeld), then flushes and syncs
+    // it; false with the reason.
     bool fill(const FileFiller& fill, std::string& reason);
     // Gives the file the name in the folder; never replaces anything, never follows a link.
     Claim claim(const std::string& name);
