@@ -54,7 +54,7 @@ std::string_view view(beast::string_view text) {
 
 struct BrowserServer::State {
     BrowserExchange& exchange;
-    DisplayOptions options;
+    BrowserOptions options;
     std::string token;
     std::string page = browserPage();
     asio::io_context io{1};
@@ -69,7 +69,7 @@ struct BrowserServer::State {
     std::condition_variable doneChanged;
     bool done = false;
 
-    State(BrowserExchange& e, const DisplayOptions& o, std::string t)
+    State(BrowserExchange& e, const BrowserOptions& o, std::string t)
         : exchange(e), options(o), token(std::move(t)) {}
 };
 
@@ -425,7 +425,7 @@ void acceptNext(const std::shared_ptr<State>& state) {
 
 } // namespace
 
-BrowserServer::BrowserServer(BrowserExchange& exchange, const DisplayOptions& options,
+BrowserServer::BrowserServer(BrowserExchange& exchange, const BrowserOptions& options,
                              std::string token)
     : state_(std::make_shared<State>(exchange, options, std::move(token))) {}
 

@@ -3,7 +3,7 @@
 // answers to a short query.
 #pragma once
 
-#include "host/settings.h"
+#include "host/display/terminal/display_terminal.h"
 
 #include <chrono>
 #include <functional>
