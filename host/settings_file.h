@@ -18,10 +18,4 @@ std::string settingsFilePath(const SettingLookup& lookup);
 // The values themselves are checked by readSettings.
 bool readSettingsFile(const std::string& path, SettingsFile& file, std::string& message);
 
-// A small text file read as the settings file is: a regular file of at most 1 MiB, opened
-// without waiting (a FIFO is refused at once, "not a regular file"). A missing file (or folder)
-// gives no text and missing. False with the reason ("is a folder", "longer than 1 MiB", ...).
-bool readSmallTextFile(const std::string& path, std::string& text, bool& missing,
-                       std::string& reason);
-
 } // namespace host

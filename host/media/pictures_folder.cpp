@@ -1,7 +1,7 @@
 #include "host/media/pictures_folder.h"
 
 #include "host/private/new_file.h"
-#include "host/settings_file.h"
+#include "host/small_text_file.h"
 #include "host/terminal_text.h"
 
 #include <cerrno>
