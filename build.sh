@@ -12,7 +12,7 @@ cd "$(dirname "$0")"
 # What building and running the program need: its own, then each display's (the displays that
 # host/display/displays.list names, their packages in host/display/NAME/packages).
 PACKAGES=(build-essential cmake pkg-config
-  libosmesa6-dev libglu1-mesa-dev libpng-dev libgif-dev libinih-dev)
+  libosmesa6-dev libglu1-mesa-dev libpng-dev libgif-dev libinih-dev libncurses-dev)
 while read -r display; do
   mapfile -t -O "${#PACKAGES[@]}" PACKAGES < <(grep -v '^#' "host/display/$display/packages")
 done < <(grep -v '^#' host/display/displays.list)
