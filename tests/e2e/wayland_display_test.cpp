@@ -57,8 +57,10 @@ TEST_F(WaylandDisplay, ShowsTheHeadlessPictureTakesTypedKeysAndEndsOnEsc) {
            "RIPPLEX_CAPTURE=" + folder + "/end.png"});
     EXPECT_EQ(awaitPicture(paused), 0) << ripplex::readWhole(folder + "/stderr.txt");
     type("F12"); // a screenshot, which the program does not see
-    type("F11"); // the palette view beside the screen, and away again
-    type("F11");
+    type("F11"); // the palette view beside the screen: a second screenshot has the view too
+    std::this_thread::sleep_for(500ms); // the next screenshot by key is not too soon after
+    type("F12");
+    type("F11"); // and away again
     EXPECT_EQ(awaitPicture(paused), 0);
     type("l"); // lighting off
     EXPECT_EQ(awaitPicture(unlit), 0);
@@ -68,8 +70,14 @@ TEST_F(WaylandDisplay, ShowsTheHeadlessPictureTakesTypedKeysAndEndsOnEsc) {
     EXPECT_EQ(*status, 1);
     EXPECT_TRUE(capturedPicture(folder + "/end.png") == unlit);
     EXPECT_TRUE(capturedPicture(folder + "/ripplex-0001.png") == paused);
+    EXPECT_TRUE(capturedPicture(folder + "/ripplex-0002.png") == paused);
+    WindowPicture view;
+    ASSERT_TRUE(readRgbPng(folder + "/ripplex-0002-view.png", view.width, view.height, view.rgb));
+    EXPECT_EQ(view.width, ripplex::WESTON_WIDTH);
+    EXPECT_EQ(view.height, ripplex::WESTON_HEIGHT);
     EXPECT_EQ(ripplex::readWhole(folder + "/stderr.txt"),
-              "ripplex: screenshot " + folder + "/ripplex-0001.png\n");
+              "ripplex: screenshot " + folder + "/ripplex-0001.png\nripplex: screenshot " + folder +
+                  "/ripplex-0002.png and " + folder + "/ripplex-0002-view.png\n");
 }
 
 // A compositor without a seat: no keys, said once; the picture shown all the same, chosen by the

@@ -1,9 +1,9 @@
 // F12 in the Wayland window.
-#include "host/display/view_screenshot.h"
 #include "host/display/wayland/private/wayland_display.h"
 #include "host/media/png_write.h"
 #include "host/media/screenshot.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,17 +16,16 @@ void WaylandDisplay::screenshot() {
         takeScreenshot();
         return;
     }
-    paint(true);
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width_) * height_ * 3);
-    for (std::size_t i = 0; i < staging_.size(); ++i) {
-        rgb[i * 3] = static_cast<std::uint8_t>(staging_[i] >> 16);
-        rgb[i * 3 + 1] = static_cast<std::uint8_t>(staging_[i] >> 8);
-        rgb[i * 3 + 2] = static_cast<std::uint8_t>(staging_[i]);
-    }
-    auto writeView = [&](const std::string& path, std::string& why) {
-        return writeRgbPng(path, rgb.data(), width_, height_, why);
-    };
-    takeScreenshotWithView(writeView);
+    takeScreenshot([this](std::FILE* file, std::string& why) {
+        paint(true);
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width_) * height_ * 3);
+        for (std::size_t i = 0; i < staging_.size(); ++i) {
+            rgb[i * 3] = static_cast<std::uint8_t>(staging_[i] >> 16);
+            rgb[i * 3 + 1] = static_cast<std::uint8_t>(staging_[i] >> 8);
+            rgb[i * 3 + 2] = static_cast<std::uint8_t>(staging_[i]);
+        }
+        return putRgbPng(file, rgb.data(), width_, height_, why);
+    });
 }
 
 } // namespace host

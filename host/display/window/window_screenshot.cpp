@@ -1,5 +1,4 @@
 // F12 in the window.
-#include "host/display/view_screenshot.h"
 #include "host/display/window/private/window_display.h"
 #include "host/media/png_write.h"
 #include "host/media/screenshot.h"
@@ -16,19 +15,16 @@ void WindowDisplay::screenshot() {
         takeScreenshot();
         return;
     }
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-    snapshot();
-    const bool read = presenter_.read(shown(), rgb, width, height);
-    const std::string readError = read ? "" : SDL_GetError();
-    auto writeView = [&](const std::string& path, std::string& why) {
-        if (!read) {
-            why = readError;
+    takeScreenshot([this](std::FILE* file, std::string& why) {
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> rgb;
+        snapshot();
+        if (!presenter_.read(shown(), rgb, width, height)) {
+            why = SDL_GetError();
             return false;
         }
-        return writeRgbPng(path, rgb.data(), width, height, why);
-    };
-    takeScreenshotWithView(writeView);
+        return putRgbPng(file, rgb.data(), width, height, why);
+    });
 }
 
 } // namespace host
