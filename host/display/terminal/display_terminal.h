@@ -20,8 +20,10 @@ enum class TerminalProtocol { symbols, sixel, kitty, iterm2 };
 // protocol); nullopt when it is neither.
 std::optional<std::optional<TerminalProtocol>> parseTerminalProtocol(std::string_view text);
 
-// Whether standard input and standard output are both terminals.
-bool terminalDisplayReachable();
+// Why the terminal display cannot be had here: standard input or output is no terminal, or the
+// terminal cannot place the cursor (TERM unset, dumb: terminal_kind.h); empty when it can.
+std::string terminalDisplayRefusal();
+bool terminalDisplayReachable(); // terminalDisplayRefusal() is empty
 
 // The terminal display (its module's maker); null with the reason when there is no terminal
 // to use. While the screen is in mode 13h the terminal is in raw mode on its alternate screen and

@@ -1,5 +1,6 @@
 #include "host/display/terminal/display_terminal.h"
 
+#include "host/display/held_keys.h"
 #include "host/display/screen_changes.h"
 #include "host/display/terminal/keymap_terminal.h"
 #include "host/display/terminal/private/palette_view_terminal.h"
@@ -21,6 +22,7 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -57,7 +59,7 @@ class TerminalDisplay : public host::Display {
                     bool squarePixels)
         : terminalFd_(terminalFd), graphics_(graphics), squarePixels_(squarePixels),
           typedAhead_(graphics.typed) {
-        lateAnswers_.expected = graphics.answersLate;
+        lateAnswers_ = host::lateAnswersAfter(graphics, Clock::now());
         host::prepareTerminalSession(
             terminalFd, saved,
             graphics_.protocol != host::TerminalProtocol::symbols
@@ -151,15 +153,19 @@ class TerminalDisplay : public host::Display {
         }
         pending_ += host::takeLateAnswers(lateAnswers_, {}, now); // a held piece may time out
         host::dropGraphicsAnswers(pending_);
-        if (pending_.empty()) {
-            return;
+        presses_.clear();
+        heldKeys_.settle(now, presses_);
+        if (!pending_.empty()) {
+            host::TerminalKeys keys =
+                host::decodeTerminalKeys(pending_, now - lastInput_ >= ESCAPE_TIMEOUT);
+            for (char byte : keys.bytes) {
+                pc::typeKey(static_cast<std::uint8_t>(byte));
+            }
+            for (host::HostKey key : keys.hostKeys) {
+                heldKeys_.arrive(key, now, presses_); // a held key's repeats make no press
+            }
         }
-        host::TerminalKeys keys =
-            host::decodeTerminalKeys(pending_, now - lastInput_ >= ESCAPE_TIMEOUT);
-        for (char byte : keys.bytes) {
-            pc::typeKey(static_cast<std::uint8_t>(byte));
-        }
-        for (host::HostKey key : keys.hostKeys) {
+        for (host::HostKey key : presses_) {
             if (host::actOnCommonHostKey(key)) {
                 continue;
             }
@@ -299,6 +305,8 @@ class TerminalDisplay : public host::Display {
     std::string typedAhead_;        // keys typed while the terminal was asked about its graphics
     std::string pending_;           // key bytes that may be the start of an escape sequence
     host::LateAnswers lateAnswers_; // the query's answers that may still come
+    host::HeldKeys heldKeys_;
+    std::vector<host::HostKey> presses_; // of the host keys, in a pass
     Clock::time_point lastInput_{};
     Clock::time_point lastDraw_{};
     bool drawnOnce_ = false;
@@ -319,8 +327,8 @@ class TerminalDisplay : public host::Display {
 namespace host {
 
 std::unique_ptr<Display> makeTerminalDisplay(const DisplayOptions& options, std::string& message) {
-    if (!terminalDisplayReachable()) {
-        message = "standard input and output must both be a terminal";
+    if (std::string refusal = terminalDisplayRefusal(); !refusal.empty()) {
+        message = std::move(refusal);
         return nullptr;
     }
     termios saved;

@@ -5,10 +5,7 @@
 
 namespace {
 
-constexpr host::SettingEntry WINDOW_SETTINGS[] = {
-    {"fullscreen", "yes or no", "no", "yes: the window starts in full screen", host::checkYesNo,
-     true},
-};
+constexpr host::SettingEntry WINDOW_SETTINGS[] = {host::FULL_SCREEN_SETTING};
 
 } // namespace
 
