@@ -88,6 +88,7 @@ class HostEvents final : public pc::MachineEvents {
         host::resetPacing();
         host::resetKeyRecording();
         host::resetRecording();
+        host::resetPictureKeys();
         host::resetKeyLog();
         host::resetNotices();
         host::resetProgramPause();

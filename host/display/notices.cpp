@@ -27,11 +27,6 @@ struct Notices {
 
 Notices notices;
 
-std::string fileName(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -72,13 +67,18 @@ const std::string& lasting(Clock::time_point now) {
 
 namespace host {
 
+std::string fileNameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 void noteSaved(const std::string& kind, const std::string& path, const std::string& second,
                std::uint32_t stoppedAt) {
     const std::string both = second.empty() ? path : path + " and " + second;
     std::fprintf(stderr, "ripplex: %s\n", escapeForTerminal(kind + " " + both).c_str());
-    std::string shown = fileName(path);
+    std::string shown = fileNameOf(path);
     if (!second.empty()) {
-        shown += " and " + fileName(second);
+        shown += " and " + fileNameOf(second);
     }
     shown += " saved";
     if (stoppedAt > 0) {

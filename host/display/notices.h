@@ -15,6 +15,9 @@ namespace host {
 // frame limit, says so.
 void noteSaved(const std::string& kind, const std::string& path, const std::string& second = {},
                std::uint32_t stoppedAt = 0);
+// The last part of a path: the file's own name.
+std::string fileNameOf(const std::string& path);
+
 // Why something a key asked for could not be done, as standard error has it after "ripplex: "
 // ("cannot write screenshot: No space left on device"): written there and shown.
 void noteFailure(const std::string& message);
