@@ -4,6 +4,8 @@
 #include "toolkit/wk.h"
 #include "wave/wave.h"
 
+#include <boost/multiprecision/cpp_int.hpp>
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -25,19 +27,19 @@ float roundToFloat(double value) {
 }
 
 // Sizes are products of three 32-bit values and the record size, up to about 2^98 in
-// magnitude: wide enough that no product overflows and every reported size is the true one.
-using Wide = __int128;
+// magnitude: a 128-bit integer (Boost's, which 32-bit machines have too) is wide enough that no
+// product overflows and every reported size is the true one.
+using Wide = boost::multiprecision::int128_t;
 
-std::string toDecimal(Wide value) {
-    bool negative = value < 0;
-    unsigned __int128 magnitude =
-        negative ? static_cast<unsigned __int128>(-(value + 1)) + 1 : value;
+// The decimal digits of a size (Boost's own str() trips GCC 12's false -Wrestrict report).
+std::string toDecimal(const Wide& value) {
+    Wide magnitude = abs(value); // sign and magnitude: every value has its opposite
     std::string digits;
     do {
-        digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10));
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
         magnitude /= 10;
     } while (magnitude != 0);
-    return negative ? "-" + digits : digits;
+    return value < 0 ? "-" + digits : digits;
 }
 
 // A positive byte count the heap may give, or nothing at all: zero, negative and
