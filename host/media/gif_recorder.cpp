@@ -1,5 +1,6 @@
 #include "host/media/gif_recorder.h"
 
+#include "host/display/screen_changes.h"
 #include "host/media/screen_colours.h"
 #include "host/media/screenshot.h"
 #include "host/pacing.h"
@@ -48,6 +49,7 @@ struct Recorder {
     std::int64_t givenCs = 0;          // the delays of the frames before the pending one
     bool havePending = false;
     Frame pending; // on the screen now: its delay is known when the next one comes
+    host::ScreenChanges pendingScreen; // the screen it was taken from
     bool haveReady = false;
     Frame ready; // its delay known; held back so that a last frame too short to stand alone
                  // can take its place
@@ -216,26 +218,6 @@ void settlePending(std::int64_t delayCs) {
     recorder.givenCs += delayCs;
 }
 
-bool sameAsPending(const std::uint8_t* frameMemory, const pc::DacTable& dac) {
-    if (!(recorder.pending.dac == dac)) {
-        return false;
-    }
-    const host::ScreenImage& image = recorder.pending.image;
-    if (!recorder.aspect) {
-        return std::memcmp(image.pixels.data(), frameMemory, PC_FRAME_BYTES) == 0;
-    }
-    for (int row = 0; row < PC_SCREEN_HEIGHT; ++row) {
-        // Row r of the screen is row r * 6 / 5 of the stretched picture (and maybe the next).
-        int stretched = (row * 6 + 4) / 5;
-        if (std::memcmp(&image.pixels[static_cast<std::size_t>(stretched) * PC_SCREEN_WIDTH],
-                        frameMemory + static_cast<std::size_t>(row) * PC_SCREEN_WIDTH,
-                        PC_SCREEN_WIDTH) != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Takes the screen as the next frame, unless it shows what the last one showed. A pending frame
 // that would last less than the smallest delay is not kept: the new picture takes its place and
 // its time (so the picture shown last is always the screen's own).
@@ -243,8 +225,9 @@ void takeScreen() {
     if (!recorder.active || !recorder.failure.empty() || pcVideoMode() != PC_MODE_13H) {
         return;
     }
+    const std::uint8_t* frame = pcFrameMemory();
     const pc::DacTable& dac = pc::dacTable();
-    if (recorder.havePending && sameAsPending(pcFrameMemory(), dac)) {
+    if (recorder.havePending && !recorder.pendingScreen.pictureChanged(frame, dac)) {
         return;
     }
     const Clock::time_point now = Clock::now();
@@ -259,8 +242,9 @@ void takeScreen() {
         settlePending(delay);
         ++recorder.frames;
     }
-    recorder.pending.image = host::screenImage(recorder.aspect);
+    recorder.pending.image = host::screenImage(frame, recorder.aspect);
     recorder.pending.dac = dac;
+    recorder.pendingScreen.take(frame, dac, pc::dacActivity());
     recorder.havePending = true;
 }
 

@@ -3,6 +3,7 @@
 #include "host/display/browser/browser_access.h"
 #include "host/display/browser/browser_exchange.h"
 #include "host/display/browser/private/browser_server.h"
+#include "host/display/screen_changes.h"
 #include "host/media/screenshot.h"
 #include "host/terminal_text.h"
 #include "pc/machine.h"
@@ -68,26 +69,26 @@ class BrowserDisplay : public host::Display {
         const std::uint8_t* frame = pcFrameMemory();
         const pc::DacTable& dac = pc::dacTable();
         const pc::DacActivity& activity = pc::dacActivity();
-        if (last_ && std::memcmp(frame, last_->pixels.data(), PC_FRAME_BYTES) == 0 &&
-            dac == last_->dac && activity.entryWrites == last_->activity.entryWrites &&
-            activity.programmed == last_->activity.programmed &&
-            host::aspectCorrection() == last_->aspect) {
+        const bool aspect = host::aspectCorrection();
+        if (!published_.changed(frame, dac, activity) && aspect == publishedAspect_) {
             return;
         }
+        published_.take(frame, dac, activity);
+        publishedAspect_ = aspect;
         auto next = std::make_shared<host::BrowserFrame>();
         next->serial = ++serial_;
         std::memcpy(next->pixels.data(), frame, PC_FRAME_BYTES);
         next->dac = dac;
         next->activity = activity;
-        next->aspect = host::aspectCorrection();
-        last_ = next;
+        next->aspect = aspect;
         exchange_.publish(std::move(next));
         server_.frameReady();
     }
 
     host::BrowserExchange exchange_;
     host::BrowserServer server_;
-    std::shared_ptr<const host::BrowserFrame> last_;
+    host::ScreenChanges published_; // the screen as last published
+    bool publishedAspect_ = false;
     std::uint64_t serial_ = 0;
     Clock::time_point lastLook_{};
     std::vector<host::BrowserKey> keys_;

@@ -1,5 +1,6 @@
 #include "host/display/terminal/display_terminal.h"
 
+#include "host/display/screen_changes.h"
 #include "host/display/terminal/keymap_terminal.h"
 #include "host/display/terminal/private/palette_view_terminal.h"
 #include "host/display/terminal/private/terminal_session.h"
@@ -220,22 +221,19 @@ class TerminalDisplay : public host::Display {
         const std::uint8_t* frame = pcFrameMemory();
         const bool retaken = host::takeRedraw();
         const bool resized = !drawnOnce_ || retaken || !(place == place_) || !(picture == picture_);
-        const std::uint64_t writes = pc::dacActivity().entryWrites;
-        if (drawnOnce_ && !resized && !statusChanged_ && dac == drawnDac_ &&
-            writes == drawnWrites_ && std::memcmp(frame, drawn_, PC_FRAME_BYTES) == 0) {
+        const pc::DacActivity& activity = pc::dacActivity();
+        if (drawnOnce_ && !resized && !statusChanged_ && !drawn_.changed(frame, dac, activity)) {
             return;
         }
         statusChanged_ = false;
         if (picture.scale == 0) {
             // The cells of the last pass are those of the frame drawn then: only the changes
             // are worked out again while the grid and the colours stay.
-            const bool sameCells = !resized && dac == drawnDac_;
+            const bool sameCells = !resized && dac == drawn_.dac();
             host::screenAsHalfBlocks(frame, host::expandPalette(dac), place.columns, place.rows,
-                                     cells_, sameCells ? drawn_ : nullptr);
+                                     cells_, sameCells ? drawn_.frame() : nullptr);
         }
-        std::memcpy(drawn_, frame, PC_FRAME_BYTES);
-        drawnDac_ = dac;
-        drawnWrites_ = writes;
+        drawn_.take(frame, dac, activity);
         lastDraw_ = now;
         drawnOnce_ = true;
         std::string& out = out_;
@@ -252,14 +250,14 @@ class TerminalDisplay : public host::Display {
             picture_ = picture;
         }
         if (picture.scale > 0) {
-            host::appendPicture(out, picture_, drawn_, drawnDac_, graphics_);
+            host::appendPicture(out, picture_, drawn_.frame(), drawn_.dac(), graphics_);
         } else {
             host::appendHalfBlocks(out, place_, cells_, shown_, resized);
         }
         if (paletteShown_ && view > 0) {
             const int top = std::max(0, (size.ws_row - host::TERMINAL_VIEW_ROWS) / 2);
             host::appendTerminalPaletteView(out, size.ws_col - view, top, size.ws_row - top, view,
-                                            drawnDac_, drawn_, pc::dacActivity());
+                                            drawn_.dac(), drawn_.frame(), pc::dacActivity());
         } else if (paletteShown_) {
             host::appendTerminalViewTooNarrow(out, size.ws_col);
         }
@@ -304,9 +302,7 @@ class TerminalDisplay : public host::Display {
     Clock::time_point lastInput_{};
     Clock::time_point lastDraw_{};
     bool drawnOnce_ = false;
-    std::uint8_t drawn_[PC_FRAME_BYTES] = {};
-    pc::DacTable drawnDac_{};
-    std::uint64_t drawnWrites_ = 0;
+    host::ScreenChanges drawn_; // the screen as last drawn
     bool paletteShown_ = false;
     std::string status_; // on the last row: the name just saved, or the start-up's progress
     Clock::time_point statusUntil_{};

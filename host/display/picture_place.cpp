@@ -1,4 +1,4 @@
-#include "host/display/window/picture_place.h"
+#include "host/display/picture_place.h"
 
 #include "host/screen_geometry.h"
 
@@ -6,14 +6,14 @@
 
 namespace host {
 
-PictureRect placePicture(int outWidth, int outHeight, const WindowOptions& options) {
+PictureRect placePicture(int outWidth, int outHeight, const PictureFit& fit) {
     PictureRect place;
     const int width = PC_SCREEN_WIDTH;
-    const int height = shownHeight(options.squarePixels);
+    const int height = shownHeight(fit.squarePixels);
     if (outWidth <= 0 || outHeight <= 0) {
         return place;
     }
-    if (options.integerScale) {
+    if (fit.integerScale) {
         int factor = std::max(1, std::min(outWidth / width, outHeight / height));
         place.width = width * factor;
         place.height = height * factor;

@@ -1,4 +1,4 @@
-#include "host/display/window/window_scale.h"
+#include "host/display/picture_scale.h"
 
 #include "pc/pc.h"
 
@@ -134,7 +134,7 @@ void fillFour(std::uint32_t* at, std::uint32_t colour) {
 
 } // namespace
 
-void WindowScaler::measure(const PictureRect& place, int outWidth, int outHeight) {
+void PictureScaler::measure(const PictureRect& place, int outWidth, int outHeight) {
     const bool smooth = !integerScale_ && place.preScale > 1;
     const std::vector<ScaleStep> columns =
         scaleSteps(outWidth, place.x, place.width, PC_SCREEN_WIDTH, place.preScale, smooth);
@@ -171,7 +171,7 @@ void WindowScaler::measure(const PictureRect& place, int outWidth, int outHeight
     drawn_ = false;
 }
 
-bool WindowScaler::outputColumns(int from, int to, int& first, int& last) const {
+bool PictureScaler::outputColumns(int from, int to, int& first, int& last) const {
     while (from <= to && readers_[static_cast<std::size_t>(from)].first < 0) {
         ++from;
     }
@@ -188,8 +188,8 @@ bool WindowScaler::outputColumns(int from, int to, int& first, int& last) const 
 
 // Which source columns of each row changed since the last draw, and takes this frame and these
 // colours as the last draw's.
-void WindowScaler::noteChanges(const std::uint8_t frame[], const std::uint32_t colours[256],
-                               bool keep) {
+void PictureScaler::noteChanges(const std::uint8_t frame[], const std::uint32_t colours[256],
+                                bool keep) {
     whole_ = !keep || !drawn_ || !std::equal(colours, colours + 256, drawnColours_);
     for (int y = 0; y < PC_SCREEN_HEIGHT; ++y) {
         const std::uint8_t* now = frame + y * PC_SCREEN_WIDTH;
@@ -207,7 +207,7 @@ void WindowScaler::noteChanges(const std::uint8_t frame[], const std::uint32_t c
     drawn_ = true;
 }
 
-inline bool WindowScaler::changedColumns(int first, int last, int& from, int& to) const {
+inline bool PictureScaler::changedColumns(int first, int last, int& from, int& to) const {
     if (whole_) {
         from = 0;
         to = outWidth_ - 1;
@@ -224,8 +224,8 @@ inline bool WindowScaler::changedColumns(int first, int last, int& from, int& to
 // One source row scaled across the output columns that any output row reading it will write
 // (those reading a change in it or in a row beside it): each run of output columns in its
 // source pixel's colour, blended where a column lies between two source pixels.
-inline void WindowScaler::scaleRow(const std::uint8_t frame[], const std::uint32_t colours[256],
-                                   int row, std::uint32_t* line) const {
+inline void PictureScaler::scaleRow(const std::uint8_t frame[], const std::uint32_t colours[256],
+                                    int row, std::uint32_t* line) const {
     int from = 0, to = 0;
     if (!changedColumns(row - 1, row + 1, from, to)) {
         return;
@@ -250,9 +250,9 @@ inline void WindowScaler::scaleRow(const std::uint8_t frame[], const std::uint32
     }
 }
 
-OutputRect WindowScaler::draw(const std::uint8_t frame[], const std::uint32_t colours[256],
-                              const PictureRect& place, int outWidth, int outHeight,
-                              std::uint32_t* out, int pitch, bool keep) {
+OutputRect PictureScaler::draw(const std::uint8_t frame[], const std::uint32_t colours[256],
+                               const PictureRect& place, int outWidth, int outHeight,
+                               std::uint32_t* out, int pitch, bool keep) {
     if (rows_.empty() || outWidth != outWidth_ || outHeight != outHeight_ || place.x != place_.x ||
         place.y != place_.y || place.width != place_.width || place.height != place_.height ||
         place.preScale != place_.preScale) {

@@ -1,11 +1,11 @@
-// The window's whole picture in one pass: frame memory through the palette, enlarged to the
+// The screen's whole picture in one pass: frame memory through the palette, enlarged to the
 // picture's place in the output with sharp pixels (as a whole-number nearest enlargement by the
 // place's preScale would give) and fitted smoothly (linear, as between the enlarged pixels),
-// black around it. Written straight into the pixels it is shown from (the window's framebuffer,
-// or a streaming texture of the window's size where the renderer draws).
+// black around it. Written straight into the pixels it is shown from (a window's framebuffer, or a
+// streaming texture of its size where a renderer draws).
 #pragma once
 
-#include "host/display/window/picture_place.h"
+#include "host/display/picture_place.h"
 #include "pc/pc.h"
 
 #include <cstdint>
@@ -30,10 +30,10 @@ struct OutputRect {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-class WindowScaler {
+class PictureScaler {
   public:
-    // Whole multiples only (WindowOptions::integerScale): sharp pixels, no fit.
-    explicit WindowScaler(bool integerScale = false) : integerScale_(integerScale) {}
+    // Whole multiples only (PictureFit::integerScale): sharp pixels, no fit.
+    explicit PictureScaler(bool integerScale = false) : integerScale_(integerScale) {}
     // Fills out (outWidth x outHeight pixels, pitch bytes a row) from frame memory through the
     // 256 ARGB colours, and gives the part it wrote. With keep, out still holds this scaler's
     // last draw: only the pixels whose source pixels changed are written, or all of them when

@@ -1,11 +1,11 @@
-// The window's whole output painted into 32-bit pixels (0xFFRRGGBB): the screen through the
+// A display's whole output painted into 32-bit pixels (0xFFRRGGBB): the screen through the
 // one-pass scaler and, when shown, the palette view at the right, enlarged by whole numbers,
 // black around it. The window draws it straight into its surface, or into a texture where it
 // has to go through a renderer.
 #pragma once
 
-#include "host/display/window/display_window.h"
-#include "host/display/window/window_scale.h"
+#include "host/display/picture_place.h"
+#include "host/display/picture_scale.h"
 #include "pc/machine.h"
 
 #include <cstdint>
@@ -19,10 +19,9 @@ struct PixelTarget {
     int width = 0, height = 0, pitch = 0;
 };
 
-class WindowPainter {
+class PicturePainter {
   public:
-    explicit WindowPainter(const WindowOptions& options)
-        : options_(options), scaler_(options.integerScale) {}
+    explicit PicturePainter(const PictureFit& fit) : fit_(fit), scaler_(fit.integerScale) {}
     // Gives the part of the target painted. With keep, the target still holds this painter's
     // last paint, and only what changed since is painted again.
     OutputRect paint(const std::uint8_t frame[], const pc::DacTable& dac,
@@ -30,8 +29,8 @@ class WindowPainter {
                      bool keep = false);
 
   private:
-    WindowOptions options_;
-    WindowScaler scaler_;
+    PictureFit fit_;
+    PictureScaler scaler_;
     std::vector<std::uint32_t> view_; // the palette view in its own pixels
     bool viewPainted_ = false;        // whether the last paint had the view
 };

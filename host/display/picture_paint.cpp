@@ -1,4 +1,4 @@
-#include "host/display/window/window_paint.h"
+#include "host/display/picture_paint.h"
 
 #include "host/display/palette_view.h"
 #include "host/media/screen_colours.h"
@@ -7,9 +7,9 @@
 
 namespace host {
 
-OutputRect WindowPainter::paint(const std::uint8_t frame[], const pc::DacTable& dac,
-                                const pc::DacActivity& activity, bool paletteShown,
-                                const PixelTarget& target, bool keep) {
+OutputRect PicturePainter::paint(const std::uint8_t frame[], const pc::DacTable& dac,
+                                 const pc::DacActivity& activity, bool paletteShown,
+                                 const PixelTarget& target, bool keep) {
     keep = keep && paletteShown == viewPainted_;
     viewPainted_ = paletteShown;
     std::uint32_t colours[256];
@@ -22,7 +22,7 @@ OutputRect WindowPainter::paint(const std::uint8_t frame[], const pc::DacTable& 
     }
     OutputRect painted;
     if (screenWidth > 0 && target.height > 0) {
-        painted = scaler_.draw(frame, colours, placePicture(screenWidth, target.height, options_),
+        painted = scaler_.draw(frame, colours, placePicture(screenWidth, target.height, fit_),
                                screenWidth, target.height, target.pixels, target.pitch, keep);
     }
     if (!paletteShown) {
