@@ -50,27 +50,33 @@ TEST(WindowPicture, PlacedCentredInTheLargestAreaOfItsShape) {
 
 struct TerminalCase {
     int columns, rows;
-    double cellAspect;
+    std::int64_t cellWidth, cellHeight;
     host::PictureCells expected;
 };
 
 TEST(TerminalPicture, KeepsTheFourToThreeShape) {
     const TerminalCase cases[] = {
-        {120, 40, 0.5, {7, 0, 106, 40}}, // cells twice as high as wide
-        {80, 24, 0.5, {8, 0, 64, 24}},
-        {40, 40, 0.5, {0, 12, 40, 15}},  // narrow: the width decides
-        {120, 40, 1.0, {33, 0, 53, 40}}, // square cells
+        {120, 40, 1, 2, {7, 0, 106, 40}}, // cells twice as high as wide
+        {80, 24, 1, 2, {8, 0, 64, 24}},   // exactly 64 wide (x87's 24 * 8 / 3 in floats: 63)
+        // 10 x 20 pixel cells, as a terminal gives them: 800 x 480 pixels in 80 x 24 cells.
+        {80, 24, 800 * 24, 480 * 80, {8, 0, 64, 24}},
+        {40, 40, 1, 2, {0, 12, 40, 15}},  // narrow: the width decides
+        {120, 40, 1, 1, {33, 0, 53, 40}}, // square cells
         // Never more cells than the screen has pixels (320 columns, 200 rows), centred.
-        {1000, 150, 0.5, {340, 15, 320, 120}},
-        {5000, 3000, 0.5, {2340, 1440, 320, 120}},
-        {5000, 3000, 1.0, {2367, 1400, 266, 200}},
-        {1, 1, 0.5, {0, 0, 1, 0}}, // too small to show anything
-        {0, 24, 0.5, {0, 0, 0, 0}},
+        {1000, 150, 1, 2, {340, 15, 320, 120}},
+        {5000, 3000, 1, 2, {2340, 1440, 320, 120}},
+        {5000, 3000, 1, 1, {2367, 1400, 266, 200}},
+        // The largest cell sizes a terminal can give.
+        {65535, 65535, 65535LL * 65535, 65535LL * 65535, {32634, 32667, 266, 200}},
+        {1, 1, 1, 2, {0, 0, 1, 0}}, // too small to show anything
+        {0, 24, 1, 2, {0, 0, 0, 0}},
+        {80, 24, 0, 2, {0, 0, 0, 0}}, // no width a column
     };
     for (const TerminalCase& c : cases) {
-        host::PictureCells place = host::placeTerminalPicture(c.columns, c.rows, c.cellAspect);
-        SCOPED_TRACE(testing::Message()
-                     << c.columns << "x" << c.rows << " aspect " << c.cellAspect);
+        host::PictureCells place =
+            host::placeTerminalPicture(c.columns, c.rows, c.cellWidth, c.cellHeight);
+        SCOPED_TRACE(testing::Message() << c.columns << "x" << c.rows << " cells " << c.cellWidth
+                                        << ":" << c.cellHeight);
         EXPECT_EQ(place.left, c.expected.left);
         EXPECT_EQ(place.top, c.expected.top);
         EXPECT_EQ(place.columns, c.expected.columns);
