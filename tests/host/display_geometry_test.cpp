@@ -138,6 +138,66 @@ TEST(WindowPicture, TheScalerKeepsEveryPixelAndBlendsOnlyBetweenNeighbours) {
     }
 }
 
+// Every output pixel of a smooth fit is the rule applied to its steps: its row's two source rows
+// each blended across its column's two source pixels, then the two blended by the row's weight,
+// each component (a * (256 - w) + b * w) / 256 rounded down. Colours of every level and widths
+// that leave a tail after the blocks of four the vector code blends at once.
+TEST(WindowPicture, TheScalerBlendsByTheRuleExactly) {
+    std::vector<std::uint8_t> frame(PC_FRAME_BYTES);
+    std::uint32_t colours[256];
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (std::uint8_t& pixel : frame) {
+        pixel = static_cast<std::uint8_t>(next() >> 24);
+    }
+    for (std::uint32_t& colour : colours) {
+        colour = 0xFF000000u | next() >> 8;
+    }
+    auto mix = [](std::uint32_t a, std::uint32_t b, int weight) {
+        std::uint32_t mixed = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const std::uint32_t level =
+                ((a >> shift & 0xFF) * (256 - weight) + (b >> shift & 0xFF) * weight) >> 8;
+            mixed |= level << shift;
+        }
+        return mixed;
+    };
+    const host::PictureRect places[] = {
+        {0, 0, 1000, 750, 3}, {5, 2, 777, 551, 2}, {0, 0, 643, 483, 2}, {1, 1, 331, 247, 1}};
+    for (const host::PictureRect& place : places) {
+        const int width = place.x + place.width + 3;
+        const int height = place.y + place.height + 2;
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(width * height));
+        host::PictureScaler(false).draw(frame.data(), colours, place, width, height, out.data(),
+                                        width * 4);
+        const bool smooth = place.preScale > 1;
+        const auto columns =
+            host::scaleSteps(width, place.x, place.width, PC_SCREEN_WIDTH, place.preScale, smooth);
+        const auto rows = host::scaleSteps(height, place.y, place.height, PC_SCREEN_HEIGHT,
+                                           place.preScale, smooth);
+        int wrong = 0, blended = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const host::ScaleStep& row = rows[static_cast<std::size_t>(y)];
+                const host::ScaleStep& column = columns[static_cast<std::size_t>(x)];
+                std::uint32_t expected = 0xFF000000u;
+                if (row.first >= 0 && column.first >= 0) {
+                    auto at = [&](int sourceRow) {
+                        const std::uint8_t* pixels = &frame[sourceRow * PC_SCREEN_WIDTH];
+                        return mix(colours[pixels[column.first]], colours[pixels[column.second]],
+                                   column.weight);
+                    };
+                    expected = mix(at(row.first), at(row.second), row.weight);
+                    blended += row.weight != 0 && column.weight != 0;
+                }
+                wrong += out[static_cast<std::size_t>(y * width + x)] != expected;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << place.width << "x" << place.height;
+        EXPECT_EQ(blended > 0, smooth) << place.width << "x" << place.height;
+    }
+}
+
 // Kept between draws, the scaler writes only what changed: after each change below, the output
 // is what a whole draw of the same frame gives, and nothing changed outside the part reported.
 TEST(WindowPicture, RepaintingWhatChangedGivesTheWholePicture) {
