@@ -9,10 +9,13 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# What building and running the program need.
+# What building and running the program need: its own, then each display's (the displays that
+# host/display/displays.list names, their packages in host/display/NAME/packages).
 PACKAGES=(build-essential cmake pkg-config
-  libosmesa6-dev libglu1-mesa-dev libpng-dev libgif-dev libinih-dev
-  libsdl2-dev libx11-dev libchafa-dev libboost-dev)
+  libosmesa6-dev libglu1-mesa-dev libpng-dev libgif-dev libinih-dev libncurses-dev)
+while read -r display; do
+  mapfile -t -O "${#PACKAGES[@]}" PACKAGES < <(grep -v '^#' "host/display/$display/packages")
+done < <(grep -v '^#' host/display/displays.list)
 # What the tests, the benchmarks and the fuzzing add: GoogleTest and Google Benchmark, a virtual
 # X server with typed keys and screenshots, terminals to run in, a headless browser (Chromium)
 # for the browser display, clang for libFuzzer.

@@ -3,9 +3,11 @@
 
 #include "host/settings.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -41,13 +43,18 @@ class Display {
     std::optional<int> ending_;
 };
 
-// What every display's maker is given; each display reads the options that concern it.
+// What a display's maker is given: the picture's shape, for every display that shows pixels,
+// and the display's own settings.
 struct DisplayOptions {
     bool squarePixels = false; // 320x200 as it is, instead of the monitor's 4:3 (320x240)
-    bool integerScale = false; // the window: only whole multiples of the picture, sharp
-    bool fullScreen = false;   // the window: opens in full screen
-    std::optional<TerminalProtocol> terminalProtocol; // the terminal: unset, the best it has
-    ListenPlace listen;                               // the browser: where it listens
+    bool integerScale = false; // only whole multiples of the picture, sharp
+    // Each of the display's own settings in force (as given, else its default), by name; the
+    // display reads them with the functions its settings were checked with.
+    std::map<std::string, std::string, std::less<>> own;
+    std::string_view setting(std::string_view name) const {
+        const auto found = own.find(name);
+        return found == own.end() ? std::string_view() : std::string_view(found->second);
+    }
 };
 
 // The host's own keys, which every display gives and the program never sees: F12 (or F5) writes

@@ -26,7 +26,7 @@ bool loopback(const std::string& address) {
 
 class BrowserDisplay : public host::Display {
   public:
-    BrowserDisplay(const host::DisplayOptions& options, const std::string& token)
+    BrowserDisplay(const host::BrowserOptions& options, const std::string& token)
         : server_(exchange_, options, token) {}
     ~BrowserDisplay() override { server_.stop(); }
 
@@ -102,16 +102,16 @@ std::unique_ptr<Display> makeBrowserDisplay(const DisplayOptions& options, std::
     std::string error;
     const std::string token = makeToken(error);
     if (token.empty()) {
-        message =
-            "ripplex: RIPPLEX_DISPLAY=\"browser\": no token (" + escapeForTerminal(error) + ")";
+        message = "no token (" + escapeForTerminal(error) + ")";
         return nullptr;
     }
-    auto display = std::make_unique<BrowserDisplay>(options, token);
+    const BrowserOptions own = browserOptions(options);
+    auto display = std::make_unique<BrowserDisplay>(own, token);
     if (!display->listen(error)) {
-        message = "ripplex: RIPPLEX_DISPLAY=\"browser\": " + escapeForTerminal(error);
+        message = escapeForTerminal(error);
         return nullptr;
     }
-    const std::string& address = options.listen.address;
+    const std::string& address = own.listen.address;
     const bool v6 = address.find(':') != std::string::npos;
     std::string shown = address == "0.0.0.0" || address == "::" ? "127.0.0.1" : address;
     if (v6 && shown != "127.0.0.1") {

@@ -1,5 +1,6 @@
 #include "host/display/terminal/display_terminal.h"
 
+#include "host/display/held_keys.h"
 #include "host/display/screen_changes.h"
 #include "host/display/terminal/keymap_terminal.h"
 #include "host/display/terminal/private/palette_view_terminal.h"
@@ -21,6 +22,7 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -59,7 +61,7 @@ class TerminalDisplay : public host::Display {
                     bool squarePixels)
         : terminalFd_(terminalFd), graphics_(graphics), squarePixels_(squarePixels),
           typedAhead_(graphics.typed) {
-        lateAnswers_.expected = graphics.answersLate;
+        lateAnswers_ = host::lateAnswersAfter(graphics, Clock::now());
         host::prepareTerminalSession(
             terminalFd, saved,
             graphics_.protocol != host::TerminalProtocol::symbols
@@ -153,15 +155,19 @@ class TerminalDisplay : public host::Display {
         }
         pending_ += host::takeLateAnswers(lateAnswers_, {}, now); // a held piece may time out
         host::dropGraphicsAnswers(pending_);
-        if (pending_.empty()) {
-            return;
+        presses_.clear();
+        heldKeys_.settle(now, presses_);
+        if (!pending_.empty()) {
+            host::TerminalKeys keys =
+                host::decodeTerminalKeys(pending_, now - lastInput_ >= ESCAPE_TIMEOUT);
+            for (char byte : keys.bytes) {
+                pc::typeKey(static_cast<std::uint8_t>(byte));
+            }
+            for (host::HostKey key : keys.hostKeys) {
+                heldKeys_.arrive(key, now, presses_); // a held key's repeats make no press
+            }
         }
-        host::TerminalKeys keys =
-            host::decodeTerminalKeys(pending_, now - lastInput_ >= ESCAPE_TIMEOUT);
-        for (char byte : keys.bytes) {
-            pc::typeKey(static_cast<std::uint8_t>(byte));
-        }
-        for (host::HostKey key : keys.hostKeys) {
+        for (host::HostKey key : presses_) {
             if (host::actOnCommonHostKey(key)) {
                 continue;
             }
@@ -304,6 +310,8 @@ class TerminalDisplay : public host::Display {
     std::string typedAhead_;        // keys typed while the terminal was asked about its graphics
     std::string pending_;           // key bytes that may be the start of an escape sequence
     host::LateAnswers lateAnswers_; // the query's answers that may still come
+    host::HeldKeys heldKeys_;
+    std::vector<host::HostKey> presses_; // of the host keys, in a pass
     Clock::time_point lastInput_{};
     Clock::time_point lastDraw_{};
     bool drawnOnce_ = false;
@@ -324,29 +332,26 @@ class TerminalDisplay : public host::Display {
 namespace host {
 
 std::unique_ptr<Display> makeTerminalDisplay(const DisplayOptions& options, std::string& message) {
-    if (!terminalDisplayReachable()) {
-        message = "ripplex: RIPPLEX_DISPLAY=\"terminal\": standard input and output must both be "
-                  "a terminal";
+    if (std::string refusal = terminalDisplayRefusal(); !refusal.empty()) {
+        message = std::move(refusal);
         return nullptr;
     }
     termios saved;
     if (tcgetattr(STDIN_FILENO, &saved) != 0) {
-        message = std::string("ripplex: RIPPLEX_DISPLAY=\"terminal\": cannot read the terminal's "
-                              "settings: ") +
-                  std::strerror(errno);
+        message = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
         return nullptr;
     }
     int terminalFd = openTerminalForDrawing();
     if (terminalFd < 0) {
-        message = std::string("ripplex: RIPPLEX_DISPLAY=\"terminal\": ") + std::strerror(errno);
+        message = std::strerror(errno);
         return nullptr;
     }
     winsize size{};
     const bool knownCellSize =
         ioctl(terminalFd, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0;
-    const TerminalGraphics graphics =
-        chooseTerminalGraphics(options.terminalProtocol, environ, STDIN_FILENO, terminalFd,
-                               knownCellSize, tmuxAllowsPassthrough);
+    const TerminalGraphics graphics = chooseTerminalGraphics(
+        parseTerminalProtocol(options.setting("terminal")).value_or(std::nullopt), environ,
+        STDIN_FILENO, terminalFd, knownCellSize, tmuxAllowsPassthrough);
     return std::make_unique<TerminalDisplay>(terminalFd, saved, graphics, options.squarePixels);
 }
 

@@ -175,12 +175,12 @@ std::unique_ptr<Display> makeWindowDisplay(const DisplayOptions& options, std::s
     catchDisplayLoss();
     std::string error;
     if (!startVideo(error)) {
-        message = "ripplex: RIPPLEX_DISPLAY=\"window\": no graphical display (" +
-                  escapeForTerminal(error) + ")";
+        message = "no graphical display (" + escapeForTerminal(error) + ")";
         return nullptr;
     }
-    return std::make_unique<WindowDisplay>(
-        WindowOptions{options.squarePixels, options.integerScale, options.fullScreen});
+    return std::make_unique<WindowDisplay>(WindowOptions{
+        options.squarePixels, options.integerScale,
+        parseYesNo(options.setting("fullscreen")).value_or(false)});
 }
 
 } // namespace host
