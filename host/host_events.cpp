@@ -81,6 +81,7 @@ class HostEvents final : public pc::MachineEvents {
         host::resetPacing();
         host::resetKeyRecording();
         host::resetRecording();
+        host::resetPictureKeys();
         host::resetKeyLog();
         host::setAspectCorrection(false);
     }

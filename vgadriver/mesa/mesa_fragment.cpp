@@ -7,8 +7,8 @@
 // same order, so that the colour before the floor is the float store's own, bit for bit.
 #include "vgadriver/mesa/mesa_fragment.h"
 
+#include "vgadriver/mesa/mesa_gl_real.h"
 #include "vgadriver/mesa/mesa_records.h"
-#include "vgadriver/mesa/mesa_state_calls.h"
 
 #include <cstdio>
 
@@ -40,16 +40,6 @@ static_assert(MESA_ENV_MODES[MESA_ENV_REPLACE] == GL_REPLACE &&
               MESA_ENV_MODES[MESA_ENV_MODULATE] == GL_MODULATE &&
               MESA_ENV_MODES[MESA_ENV_DECAL] == GL_DECAL &&
               MESA_ENV_MODES[MESA_ENV_BLEND] == GL_BLEND);
-
-bool mesaOn(GLenum capability) {
-    return glIsEnabled(capability) == GL_TRUE;
-}
-
-GLint mesaInteger(GLenum name) {
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
-}
 
 template <std::size_t N> int mesaIndexOf(const GLenum (&values)[N], GLenum value) {
     for (std::size_t k = 0; k < N; ++k) {
@@ -140,7 +130,7 @@ bool mesaFragmentStageIsFixed(const MesaContext* ctx) {
         }
     }
     GLboolean mask[4];
-    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    __real_glGetBooleanv(GL_COLOR_WRITEMASK, mask);
     if (!(mask[0] && mask[1] && mask[2] && mask[3])) {
         return false;
     }

@@ -1,29 +1,12 @@
-// The wrapped glIndex* and glMaterial* entry points (see mesa_binding.cpp for the wrapping). The
+// The wrapped glIndex* and glMaterial* entry points (the list: vgadriver/mesa/CMakeLists.txt). The
 // library keeps its own state from every call; in a colour-index context the current index and
 // the material's colour indexes also go to the vertex program as generic vertex attributes,
 // which, like the library's own, may change between glBegin and glEnd and then hold per vertex.
 // In an RGB context the calls pass straight through.
-#include "vgadriver/mesa/mesa_call_log.h"
+#include "vgadriver/mesa/mesa_gl_real.h"
 #include "vgadriver/mesa/mesa_index.h"
 #include "vgadriver/mesa/mesa_records.h"
-#include "vgadriver/mesa/mesa_state_calls.h"
-
-extern "C" {
-void __real_glIndexd(GLdouble c);
-void __real_glIndexf(GLfloat c);
-void __real_glIndexi(GLint c);
-void __real_glIndexs(GLshort c);
-void __real_glIndexub(GLubyte c);
-void __real_glIndexdv(const GLdouble* c);
-void __real_glIndexfv(const GLfloat* c);
-void __real_glIndexiv(const GLint* c);
-void __real_glIndexsv(const GLshort* c);
-void __real_glIndexubv(const GLubyte* c);
-void __real_glMaterialf(GLenum face, GLenum pname, GLfloat param);
-void __real_glMateriali(GLenum face, GLenum pname, GLint param);
-void __real_glMaterialfv(GLenum face, GLenum pname, const GLfloat* params);
-void __real_glMaterialiv(GLenum face, GLenum pname, const GLint* params);
-}
+#include "vgadriver/mesa/mesa_store.h"
 
 namespace {
 
@@ -57,75 +40,61 @@ void mesaColorIndexes(GLenum face, GLenum pname, const GLfloat indexes[3]) {
 extern "C" {
 
 void __wrap_glIndexd(GLdouble c) {
-    mesaLogger<mesaLoggedCount("glIndexd")>(MESA_CALL_glIndexd)(c);
     __real_glIndexd(c);
     mesaCurrentIndex(static_cast<GLfloat>(c));
 }
 void __wrap_glIndexf(GLfloat c) {
-    mesaLogger<mesaLoggedCount("glIndexf")>(MESA_CALL_glIndexf)(c);
     __real_glIndexf(c);
     mesaCurrentIndex(c);
 }
 void __wrap_glIndexi(GLint c) {
-    mesaLogger<mesaLoggedCount("glIndexi")>(MESA_CALL_glIndexi)(c);
     __real_glIndexi(c);
     mesaCurrentIndex(static_cast<GLfloat>(c));
 }
 void __wrap_glIndexs(GLshort c) {
-    mesaLogger<mesaLoggedCount("glIndexs")>(MESA_CALL_glIndexs)(c);
     __real_glIndexs(c);
     mesaCurrentIndex(c);
 }
 void __wrap_glIndexub(GLubyte c) {
-    mesaLogger<mesaLoggedCount("glIndexub")>(MESA_CALL_glIndexub)(c);
     __real_glIndexub(c);
     mesaCurrentIndex(c);
 }
 void __wrap_glIndexdv(const GLdouble* c) {
-    mesaLogger<mesaLoggedCount("glIndexdv")>(MESA_CALL_glIndexdv)(c);
     __real_glIndexdv(c);
     mesaCurrentIndex(static_cast<GLfloat>(*c));
 }
 void __wrap_glIndexfv(const GLfloat* c) {
-    mesaLogger<mesaLoggedCount("glIndexfv")>(MESA_CALL_glIndexfv)(c);
     __real_glIndexfv(c);
     mesaCurrentIndex(*c);
 }
 void __wrap_glIndexiv(const GLint* c) {
-    mesaLogger<mesaLoggedCount("glIndexiv")>(MESA_CALL_glIndexiv)(c);
     __real_glIndexiv(c);
     mesaCurrentIndex(static_cast<GLfloat>(*c));
 }
 void __wrap_glIndexsv(const GLshort* c) {
-    mesaLogger<mesaLoggedCount("glIndexsv")>(MESA_CALL_glIndexsv)(c);
     __real_glIndexsv(c);
     mesaCurrentIndex(*c);
 }
 void __wrap_glIndexubv(const GLubyte* c) {
-    mesaLogger<mesaLoggedCount("glIndexubv")>(MESA_CALL_glIndexubv)(c);
     __real_glIndexubv(c);
     mesaCurrentIndex(*c);
 }
 
 void __wrap_glMaterialf(GLenum face, GLenum pname, GLfloat param) {
-    mesaLogger<mesaLoggedCount("glMaterialf")>(MESA_CALL_glMaterialf)(face, pname, param);
     __real_glMaterialf(face, pname, param);
     const GLfloat indexes[3] = {param, 0.0f, 0.0f};
     mesaColorIndexes(face, pname, indexes);
 }
 void __wrap_glMateriali(GLenum face, GLenum pname, GLint param) {
-    mesaLogger<mesaLoggedCount("glMateriali")>(MESA_CALL_glMateriali)(face, pname, param);
     __real_glMateriali(face, pname, param);
     const GLfloat indexes[3] = {static_cast<GLfloat>(param), 0.0f, 0.0f};
     mesaColorIndexes(face, pname, indexes);
 }
 void __wrap_glMaterialfv(GLenum face, GLenum pname, const GLfloat* params) {
-    mesaLogger<mesaLoggedCount("glMaterialfv")>(MESA_CALL_glMaterialfv)(face, pname, params);
     __real_glMaterialfv(face, pname, params);
     mesaColorIndexes(face, pname, params);
 }
 void __wrap_glMaterialiv(GLenum face, GLenum pname, const GLint* params) {
-    mesaLogger<mesaLoggedCount("glMaterialiv")>(MESA_CALL_glMaterialiv)(face, pname, params);
     __real_glMaterialiv(face, pname, params);
     mesaNoteStateChange();
     if (pname == GL_COLOR_INDEXES) {
