@@ -7,6 +7,7 @@
 #include "host/parse_digits.h"
 #include "host/terminal_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 #include <vector>
@@ -149,8 +150,14 @@ std::span<const SettingEntry> settingsTable() {
         std::vector<SettingEntry> rows{
             {"display", values, AUTOMATIC_DISPLAY, summary, applyDisplay}};
         rows.insert(rows.end(), std::begin(HOST_SETTINGS), std::end(HOST_SETTINGS));
+        // A setting displays share (FULL_SCREEN_SETTING) is one row.
         for (const DisplayEntry* display : displayList()) {
-            rows.insert(rows.end(), display->settings.begin(), display->settings.end());
+            for (const SettingEntry& own : display->settings) {
+                if (std::none_of(rows.begin(), rows.end(),
+                                 [&](const SettingEntry& row) { return row.name == own.name; })) {
+                    rows.push_back(own);
+                }
+            }
         }
         return rows;
     }();
