@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -103,7 +104,11 @@ void toggleKeyRecording() {
     } else if (recording()) {
         std::fprintf(stderr, "ripplex: the recording RIPPLEX_RECORD asked for runs to the end\n");
     } else {
-        start();
+        try {
+            start();
+        } catch (const std::bad_alloc&) {
+            refuse("out of memory");
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 
 namespace {
@@ -150,7 +151,13 @@ void takeScreenshot(const PictureWriter& writeView) {
         return;
     }
     std::string name, reason, viewReason;
-    if (!writeScreenshot(name, reason, writeView, &viewReason)) {
+    bool written = false;
+    try {
+        written = writeScreenshot(name, reason, writeView, &viewReason);
+    } catch (const std::bad_alloc&) {
+        reason = "out of memory";
+    }
+    if (!written) {
         pc::noteFileFailure();
         std::fprintf(stderr, "ripplex: cannot write screenshot: %s\n", reason.c_str());
         return;
