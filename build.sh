@@ -21,6 +21,8 @@ done < <(grep -v '^#' host/display/displays.list)
 # for the browser display, clang for libFuzzer.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev chromium
   xvfb xauth xdotool imagemagick tmux xterm clang libclang-rt-14-dev)
+# A Wayland compositor for the Wayland display's tests (its X11 and headless backends).
+TEST_PACKAGES+=(weston)
 # Only ./build.sh package (and so CI) needs these: the checks of the package, the manual page and
 # the desktop entry.
 PACKAGE_TOOLS=(lintian mandoc desktop-file-utils)

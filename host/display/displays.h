@@ -29,6 +29,11 @@ struct DisplayEntry {
     std::span<const SettingEntry> settings; // its own settings, which only it reads
 };
 
+// The full-screen setting, which the displays with a window of the desktop's share: one row of
+// the settings table, the first listed display's.
+inline constexpr SettingEntry FULL_SCREEN_SETTING{
+    "fullscreen", "yes or no", "no", "yes: the window starts in full screen", checkYesNo, true};
+
 // Every display, in the list's order.
 std::span<const DisplayEntry* const> displayList();
 // The display of that name; null when the list has none.

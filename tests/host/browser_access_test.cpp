@@ -80,6 +80,7 @@ TEST(BrowserAccess, ListenPlacesAndTheDisplaySetting) {
         {"0", "127.0.0.1", 0, false},
         {"0.0.0.0:65535", "0.0.0.0", 65535, true},
         {"[::1]:9", "::1", 9, true},
+        {"localhost:8080", "127.0.0.1", 8080, true},
     };
     for (const Case& c : good) {
         std::optional<host::ListenPlace> place = host::parseListenPlace(c.text);
@@ -88,7 +89,7 @@ TEST(BrowserAccess, ListenPlacesAndTheDisplaySetting) {
         EXPECT_EQ(place->port, c.port);
         EXPECT_EQ(place->addressGiven, c.given);
     }
-    for (const char* bad : {"", "65536", "-1", "localhost:80", "::1:80", "[::1]", "1.2.3:80", ":80",
+    for (const char* bad : {"", "65536", "-1", "example:80", "[localhost]:80", "::1:80", "[::1]", "1.2.3:80", ":80",
                             "[]:80", "80 ", "127.0.0.1:"}) {
         EXPECT_FALSE(host::parseListenPlace(bad).has_value()) << bad;
     }
@@ -100,7 +101,7 @@ TEST(BrowserAccess, ListenPlacesAndTheDisplaySetting) {
     EXPECT_EQ(settings->given.at("listen").value, "127.0.0.1:8080");
     EXPECT_FALSE(readFrom({{"RIPPLEX_LISTEN", "example.org:80"}}, message).has_value());
     EXPECT_EQ(message, "ripplex: RIPPLEX_LISTEN=\"example.org:80\": not [address:]port (an IP "
-                       "address, a port from 0 to 65535)");
+                       "address or localhost, a port from 0 to 65535)");
 }
 
 TEST(BrowserKeys, NamesAsTheWindowMapsThem) {

@@ -178,9 +178,9 @@ std::unique_ptr<Display> makeWindowDisplay(const DisplayOptions& options, std::s
         message = "no graphical display (" + escapeForTerminal(error) + ")";
         return nullptr;
     }
-    return std::make_unique<WindowDisplay>(WindowOptions{
-        options.squarePixels, options.integerScale,
-        parseYesNo(options.setting("fullscreen")).value_or(false)});
+    return std::make_unique<WindowDisplay>(
+        WindowOptions{options.squarePixels, options.integerScale,
+                      parseYesNo(options.setting("fullscreen")).value_or(false)});
 }
 
 } // namespace host
