@@ -20,10 +20,6 @@ using Clock = std::chrono::steady_clock;
 // How often at most the screen is looked at for changes: above any page's refresh rate.
 constexpr auto LOOK_INTERVAL = std::chrono::milliseconds(8);
 
-bool loopback(const std::string& address) {
-    return address.rfind("127.", 0) == 0 || address == "::1";
-}
-
 class BrowserDisplay : public host::Display {
   public:
     BrowserDisplay(const host::BrowserOptions& options, const std::string& token)
@@ -117,7 +113,7 @@ std::unique_ptr<Display> makeBrowserDisplay(const DisplayOptions& options, std::
     if (v6 && shown != "127.0.0.1") {
         shown = "[" + shown + "]";
     }
-    if (!loopback(address)) {
+    if (!host::loopbackAddress(address)) {
         std::fprintf(stderr,
                      "ripplex: warning: listening on %s%s%s, beyond the loopback: anyone who can "
                      "reach it and learns the URL can watch and type\n",
