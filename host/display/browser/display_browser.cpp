@@ -49,7 +49,8 @@ class BrowserDisplay : public host::Display {
         exchange_.takeKeys(keys_);
         for (const host::BrowserKey& key : keys_) {
             if (key.hostKey) {
-                host::actOnCommonHostKey(*key.hostKey);
+                // The recording; the server acts on the others in the page that asked.
+                host::actOnHostKey(*this, *key.hostKey);
                 continue;
             }
             for (int i = 0; i < key.count; ++i) {
