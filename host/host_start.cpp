@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -210,7 +211,14 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     setPicturesFolder(settings->picturesFolder);
     pc::setMemorySize(settings->memoryMiB << 20);
     process::installSignalHandlers();
-    pcExit(entry(argc, argv));
+    try {
+        pcExit(entry(argc, argv));
+    } catch (const std::bad_alloc&) {
+        // Whatever found no memory and was not caught nearer ends the run as the program's own
+        // end does, its files written.
+        std::fputs("ripplex: out of memory\n", stderr);
+        pcExit(1);
+    }
 }
 
 } // namespace host

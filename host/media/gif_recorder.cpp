@@ -458,13 +458,18 @@ bool finishRecording() {
     }
     std::string name, reason;
     bool written = false;
-    if (recorder.wholeFrames == 0) {
-        reason = recorder.stoppedBy.empty() ? "no picture reached the screen" : recorder.stoppedBy;
-        std::string ignored;
-        recorder.save(nullptr, name, ignored);
-    } else {
-        const FileFiller fill = fillWithEncoded;
-        written = recorder.save(&fill, name, reason);
+    try {
+        if (recorder.wholeFrames == 0) {
+            reason =
+                recorder.stoppedBy.empty() ? "no picture reached the screen" : recorder.stoppedBy;
+            std::string ignored;
+            recorder.save(nullptr, name, ignored);
+        } else {
+            const FileFiller fill = fillWithEncoded;
+            written = recorder.save(&fill, name, reason);
+        }
+    } catch (const std::bad_alloc&) {
+        reason = OUT_OF_MEMORY;
     }
     if (!written) {
         recorder.failure = reason;

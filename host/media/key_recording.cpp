@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -108,7 +109,11 @@ void toggleKeyRecording() {
     } else if (recording()) {
         host::noteFailure("the recording RIPPLEX_RECORD asked for runs to the end");
     } else {
-        start();
+        try {
+            start();
+        } catch (const std::bad_alloc&) {
+            refuse("out of memory");
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 
 namespace {
@@ -140,7 +141,13 @@ void takeScreenshot(const PictureWriter& writeView) {
         return;
     }
     std::string name, reason, viewReason;
-    if (!writeScreenshot(name, reason, writeView, &viewReason)) {
+    bool written = false;
+    try {
+        written = writeScreenshot(name, reason, writeView, &viewReason);
+    } catch (const std::bad_alloc&) {
+        reason = "out of memory";
+    }
+    if (!written) {
         pc::noteFileFailure();
         noteFailure("cannot write screenshot: " + reason);
         return;

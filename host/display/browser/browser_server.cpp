@@ -17,7 +17,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <list>
+#include <new>
 #include <pthread.h>
 #include <set>
 #include <thread>
@@ -546,7 +548,17 @@ void BrowserServer::start() {
     }
     pthread_sigmask(SIG_SETMASK, &all, &old);
     state_->thread = std::thread([state = state_] {
-        state->io.run();
+        // A handler that finds no memory drops what it was doing (its connection closes as its
+        // last reference goes); the server goes on with the others.
+        for (bool ran = false; !ran;) {
+            try {
+                state->io.run();
+                ran = true;
+            } catch (const std::bad_alloc&) {
+                std::fputs("ripplex: the browser display ran out of memory: a viewer was dropped\n",
+                           stderr);
+            }
+        }
         std::lock_guard lock(state->doneMutex);
         state->done = true;
         state->doneChanged.notify_all();
