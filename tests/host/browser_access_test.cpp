@@ -123,8 +123,10 @@ TEST(BrowserAccess, ListenPlacesAndTheDisplaySetting) {
         bool given;
     };
     const Case good[] = {
-        {"8080", "127.0.0.1", 8080, false},          {"0", "127.0.0.1", 0, false},
-        {"0.0.0.0:65535", "0.0.0.0", 65535, true},   {"[::1]:9", "::1", 9, true},
+        {"8080", "127.0.0.1", 8080, false},
+        {"0", "127.0.0.1", 0, false},
+        {"0.0.0.0:65535", "0.0.0.0", 65535, true},
+        {"[::1]:9", "::1", 9, true},
         {"localhost:8080", "127.0.0.1", 8080, true},
     };
     for (const Case& c : good) {
@@ -134,8 +136,8 @@ TEST(BrowserAccess, ListenPlacesAndTheDisplaySetting) {
         EXPECT_EQ(place->port, c.port);
         EXPECT_EQ(place->addressGiven, c.given);
     }
-    for (const char* bad : {"", "65536", "-1", "example:80", "[localhost]:80", "::1:80", "[::1]",
-                            "1.2.3:80", ":80", "[]:80", "80 ", "127.0.0.1:"}) {
+    for (const char* bad : {"", "65536", "-1", "example:80", "[localhost]:80", "::1:80", "[::1]", "1.2.3:80", ":80",
+                            "[]:80", "80 ", "127.0.0.1:"}) {
         EXPECT_FALSE(host::parseListenPlace(bad).has_value()) << bad;
     }
     std::string message;

@@ -1,5 +1,5 @@
-#include "host/display/terminal/display_terminal.h"
 #include "host/host_start.h"
+#include "host/display/terminal/display_terminal.h"
 #include "host/settings.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
