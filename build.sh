@@ -12,8 +12,9 @@ cd "$(dirname "$0")"
 
 # What building and running the program need, and what the tests add, are the build
 # dependencies of the Debian source package, listed once in debian/control (the tests' own under
-# <!nocheck>): install_build_depends installs the missing ones from there. build-essential is
-# what every Debian build takes for granted.
+# <!nocheck>; each display's from its folder, host/display/NAME/packages, which
+# packaging/control.sh writes in): install_build_depends installs the missing ones from there.
+# build-essential is what every Debian build takes for granted.
 #
 # What the fuzzing adds to ./build.sh test: clang and its libFuzzer runtime.
 TEST_TOOLS=(clang libclang-rt-14-dev)
@@ -77,6 +78,8 @@ install_missing() {
 install_build_depends() {
   local profile=()
   [ "${1:-}" = nocheck ] && profile=(-P nocheck)
+  # A display's packages that debian/control does not hold yet: say so before anything fails.
+  packaging/control.sh --check || exit 1
   install_missing build-essential
   local unmet
   unmet=$(dpkg-checkbuilddeps "${profile[@]}" 2>&1) && return 0

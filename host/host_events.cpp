@@ -12,6 +12,7 @@
 #include "host/start_progress.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "process/signals.h"
 
 #include <cstdio>
 
@@ -20,7 +21,8 @@ namespace {
 class HostEvents final : public pc::MachineEvents {
   public:
     // A new pass takes its pacing slot before the display is polled, and is recorded after the
-    // poll; the test for an extended key's scan code is neither paced nor recorded.
+    // poll; the test for an extended key's scan code is neither paced nor recorded. An ending
+    // the display reports (its window closed) starts after the call that reported it.
     void keyTest(bool newPass) override {
         host::endProgress();
         if (newPass) {
@@ -28,19 +30,29 @@ class HostEvents final : public pc::MachineEvents {
         }
         if (host::Display* display = host::currentDisplay()) {
             display->poll();
+            host::endAsTheDisplayReported();
         }
         if (newPass) {
             host::recordPass();
         }
     }
 
-    void breakCheck() override { host::progressPoint(); }
+    void breakCheck() override {
+        host::progressPoint();
+        host::endAsTheDisplayReported();
+    }
     void keyAnswered(bool waiting) override { host::logKeyAnswer(waiting); }
     void keyRead(std::uint8_t byte) override { host::logKeyRead(byte); }
 
+    // Once the program is ending, the display is left as it is until it is shut down, whole and
+    // once, at exitEnding (text mode coming back in the exit handlers closes nothing before).
     void videoModeChanged(int mode) override {
+        if (process::programEnding()) {
+            return;
+        }
         if (host::Display* display = host::currentDisplay()) {
             display->videoModeChanged(mode);
+            host::endAsTheDisplayReported();
         }
     }
 
@@ -69,6 +81,7 @@ class HostEvents final : public pc::MachineEvents {
         host::resetPacing();
         host::resetKeyRecording();
         host::resetRecording();
+        host::resetPictureKeys();
         host::resetKeyLog();
         host::setAspectCorrection(false);
     }

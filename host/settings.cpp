@@ -1,71 +1,28 @@
 #include "host/settings.h"
 
+#include "host/display/displays.h"
 #include "host/key_script/key_script.h"
 #include "host/key_script/key_script_file.h"
 #include "host/pacing.h"
 #include "host/parse_digits.h"
 #include "host/terminal_text.h"
 
-#include <arpa/inet.h>
+#include <algorithm>
 #include <cctype>
 #include <utility>
+#include <vector>
 
 namespace {
 
-using host::DisplayKind;
 using host::Settings;
-using host::TerminalProtocol;
-
-// The value that text names in a table of names and values; null for a name not there.
-template <typename T, std::size_t N>
-const T* findNamed(std::string_view text, const std::pair<std::string_view, T> (&table)[N]) {
-    for (const auto& [name, value] : table) {
-        if (name == text) {
-            return &value;
-        }
-    }
-    return nullptr;
-}
 
 bool applyDisplay(std::string_view value, Settings& settings, std::string& problem) {
-    static constexpr std::pair<std::string_view, DisplayKind> DISPLAYS[] = {
-        {"auto", DisplayKind::automatic},  {"none", DisplayKind::none},
-        {"window", DisplayKind::window},   {"terminal", DisplayKind::terminal},
-        {"browser", DisplayKind::browser},
-    };
-    const DisplayKind* kind = findNamed(value, DISPLAYS);
-    if (kind == nullptr) {
-        problem = "unknown display (use auto, none, window, terminal or browser)";
+    if (value != host::AUTOMATIC_DISPLAY && value != host::NO_DISPLAY &&
+        host::findDisplay(value) == nullptr) {
+        problem = "unknown display (use " + host::displayChoices() + ")";
         return false;
     }
-    settings.display = *kind;
-    return true;
-}
-
-bool applyTerminal(std::string_view value, Settings& settings, std::string& problem) {
-    static constexpr std::pair<std::string_view, std::optional<TerminalProtocol>> PROTOCOLS[] = {
-        {"auto", std::nullopt},
-        {"symbols", TerminalProtocol::symbols},
-        {"sixel", TerminalProtocol::sixel},
-        {"kitty", TerminalProtocol::kitty},
-        {"iterm2", TerminalProtocol::iterm2},
-    };
-    const std::optional<TerminalProtocol>* protocol = findNamed(value, PROTOCOLS);
-    if (protocol == nullptr) {
-        problem = "unknown terminal graphics (use auto, symbols, sixel, kitty or iterm2)";
-        return false;
-    }
-    settings.terminalProtocol = *protocol;
-    return true;
-}
-
-bool applyListen(std::string_view value, Settings& settings, std::string& problem) {
-    std::optional<host::ListenPlace> place = host::parseListenPlace(value);
-    if (!place) {
-        problem = "not [address:]port (an IP address, a port from 0 to 65535)";
-        return false;
-    }
-    settings.listen = *place;
+    settings.display = value;
     return true;
 }
 
@@ -159,9 +116,8 @@ bool applyChoice(std::string_view value, Settings& settings, std::string& proble
 constexpr char ZERO[] = "0", ONE[] = "1", FOUR_THREE[] = "4:3", SQUARE[] = "square", FIT[] = "fit",
                INTEGER[] = "integer";
 
-constexpr host::SettingEntry SETTINGS[] = {
-    {"display", "auto, window, terminal, browser or none", "auto",
-     "where the screen is shown (auto: window, else terminal, else none)", applyDisplay},
+// The host's own settings after the display setting, which the list of displays makes.
+constexpr host::SettingEntry HOST_SETTINGS[] = {
     {"fps", "0 to 1000", "30 with a display, else 0",
      "passes of the event loop a second (0: unpaced)", applyFps},
     {"keys", "a key script or @file", "none", "keys typed ahead (a b +30 esc: keys, pauses)",
@@ -178,12 +134,6 @@ constexpr host::SettingEntry SETTINGS[] = {
      applyChoice<FOUR_THREE, SQUARE, &Settings::squarePixels>},
     {"scale", "fit or integer", "fit", "the window's enlargement",
      applyChoice<FIT, INTEGER, &Settings::integerScale>},
-    {"fullscreen", "0 or 1", "0", "1: the window starts in full screen",
-     applyChoice<ZERO, ONE, &Settings::fullScreen>},
-    {"terminal", "auto, symbols, sixel, kitty or iterm2", "auto", "how the terminal display draws",
-     applyTerminal},
-    {"listen", "[address:]port", "127.0.0.1:0",
-     "where the browser display listens (port 0: a free one)", applyListen},
     {"pictures", "a folder", "Ripplex in the pictures folder",
      "where the keys' screenshots and recordings go", applyPictures},
     {"memory", "1 to 1048576", "1024", "the emulated machine's memory in MiB", applyMemory},
@@ -194,7 +144,64 @@ constexpr host::SettingEntry SETTINGS[] = {
 namespace host {
 
 std::span<const SettingEntry> settingsTable() {
-    return SETTINGS;
+    static const std::string values = displayChoices();
+    static const std::string summary = "where the screen is shown (" + automaticChoice() + ")";
+    static const std::vector<SettingEntry> table = [] {
+        std::vector<SettingEntry> rows{
+            {"display", values, AUTOMATIC_DISPLAY, summary, applyDisplay}};
+        rows.insert(rows.end(), std::begin(HOST_SETTINGS), std::end(HOST_SETTINGS));
+        // A setting displays share (FULL_SCREEN_SETTING) is one row.
+        for (const DisplayEntry* display : displayList()) {
+            for (const SettingEntry& own : display->settings) {
+                if (std::none_of(rows.begin(), rows.end(),
+                                 [&](const SettingEntry& row) { return row.name == own.name; })) {
+                    rows.push_back(own);
+                }
+            }
+        }
+        return rows;
+    }();
+    return table;
+}
+
+std::optional<bool> parseYesNo(std::string_view value) {
+    if (value == "0") {
+        return false;
+    }
+    if (value == "1") {
+        return true;
+    }
+    return std::nullopt;
+}
+
+bool checkYesNo(std::string_view value, Settings& /*settings*/, std::string& problem) {
+    if (!parseYesNo(value)) {
+        problem = "use 0 or 1";
+        return false;
+    }
+    return true;
+}
+
+std::string settingMessage(const Settings& settings, std::string_view name,
+                           const std::string& problem) {
+    const auto found = settings.given.find(name);
+    if (found == settings.given.end()) {
+        return "ripplex: " + std::string(name) + ": " + problem;
+    }
+    const GivenSetting& given = found->second;
+    switch (given.source) {
+    case SettingSource::file:
+        return settingsFileMessage(settings.filePath, given.line,
+                                   std::string(name) + " = " + quoteForTerminal(given.value) +
+                                       ": " + problem);
+    case SettingSource::commandLine:
+        return "ripplex: --" + std::string(name) + "=" + escapeForTerminal(given.value) + ": " +
+               problem;
+    case SettingSource::environment:
+        break;
+    }
+    return "ripplex: " + environmentName(name) + "=" + quoteForTerminal(given.value) + ": " +
+           problem;
 }
 
 std::string environmentName(std::string_view name) {
@@ -236,7 +243,10 @@ bool expandHome(const host::SettingEntry& entry, const host::SettingLookup& look
 std::optional<Settings> readSettings(const SettingLookup& lookup, const SettingsFile* file,
                                      std::string& message) {
     Settings settings;
-    for (const SettingEntry& entry : SETTINGS) {
+    if (file != nullptr) {
+        settings.filePath = file->path;
+    }
+    for (const SettingEntry& entry : settingsTable()) {
         const std::string variable = environmentName(entry.name);
         std::string problem;
         if (const char* value = lookup(variable.c_str())) {
@@ -244,6 +254,7 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, const Settings
                 message = "ripplex: " + variable + "=" + quoteForTerminal(value) + ": " + problem;
                 return std::nullopt;
             }
+            settings.given.emplace(entry.name, GivenSetting{value, SettingSource::environment});
             continue;
         }
         if (file == nullptr) {
@@ -261,35 +272,9 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, const Settings
                                               quoteForTerminal(written) + ": " + problem);
             return std::nullopt;
         }
+        settings.given.emplace(entry.name, GivenSetting{written, SettingSource::file, line});
     }
     return settings;
-}
-
-std::optional<ListenPlace> parseListenPlace(std::string_view text) {
-    ListenPlace place;
-    std::string_view port = text;
-    const std::size_t colon = text.rfind(':');
-    if (colon != std::string_view::npos) {
-        std::string address(text.substr(0, colon));
-        port = text.substr(colon + 1);
-        const bool bracketed =
-            address.size() > 2 && address.front() == '[' && address.back() == ']';
-        if (bracketed) {
-            address = address.substr(1, address.size() - 2);
-        }
-        unsigned char bytes[16];
-        if (inet_pton(bracketed ? AF_INET6 : AF_INET, address.c_str(), bytes) != 1) {
-            return std::nullopt;
-        }
-        place.address = address;
-        place.addressGiven = true;
-    }
-    const std::optional<std::uint32_t> number = parseDigits(port, 0, 65535);
-    if (!number) {
-        return std::nullopt;
-    }
-    place.port = static_cast<std::uint16_t>(*number);
-    return place;
 }
 
 } // namespace host

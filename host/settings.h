@@ -15,27 +15,23 @@
 
 namespace host {
 
-// automatic: the window where a graphical display is reachable, else the terminal where standard
-// input and output are terminals, else none; never the browser, which only serves when asked.
-enum class DisplayKind { automatic, none, window, terminal, browser };
+// Where a setting's value came from.
+enum class SettingSource { file, environment, commandLine };
 
-// Where the browser display listens: the loopback on a free port unless the listen setting says.
-struct ListenPlace {
-    std::string address = "127.0.0.1"; // an IPv4 address, or IPv6 without brackets
-    std::uint16_t port = 0;            // 0: a free one
-    bool addressGiven = false;
+// A setting given: its value as written, and where (line: the settings file's).
+struct GivenSetting {
+    std::string value;
+    SettingSource source = SettingSource::environment;
+    int line = 0;
 };
 
-// The listen setting's value, [address:]port (an IPv6 address in brackets); nullopt when
-// malformed.
-std::optional<ListenPlace> parseListenPlace(std::string_view text);
-
-// How the terminal display draws the screen: block symbols, or the pixels through one of the
-// terminal graphics protocols.
-enum class TerminalProtocol { symbols, sixel, kitty, iterm2 };
+// The display's name: "auto" (the displays the list lets the automatic choice try, in its
+// order, else none), "none", or a display of the list (host/display/displays.h).
+constexpr char AUTOMATIC_DISPLAY[] = "auto";
+constexpr char NO_DISPLAY[] = "none";
 
 struct Settings {
-    DisplayKind display = DisplayKind::automatic;
+    std::string display = AUTOMATIC_DISPLAY;
     pc::KeyScript keys;
     std::string keyScriptPath; // the file the key script was read from (@file), else empty
     std::string capturePath;
@@ -44,13 +40,13 @@ struct Settings {
     std::optional<std::uint32_t> fps; // unset: 30 with a window or terminal, else unpaced
     std::string recordPath;           // empty: no recording
     std::uint32_t recordFrames = DEFAULT_RECORD_FRAMES;
-    bool aspect = false;       // captures, screenshots and the recording at 320x240
-    bool squarePixels = false; // the window shows 320x200 instead of 4:3
-    bool integerScale = false; // the window scales by whole numbers only
-    bool fullScreen = false;   // the window starts in full screen
-    std::optional<TerminalProtocol> terminalProtocol; // unset: the best the terminal supports
-    ListenPlace listen;                               // the browser display's
+    bool aspect = false;        // captures, screenshots and the recording at 320x240
+    bool squarePixels = false;  // the window shows 320x200 instead of 4:3
+    bool integerScale = false;  // the window scales by whole numbers only
     std::string picturesFolder; // empty: the desktop's pictures folder's Ripplex subfolder
+    // Every setting given, by name (a display's own settings are read from here by the display).
+    std::map<std::string, GivenSetting, std::less<>> given;
+    std::string filePath; // the settings file the values from a file came from
 };
 
 // One setting. Its name is the settings file's; the environment's is RIPPLEX_ and the name in
@@ -60,11 +56,24 @@ struct SettingEntry {
     std::string_view values;   // what it takes, for --help
     std::string_view fallback; // the default, as --help and the manual page give it
     std::string_view summary;  // what it does, in one line
-    // Sets the setting from a value; false with the problem (no name, no value) when bad.
+    // Sets the setting from a value; false with the problem (no name, no value) when bad. A
+    // display's own setting only checks the value: the display reads it from Settings::given.
     bool (*apply)(std::string_view value, Settings& settings, std::string& problem);
 };
+// The host's settings, then each display's own in the list's order.
 std::span<const SettingEntry> settingsTable();
 std::string environmentName(std::string_view name);
+
+// A yes-or-no value; nullopt when it is neither.
+std::optional<bool> parseYesNo(std::string_view value);
+// A row's apply for a yes-or-no setting of a display's own: the check alone.
+bool checkYesNo(std::string_view value, Settings& settings, std::string& problem);
+
+// The one line of a fault in a setting given (name), naming it as it was given: the variable
+// and its value, or the settings file and line, or the command line's option:
+// ripplex: RIPPLEX_DISPLAY="window": problem.
+std::string settingMessage(const Settings& settings, std::string_view name,
+                           const std::string& problem);
 
 // Looks a variable up; null when it is not set.
 using SettingLookup = std::function<const char*(const char* name)>;

@@ -1,11 +1,14 @@
 #include "host/start_progress.h"
 
 #include "host/display/display.h"
+#include "host/terminal_kind.h"
 #include "pc/machine.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +41,13 @@ std::uint64_t residentBytes() {
     return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
+// Whether a line of this many characters fits on standard error's terminal with the cursor after
+// it: one that wraps could not be drawn over.
+bool fitsOnStandardError(std::size_t characters) {
+    winsize size{};
+    return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > characters;
+}
+
 } // namespace
 
 namespace host {
@@ -64,7 +74,9 @@ std::string describeProgress(const StartProgress& p) {
 
 void startProgressClock(bool toStandardError) {
     progress = Progress{};
-    progress.toStandardError = toStandardError;
+    // The line is drawn over itself with a carriage return and ESC [ K, which a terminal that
+    // cannot place the cursor (TERM=dumb) prints instead.
+    progress.toStandardError = toStandardError && terminalPlacesCursor(std::getenv("TERM"));
 }
 
 void progressPoint() {
@@ -93,9 +105,15 @@ void progressPoint() {
         display->showProgress(text);
     }
     if (progress.toStandardError && (display == nullptr || !display->ownsTerminal())) {
-        std::fprintf(stderr, "\rripplex: %s\033[K", text.c_str());
+        const std::string line = "ripplex: " + text;
+        if (fitsOnStandardError(line.size())) {
+            std::fprintf(stderr, "\r%s\033[K", line.c_str());
+            progress.lineShown = true;
+        } else if (progress.lineShown) {
+            std::fputs("\r\033[K", stderr); // made narrower since: the line goes
+            progress.lineShown = false;
+        }
         std::fflush(stderr);
-        progress.lineShown = true;
     }
     progress.showing = false;
 }

@@ -19,7 +19,8 @@ struct StartProgress {
 std::string describeProgress(const StartProgress& progress);
 
 // The start of the run (the clock the second is counted from); toStandardError when standard
-// error is a terminal.
+// error is a terminal (the line is shown there only where TERM can place the cursor, and only
+// while the terminal is wider than the line).
 void startProgressClock(bool toStandardError);
 
 // At each break check the program makes: past the first second of a start-up, at most every

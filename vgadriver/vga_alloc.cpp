@@ -2,6 +2,7 @@
 // entry the first time it occurs, and a nearby colour's entry once the palette is full.
 #include "vgadriver/private/vga_alloc.h"
 #include "pc/pc.h"
+#include "process/background_work.h"
 #include "toolkit/palette/wk_palette.h"
 #include "vgadriver/mesa/mesa_binding.h"
 #include "vgadriver/private/vga_operations.h"
@@ -32,7 +33,7 @@ std::uint8_t& vgaCacheCell(int red, int green, int blue) {
 } // namespace
 
 void vgaAllocColor(std::int32_t red, std::int32_t green, std::int32_t blue) {
-    mesaSettle();
+    process::settleBackgroundWork();
     vgaAllocColorInline(red, green, blue);
 }
 

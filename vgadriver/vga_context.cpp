@@ -1,5 +1,6 @@
 // Driver context lifecycle and the device operations that only set or report state.
 #include "pc/pc.h"
+#include "process/background_work.h"
 #include "vgadriver/mesa/mesa_binding.h"
 #include "vgadriver/private/vga_operations.h"
 #include "vgadriver/vga.h"
@@ -37,7 +38,7 @@ void vgaDiscardContext(VgaContext* record) {
 } // namespace
 
 VgaContext* vgaCreateContext() {
-    mesaSettle();
+    process::settleBackgroundWork();
     // Zero-filled, so a picture presented before anything is drawn shows index 0.
     auto* pixels = static_cast<std::uint8_t*>(
         pcCalloc(static_cast<std::size_t>(vgaScreenWidth()) * vgaScreenHeight(), 1));
@@ -90,7 +91,7 @@ VgaContext* vgaCreateContext() {
 // A binding the library refuses leaves nothing current: no context, no operations installed,
 // no viewport. The binding has said why.
 void vgaMakeCurrent(VgaContext* context) {
-    mesaSettle();
+    process::settleBackgroundWork();
     vgaCurrent = context;
     if (!mesaMakeCurrent(context->context, context->frameBuffer)) {
         mesaMakeCurrent(nullptr, nullptr);
@@ -111,7 +112,7 @@ void vgaMakeCurrent(VgaContext* context) {
 }
 
 void vgaDestroyContext(VgaContext* context) {
-    mesaSettle();
+    process::settleBackgroundWork();
     if (context == nullptr) {
         return;
     }
@@ -138,7 +139,7 @@ std::int32_t vgaScreenHeight() {
     return PC_SCREEN_HEIGHT;
 }
 void vgaSetIndex(std::uint32_t index) {
-    mesaSettle();
+    process::settleBackgroundWork();
     vgaCurrent->drawIndex = index;
 }
 

@@ -1,6 +1,7 @@
 // Presentation: the colour clear shows the picture drawn since the previous clear by copying
 // the BackBuffer into mode 13h frame memory, and zeroes the BackBuffer in the same pass.
 #include "pc/pc.h"
+#include "process/background_work.h"
 #include "vgadriver/mesa/mesa_binding.h"
 #include "vgadriver/private/vga_operations.h"
 #include "vgadriver/vga.h"
@@ -17,7 +18,7 @@ static_assert(VGA_BLOCKS * VGA_BLOCK_BYTES == PC_FRAME_BYTES);
 } // namespace
 
 void vgaFlushBackBuffer() {
-    mesaSettle();
+    process::settleBackgroundWork();
     std::uint8_t* screen = pcFrameMemory();
     std::uint8_t* picture = BackBuffer;
     // Before any context exists the BackBuffer is the screen itself: copying it onto itself and

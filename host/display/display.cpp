@@ -2,6 +2,8 @@
 #include "host/display/display.h"
 
 #include "host/media/key_recording.h"
+#include "pc/pc.h"
+#include "process/signals.h"
 
 namespace {
 std::unique_ptr<host::Display> display;
@@ -43,6 +45,13 @@ bool actOnCommonHostKey(HostKey key) {
         return true;
     }
     return false;
+}
+
+void endAsTheDisplayReported() {
+    const Display* shown = currentDisplay();
+    if (shown != nullptr && shown->ending() && !process::programEnding()) {
+        pcExit(*shown->ending());
+    }
 }
 
 void shutDownDisplay() {

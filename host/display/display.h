@@ -3,15 +3,19 @@
 
 #include "host/settings.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace host {
 
 // The host calls it from the program's thread as the PC's events arrive: on video mode changes,
 // at every key-waiting test (so it never needs a thread of its own to stay live), while the
-// program waits in a key read, and once at exit.
+// program waits in a key read, and once at exit. A display never ends the program itself: it
+// reports that the program is to end (its window closed, or it can no longer show the screen),
+// and the host ends it after the call that reported it.
 class Display {
   public:
     virtual ~Display() = default;
@@ -23,15 +27,34 @@ class Display {
     virtual void showProgress(const std::string& /*text*/) {}
     // Whether it draws on the terminal that standard error may share (which it then holds).
     virtual bool ownsTerminal() const { return false; }
+
+    // The status the program is to end with, once the display has reported an ending.
+    std::optional<int> ending() const { return ending_; }
+
+  protected:
+    // The first report counts.
+    void reportEnding(int status) {
+        if (!ending_) {
+            ending_ = status;
+        }
+    }
+
+  private:
+    std::optional<int> ending_;
 };
 
-// What every display's maker is given; each display reads the options that concern it.
+// What a display's maker is given: the picture's shape, for every display that shows pixels,
+// and the display's own settings.
 struct DisplayOptions {
     bool squarePixels = false; // 320x200 as it is, instead of the monitor's 4:3 (320x240)
-    bool integerScale = false; // the window: only whole multiples of the picture, sharp
-    bool fullScreen = false;   // the window: opens in full screen
-    std::optional<TerminalProtocol> terminalProtocol; // the terminal: unset, the best it has
-    ListenPlace listen;                               // the browser: where it listens
+    bool integerScale = false; // only whole multiples of the picture, sharp
+    // Each of the display's own settings in force (as given, else its default), by name; the
+    // display reads them with the functions its settings were checked with.
+    std::map<std::string, std::string, std::less<>> own;
+    std::string_view setting(std::string_view name) const {
+        const auto found = own.find(name);
+        return found == own.end() ? std::string_view() : std::string_view(found->second);
+    }
 };
 
 // The host's own keys, which every display gives and the program never sees: F12 (or F5) writes
@@ -52,6 +75,9 @@ bool actOnCommonHostKey(HostKey key);
 void setDisplay(std::unique_ptr<Display> display);
 // The display set with setDisplay, or null when headless or once it has shut down.
 Display* currentDisplay();
+// Ends the program with the status the display reported, if it reported an ending (and the
+// program is not ending already): called after each call into the display.
+void endAsTheDisplayReported();
 // Tells the display, if any, to shut down; at most once.
 void shutDownDisplay();
 

@@ -14,7 +14,7 @@ namespace host {
 
 // Raised whenever anything that crosses between the program and a module changes: this record,
 // Display, DisplayOptions or the maker's contract.
-constexpr int DISPLAY_MODULE_INTERFACE = 3;
+constexpr int DISPLAY_MODULE_INTERFACE = 5;
 
 // The display, or null with a one-line message when it cannot be opened here.
 using DisplayMaker = std::unique_ptr<Display> (*)(const DisplayOptions& options,

@@ -229,12 +229,13 @@ const DisplayModule* loadModule(const char* name, std::string& error) {
 
 // A module, once loaded, stays loaded and is not looked for again.
 const DisplayModule* displayModule(const char* name, std::string& error) {
-    static std::vector<const DisplayModule*> loaded(DISPLAY_COUNT);
+    const auto displays = displayList();
+    static std::vector<const DisplayModule*> loaded(displays.size());
     std::size_t slot = 0;
-    while (slot < DISPLAY_COUNT && std::strcmp(DISPLAYS[slot].name, name) != 0) {
+    while (slot < displays.size() && std::strcmp(displays[slot]->name, name) != 0) {
         ++slot;
     }
-    if (slot >= DISPLAY_COUNT) {
+    if (slot >= displays.size()) {
         error = std::string("no ") + name + " display in this build";
         return nullptr;
     }

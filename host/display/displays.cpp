@@ -1,27 +1,39 @@
-// The displays this build offers.
+// The displays this build offers: the list (RIPPLEX_DISPLAY_LIST, LISTED(NAME) for each line of
+// displays.list, from host/display/CMakeLists.txt), and opening the one asked for.
 #include "host/display/displays.h"
 
 #include "host/display/private/displays.h"
-#include "host/display/terminal/display_terminal.h"
-#include "host/display/window/display_window.h"
 #include "host/terminal_text.h"
 
 #include <cstdio>
 #include <iterator>
 
-namespace host {
+// Each display's line, defined in its folder's NAME_entry.cpp.
+namespace host::listed {
+#define LISTED(name) extern const DisplayEntry name;
+RIPPLEX_DISPLAY_LIST
+#undef LISTED
+} // namespace host::listed
 
-const DisplayEntry DISPLAYS[] = {
-    {DisplayKind::window, "window", windowDisplayMayBeInReach},
-    {DisplayKind::terminal, "terminal", terminalDisplayReachable},
-    {DisplayKind::browser, "browser", [] { return false; }}, // only when asked for by name
-};
-const std::size_t DISPLAY_COUNT = std::size(DISPLAYS);
+namespace host {
 
 namespace {
 
-// The display from its module's maker: null with a one-line message when its module cannot be
-// loaded (moduleFailed) or the display cannot be opened.
+#define LISTED(name) &listed::name,
+const DisplayEntry* const DISPLAYS[] = {RIPPLEX_DISPLAY_LIST};
+#undef LISTED
+
+// The words joined as a list: "a, b or c".
+std::string joined(const std::vector<std::string>& words, const char* last) {
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == words.size() ? last : ", ") + words[i];
+    }
+    return text;
+}
+
+// The display from its module's maker: null with the reason when its module cannot be loaded
+// (moduleFailed) or the display cannot be opened.
 std::unique_ptr<Display> openFrom(const DisplayEntry& entry, const DisplayOptions& options,
                                   std::string& message, bool& moduleFailed) {
     std::string error;
@@ -35,29 +47,69 @@ std::unique_ptr<Display> openFrom(const DisplayEntry& entry, const DisplayOption
     return module->make(options, message);
 }
 
+// What the display's maker is given: the picture's shape and its own settings in force.
+DisplayOptions optionsFor(const DisplayEntry& entry, const Settings& settings) {
+    DisplayOptions options;
+    options.squarePixels = settings.squarePixels;
+    options.integerScale = settings.integerScale;
+    for (const SettingEntry& own : entry.settings) {
+        const auto given = settings.given.find(own.name);
+        options.own.emplace(own.name, given != settings.given.end() ? given->second.value
+                                                                    : std::string(own.fallback));
+    }
+    return options;
+}
+
 } // namespace
+
+std::span<const DisplayEntry* const> displayList() {
+    return DISPLAYS;
+}
+
+const DisplayEntry* findDisplay(std::string_view name) {
+    for (const DisplayEntry* entry : DISPLAYS) {
+        if (entry->name == name) {
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
+std::string displayChoices() {
+    std::vector<std::string> names{AUTOMATIC_DISPLAY};
+    for (const DisplayEntry* entry : DISPLAYS) {
+        names.emplace_back(entry->name);
+    }
+    names.emplace_back(NO_DISPLAY);
+    return joined(names, " or ");
+}
+
+std::string automaticChoice() {
+    std::vector<std::string> names;
+    for (const DisplayEntry* entry : DISPLAYS) {
+        if (entry->kind == DisplayKind::automatic) {
+            names.emplace_back(entry->name);
+        }
+    }
+    names.emplace_back(NO_DISPLAY);
+    return std::string(AUTOMATIC_DISPLAY) + ": " + joined(names, ", else ");
+}
 
 bool openDisplay(const Settings& settings, std::unique_ptr<Display>& display,
                  std::string& message) {
     display = nullptr;
-    DisplayOptions options;
-    options.squarePixels = settings.squarePixels;
-    options.integerScale = settings.integerScale;
-    options.fullScreen = settings.fullScreen;
-    options.terminalProtocol = settings.terminalProtocol;
-    options.listen = settings.listen;
     bool moduleFailed = false;
-    if (settings.display == DisplayKind::none) {
+    if (settings.display == NO_DISPLAY) {
         return true;
     }
-    if (settings.display == DisplayKind::automatic) {
+    if (settings.display == AUTOMATIC_DISPLAY) {
         // A module only where its display may be in reach. A module that cannot be loaded is a
         // broken installation: said, then passed over as a display that cannot be opened here.
-        for (const DisplayEntry& entry : DISPLAYS) {
-            if (!entry.reachable()) {
+        for (const DisplayEntry* entry : DISPLAYS) {
+            if (entry->kind != DisplayKind::automatic || !entry->reachable()) {
                 continue;
             }
-            display = openFrom(entry, options, message, moduleFailed);
+            display = openFrom(*entry, optionsFor(*entry, settings), message, moduleFailed);
             if (moduleFailed) {
                 std::fprintf(stderr, "ripplex: %s\n", message.c_str());
             }
@@ -68,17 +120,16 @@ bool openDisplay(const Settings& settings, std::unique_ptr<Display>& display,
         message.clear();
         return true; // headless when none can be had
     }
-    for (const DisplayEntry& entry : DISPLAYS) {
-        if (entry.kind == settings.display) {
-            display = openFrom(entry, options, message, moduleFailed);
-            if (moduleFailed) {
-                message =
-                    std::string("ripplex: RIPPLEX_DISPLAY=\"") + entry.name + "\": " + message;
-            }
-            return display != nullptr;
-        }
+    const DisplayEntry* entry = findDisplay(settings.display);
+    if (entry == nullptr) {
+        message = settingMessage(settings, "display", "unknown display");
+        return false;
     }
-    return false;
+    display = openFrom(*entry, optionsFor(*entry, settings), message, moduleFailed);
+    if (!display) {
+        message = settingMessage(settings, "display", message);
+    }
+    return display != nullptr;
 }
 
 } // namespace host

@@ -3,6 +3,7 @@
 #include "tests/e2e/browser_session.h"
 #include "tests/support/web_client.h"
 
+#include "host/display/browser/browser_wire.h"
 #include "host/media/screen_colours.h"
 
 #include <gtest/gtest.h>
@@ -266,6 +267,39 @@ TEST_F(BrowserRefusals, AViewerThatStopsReadingHoldsUpNothing) {
     std::string why;
     ASSERT_TRUE(readIndexedPng(folder + "/browser.png", png, why)) << why;
     EXPECT_TRUE(picture.rgb(host::LEVEL_COMPONENTS.data()) == ripplex::rgbOfPng(png));
+}
+
+// A client that sends a host key 20 times in a second (a held key, or a storm): one press. F9
+// starts one recording, stopped by F9 after a pause; F12 gives one screenshot.
+TEST_F(BrowserRefusals, AHeldHostKeyIsOnePress) {
+    start("");
+    WebSocketClient viewer;
+    int status = 0;
+    ASSERT_TRUE(viewer.open(port, socketTarget(), host(), origin(), status));
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(viewer.send("kF9"));
+        ASSERT_TRUE(viewer.send("kF12"));
+        std::this_thread::sleep_for(50ms);
+    }
+    int screenshots = 0;
+    const auto until = std::chrono::steady_clock::now() + 1500ms;
+    while (std::chrono::steady_clock::now() < until) {
+        bool text = false;
+        auto message = viewer.read(text, 500ms);
+        if (message && !text && !message->empty() && (*message)[0] == host::SCREENSHOT) {
+            ++screenshots;
+        }
+    }
+    EXPECT_EQ(screenshots, 1);
+    ASSERT_TRUE(viewer.send("kF9"));
+    const std::string first = folder + "/ripplex-0001.gif";
+    for (int i = 0; i < 100 && !std::filesystem::exists(first); ++i) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(std::filesystem::exists(first));
+    kill(program, SIGTERM);
+    EXPECT_EQ(awaitExit(), 143);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/ripplex-0002.gif"));
 }
 
 } // namespace

@@ -85,7 +85,7 @@ TEST(HeadlessNotice, OneLineWhenNothingCanEndTheRun) {
         EXPECT_EQ(run.err,
                   "ripplex: no graphical display or terminal here: running headless, showing "
                   "nothing, 30 passes a second, until a signal ends it (choose with "
-                  "RIPPLEX_DISPLAY=window, terminal or none)\n");
+                  "RIPPLEX_DISPLAY=wayland, window, terminal or none)\n");
     }
 }
 

@@ -116,11 +116,11 @@ std::map<std::string, std::string> markdownTable(const fs::path& file, const std
     return rows;
 }
 
-// The tagged paragraphs (.TP) of a manual page section: tag -> the text after "Default:" (up to
-// its full stop), or the whole paragraph when it gives no default.
+// The tagged paragraphs (.TP) of a section of the manual page as the build makes it: tag -> the
+// text after "Default:" (up to its full stop), or the whole paragraph when it gives no default.
 std::map<std::string, std::string> manualEntries(const std::string& section) {
     std::map<std::string, std::string> entries;
-    const std::vector<std::string> lines = readLines(SOURCE_ROOT / "packaging/ripplex.6.in");
+    const std::vector<std::string> lines = readLines(RIPPLEX_MANUAL_PAGE);
     bool inSection = false;
     for (std::size_t i = 0; i < lines.size(); i++) {
         if (lines[i].rfind(".SH ", 0) == 0) {

@@ -26,10 +26,11 @@ struct TerminalRun {
     std::optional<int> status;
 };
 
-TerminalRun runOnTerminal(int signal) {
+TerminalRun runOnTerminal(int signal, unsigned short columns = 80,
+                          const char* term = "TERM=xterm-256color") {
     TerminalRun run;
     int master = -1, slave = -1;
-    winsize size{24, 80, 0, 0};
+    winsize size{24, columns, 0, 0};
     if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
         ADD_FAILURE() << "openpty";
         return run;
@@ -44,7 +45,9 @@ TerminalRun runOnTerminal(int signal) {
         char* const env[] = {const_cast<char*>("RIPPLEX_DISPLAY=none"),
                              const_cast<char*>("RIPPLEX_KEYS=esc"),
                              const_cast<char*>("RIPPLEX_MEMORY=2048"),
-                             const_cast<char*>("XDG_CONFIG_HOME=/nonexistent"), nullptr};
+                             const_cast<char*>("XDG_CONFIG_HOME=/nonexistent"),
+                             const_cast<char*>(term),
+                             nullptr};
         std::vector<char*> argv = {const_cast<char*>(RIPPLEX_BINARY)};
         for (const std::string& a : LONG_START) {
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -100,6 +103,28 @@ TEST(StartProgress, TheLineIsClearedWhenASignalEndsTheStart) {
     ASSERT_EQ(run.status, std::optional<int>(128 + SIGTERM)) << run.seen;
     ASSERT_NE(run.seen.find("working"), std::string::npos) << run.seen;
     EXPECT_EQ(run.seen.substr(run.seen.size() - 4), "\r\x1b[K") << run.seen;
+}
+
+// The line is drawn over itself only where it fits: not in a terminal narrower than the line
+// (each line would wrap and stay), nor in one that cannot move the cursor (TERM=dumb or unset),
+// which would print the escape sequences. Nothing is written there at all.
+TEST(StartProgress, NothingWhereTheLineDoesNotFit) {
+    const struct {
+        const char* what;
+        unsigned short columns;
+        const char* term;
+    } cases[] = {
+        {"20 columns", 20, "TERM=xterm-256color"},
+        {"1 column", 1, "TERM=xterm-256color"},
+        {"36 columns, no wider than the line", 36, "TERM=xterm-256color"},
+        {"TERM=dumb", 80, "TERM=dumb"},
+        {"TERM unset", 80, nullptr},
+    };
+    for (const auto& c : cases) {
+        const TerminalRun run = runOnTerminal(0, c.columns, c.term);
+        EXPECT_EQ(run.status, std::optional<int>(1)) << c.what << ": " << run.seen;
+        EXPECT_EQ(run.seen, "") << c.what;
+    }
 }
 
 TEST(StartProgress, NothingWhenStandardErrorIsAFile) {

@@ -414,6 +414,23 @@ TEST_F(TerminalDisplay, AHugeTerminalStillTakesKeys) {
     expectEscapeEnds();
 }
 
+// Alt with a key arrives as Esc and the key at once: it is not Esc. Alt+Enter (full screen,
+// which the terminal has not) and Alt with letters leave the program running; Esc still ends it.
+TEST_F(TerminalDisplay, AltKeysAreNotEsc) {
+    if (!started("", "")) {
+        return;
+    }
+    awaitDrawing();
+    if (HasFatalFailure()) {
+        return;
+    }
+    for (const char* key : {"M-Enter", "M-x", "M-q", "M-["}) {
+        ASSERT_EQ(tmux->sendKeys(key), 0);
+        EXPECT_FALSE(awaitFile("status.txt", 1s).has_value()) << key << " ended the program";
+    }
+    expectEscapeEnds();
+}
+
 TEST_F(TerminalDisplay, AQuitBeforeTheDisplayOpensLeavesTheTerminalAlone) {
     if (!started("-bogus", "")) {
         return;

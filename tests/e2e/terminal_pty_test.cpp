@@ -100,16 +100,20 @@ TEST(TerminalPty, AStalledTerminalWithHeldOutputStillEnds) {
 }
 
 // Answers that come after the query's time, in two pieces a while apart, are no keys: the
-// program goes on as before (nothing typed, not ended), and the key log holds only the Esc.
+// program goes on as before (nothing typed, not ended), and the key log holds only the Esc. So
+// are those whose first piece comes within the query's time, the rest after it.
 TEST(TerminalPty, LateAnswersInPiecesAreNoKeys) {
     ScratchDir dir;
     const struct {
         const char* what;
         std::string first, second;
+        bool firstInTime = false; // the first piece 100 ms after the query, within its 150 ms
     } cases[] = {
         {"device attributes", "\x1b[?62;", "4;22c"},
         {"graphics protocol", "\x1b_Gi=31;OK", "\x1b\\"},
         {"cell size", "\x1b[6;20", ";10t"},
+        {"device attributes begun in time", "\x1b[?62;", "4;22c", true},
+        {"only their Esc in time", "\x1b", "[?62;4;22c", true},
     };
     for (const auto& c : cases) {
         const std::string log = dir.file("keys.txt");
@@ -117,9 +121,9 @@ TEST(TerminalPty, LateAnswersInPiecesAreNoKeys) {
                                        terminalEnvironment({"RIPPLEX_KEYLOG=" + log}), dir.path());
         ASSERT_TRUE(terminal.started());
         ASSERT_TRUE(terminal.readUntil(DEVICE_ATTRIBUTES_QUERY, 10s)) << c.what << ": no query";
-        terminal.readFor(400ms); // the query's time is up
+        terminal.readFor(c.firstInTime ? 100ms : 400ms); // or the query's time is up
         terminal.type(c.first);
-        terminal.readFor(300ms);
+        terminal.readFor(c.firstInTime ? 250ms : 300ms);
         terminal.type(c.second);
         terminal.readFor(300ms);
         EXPECT_TRUE(terminal.running()) << c.what << ": ended by the answer";
@@ -132,6 +136,119 @@ TEST(TerminalPty, LateAnswersInPiecesAreNoKeys) {
         EXPECT_EQ(terminal.settingsChanged(), "") << c.what;
         std::remove(log.c_str());
     }
+}
+
+// Esc followed at once by a key (how terminals send Alt with it) is not Esc, whether the two
+// come in one read or a moment apart within the escape wait; a lone Esc still is, once nothing
+// has followed it for that wait. The key log holds only the last Esc.
+TEST(TerminalPty, AltKeysAreNotEscAndALoneEscIs) {
+    ScratchDir dir;
+    const struct {
+        const char* what;
+        std::string first, second; // the second typed 10 ms after the first
+    } cases[] = {
+        {"Alt+Enter", "\x1b\r", ""},
+        {"Alt+Enter in two reads", "\x1b", "\r"},
+        {"Alt+x", "\x1bx", ""},
+        {"Alt+x in two reads", "\x1b", "x"},
+        {"Alt+Esc, Alt+O, Alt+[", "\x1b\x1b\x1bO\x1b[", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string log = dir.file("keys.txt");
+        ripplex::FakeTerminal terminal(
+            {RIPPLEX_BINARY},
+            terminalEnvironment({"RIPPLEX_KEYLOG=" + log, "RIPPLEX_TERMINAL=symbols"}), dir.path());
+        ASSERT_TRUE(terminal.started());
+        terminal.readFor(1000ms); // the picture is up
+        terminal.type(c.first);
+        if (!c.second.empty()) {
+            std::this_thread::sleep_for(10ms);
+            terminal.type(c.second);
+        }
+        terminal.readFor(500ms);
+        EXPECT_TRUE(terminal.running()) << c.what << ": ended as by Esc";
+        terminal.type("\x1b");
+        const std::optional<int> status = terminal.awaitExit(5s);
+        ASSERT_TRUE(status.has_value()) << c.what << ": a lone Esc did not end it";
+        EXPECT_EQ(*status, 1) << c.what;
+        const std::string keys = ripplex::readWhole(log);
+        EXPECT_TRUE(isPauseThenEsc(keys)) << c.what << ": " << keys;
+        EXPECT_EQ(terminal.settingsChanged(), "") << c.what;
+        std::remove(log.c_str());
+    }
+}
+
+// A terminal that cannot place the cursor (TERM=dumb, as in an editor's shell buffer, or TERM
+// unset) is never drawn on: asked for, the terminal display is refused with the reason (status
+// 2, as for any display that cannot be had); auto runs headless there, and the terminal gets
+// no escape sequence at all.
+TEST(TerminalPty, ATerminalThatCannotPlaceTheCursorIsNotDrawnOn) {
+    ScratchDir dir;
+    const struct {
+        const char* what;
+        std::vector<std::string> term;
+        std::string reason;
+    } cases[] = {
+        {"TERM=dumb", {"TERM=dumb"}, "the terminal (TERM=\"dumb\") cannot place the cursor"},
+        {"TERM unset", {}, "TERM is not set: the terminal may not be able to place the cursor"},
+        {"TERM empty",
+         {"TERM="},
+         "TERM is not set: the terminal may not be able to place the cursor"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> env = c.term;
+        env.push_back("PATH=/usr/bin:/bin");
+        std::vector<std::string> asked = env;
+        asked.push_back("RIPPLEX_DISPLAY=terminal");
+        ripplex::FakeTerminal refused({RIPPLEX_BINARY}, asked, dir.path());
+        ASSERT_TRUE(refused.started());
+        refused.readToEnd(5s);
+        EXPECT_EQ(refused.awaitExit(5s), std::optional<int>(2)) << c.what;
+        EXPECT_EQ(refused.seen(), "ripplex: RIPPLEX_DISPLAY=\"terminal\": " + c.reason + "\r\n")
+            << c.what;
+
+        env.push_back("RIPPLEX_KEYS=+10 esc");
+        ripplex::FakeTerminal automatic({RIPPLEX_BINARY}, env, dir.path());
+        ASSERT_TRUE(automatic.started());
+        automatic.readToEnd(20s);
+        EXPECT_EQ(automatic.awaitExit(10s), std::optional<int>(1)) << c.what;
+        EXPECT_EQ(automatic.seen().find('\x1b'), std::string::npos)
+            << c.what << ": " << testing::PrintToString(automatic.seen().substr(0, 200));
+    }
+}
+
+// The gifs in a folder (not the hidden staging files).
+std::vector<std::string> gifsIn(const ScratchDir& dir) {
+    std::vector<std::string> gifs;
+    for (const std::string& name : dir.names()) {
+        if (name.size() > 4 && name[0] != '.' && name.substr(name.size() - 4) == ".gif") {
+            gifs.push_back(name);
+        }
+    }
+    return gifs;
+}
+
+// F9 held down: the terminal sends it 20 times in a second. That is one press (a recording
+// starts); pressed again after a pause, it stops: one recording in all.
+TEST(TerminalPty, AHeldKeyIsOnePress) {
+    ScratchDir dir;
+    ripplex::FakeTerminal terminal({RIPPLEX_BINARY},
+                                   terminalEnvironment({"RIPPLEX_TERMINAL=symbols"}), dir.path());
+    ASSERT_TRUE(terminal.started());
+    terminal.readFor(1000ms);
+    for (int i = 0; i < 20; ++i) {
+        terminal.type("\x1b[20~");
+        terminal.readFor(50ms);
+    }
+    terminal.readFor(1000ms);
+    terminal.type("\x1b[20~");
+    for (int i = 0; i < 100 && gifsIn(dir).empty(); ++i) {
+        terminal.readFor(50ms);
+    }
+    terminal.readFor(500ms);
+    terminal.type("\x1b");
+    EXPECT_EQ(terminal.awaitExit(5s), std::optional<int>(1));
+    EXPECT_EQ(gifsIn(dir), std::vector<std::string>{"ripplex-0001.gif"});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "host/display/browser/browser_access.h"
 #include "host/display/browser/browser_keys.h"
 #include "host/display/browser/browser_wire.h"
+#include "host/display/browser/display_browser.h"
 #include "tests/host/settings_from.h"
 
 #include <gtest/gtest.h>
@@ -95,8 +96,8 @@ TEST(BrowserAccess, ListenPlacesAndTheDisplaySetting) {
     std::optional<host::Settings> settings =
         readFrom({{"RIPPLEX_DISPLAY", "browser"}, {"RIPPLEX_LISTEN", "127.0.0.1:8080"}}, message);
     ASSERT_TRUE(settings.has_value()) << message;
-    EXPECT_EQ(settings->display, host::DisplayKind::browser);
-    EXPECT_EQ(settings->listen.port, 8080);
+    EXPECT_EQ(settings->display, "browser");
+    EXPECT_EQ(settings->given.at("listen").value, "127.0.0.1:8080");
     EXPECT_FALSE(readFrom({{"RIPPLEX_LISTEN", "example.org:80"}}, message).has_value());
     EXPECT_EQ(message, "ripplex: RIPPLEX_LISTEN=\"example.org:80\": not [address:]port (an IP "
                        "address, a port from 0 to 65535)");

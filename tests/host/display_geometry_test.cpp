@@ -1,9 +1,9 @@
 #include "host/display/palette_view.h"
+#include "host/display/picture_paint.h"
+#include "host/display/picture_place.h"
+#include "host/display/picture_scale.h"
 #include "host/display/terminal/display_terminal.h"
 #include "host/display/window/display_window.h"
-#include "host/display/window/picture_place.h"
-#include "host/display/window/window_paint.h"
-#include "host/display/window/window_scale.h"
 #include "pc/pc.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ TEST(WindowPicture, PlacedCentredInTheLargestAreaOfItsShape) {
         {100, 100, false, true, {-110, -70, 320, 240, 1}}, // never below the picture's size
     };
     for (const WindowCase& c : cases) {
-        host::WindowOptions options;
+        host::PictureFit options;
         options.squarePixels = c.square;
         options.integerScale = c.integer;
         host::PictureRect place = host::placePicture(c.width, c.height, options);
@@ -101,7 +101,7 @@ TEST(WindowPicture, TheScalerKeepsEveryPixelAndBlendsOnlyBetweenNeighbours) {
         {320, 240, false, {0, 0, 320, 240, 1}, false},
     };
     for (const ScaleCase& c : cases) {
-        host::WindowScaler scaler(c.integer);
+        host::PictureScaler scaler(c.integer);
         std::vector<std::uint32_t> out(static_cast<std::size_t>(c.width * c.height), 1u);
         scaler.draw(frame.data(), colours, c.place, c.width, c.height, out.data(), c.width * 4);
         const auto at = [&](int x, int y) {
@@ -160,7 +160,7 @@ TEST(WindowPicture, RepaintingWhatChangedGivesTheWholePicture) {
         {320, 240, false}, {130, 61, false},
     };
     for (const Geometry& g : geometries) {
-        host::WindowOptions options;
+        host::PictureFit options;
         options.integerScale = g.integer;
         const host::PictureRect place = host::placePicture(g.width, g.height, options);
         std::vector<std::uint8_t> frame(PC_FRAME_BYTES);
@@ -168,7 +168,7 @@ TEST(WindowPicture, RepaintingWhatChangedGivesTheWholePicture) {
             frame[i] = static_cast<std::uint8_t>((i % 320 / 7 + i / 320 / 5) % 3);
         }
         std::uint32_t colours[256] = {0xFF102030u, 0xFFF0E0D0u, 0xFF00FF00u, 0xFF804020u};
-        host::WindowScaler kept(g.integer);
+        host::PictureScaler kept(g.integer);
         std::vector<std::uint32_t> shown(static_cast<std::size_t>(g.width * g.height));
         kept.draw(frame.data(), colours, place, g.width, g.height, shown.data(), g.width * 4);
         for (const Change& change : changes) {
@@ -185,8 +185,8 @@ TEST(WindowPicture, RepaintingWhatChangedGivesTheWholePicture) {
             const host::OutputRect part = kept.draw(frame.data(), colours, place, g.width, g.height,
                                                     shown.data(), g.width * 4, true);
             std::vector<std::uint32_t> whole(shown.size());
-            host::WindowScaler(g.integer).draw(frame.data(), colours, place, g.width, g.height,
-                                               whole.data(), g.width * 4);
+            host::PictureScaler(g.integer).draw(frame.data(), colours, place, g.width, g.height,
+                                                whole.data(), g.width * 4);
             EXPECT_TRUE(shown == whole);
             int outside = 0;
             for (int y = 0; y < g.height; ++y) {
@@ -224,7 +224,7 @@ TEST(WindowPicture, PaintedPaletteViewStaysInsideTheOutput) {
         const int pitch = width + GUARD;
         std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch * (height + GUARD)),
                                        UNTOUCHED);
-        host::WindowPainter painter{host::WindowOptions{}};
+        host::PicturePainter painter{host::PictureFit{}};
         painter.paint(frame.data(), dac, activity, true, {out.data(), width, height, pitch * 4});
         int unwritten = 0, overwritten = 0;
         for (int y = 0; y < height + GUARD; ++y) {

@@ -36,7 +36,7 @@ TEST(DisplaySettings, DefaultsAndGoodValues) {
                                                   {"RIPPLEX_SCALE", "integer"}},
                                                  message);
     ASSERT_TRUE(set.has_value()) << message;
-    EXPECT_EQ(set->display, host::DisplayKind::automatic);
+    EXPECT_EQ(set->display, "auto");
     EXPECT_EQ(set->fps, 0u);
     EXPECT_EQ(set->recordPath, "out/run.gif");
     EXPECT_EQ(set->recordFrames, 100000u);

@@ -63,10 +63,24 @@ const SequenceCase sequenceCases[] = {
     {"\x1b[200~x", "x", {}},
     {"\x1b[Z", "", {}},
     {"\x1b[Aq", "\0\x48q"s, {}},
-    {"\x1b\x1b[A", "\x1b\0\x48"s, {}}, // Esc, then Up
-    {"\x1bx", "\x1bx", {}},            // Esc followed by a key is Esc and that key
-    {"\xc3\xa9", "\x82", {}},          // é in code page 437
-    {"\xe2\x82\xac", "", {}},          // € is not in it
+    // Esc followed at once by a key is that key with Alt: Alt+Enter full screen, Alt with a
+    // sequence (rxvt's Alt+Up, Alt+F9) its key, Alt with any other key nothing.
+    {"\x1b\r", "", {HostKey::fullScreen}},
+    {"a\x1b\rb", "ab", {HostKey::fullScreen}},
+    {"\x1b\x1b[A", "\0\x48"s, {}},
+    {"\x1b\x1b[20~", "", {HostKey::recording}},
+    {"\x1bx", "", {}},
+    {"\x1bxy", "y", {}},
+    {"\x1bO\x1b[A", "\0\x48"s, {}}, // Alt+O, then Up
+    {"\x1b[\x1b[A", "\0\x48"s, {}}, // Alt+[, then Up
+    {"\x1b\x7f", "", {}},
+    {"\x1b\x01", "", {}},
+    {"\x1b\xc3\xa9"
+     "e",
+     "e",
+     {}},                     // Alt+é, then e
+    {"\xc3\xa9", "\x82", {}}, // é in code page 437
+    {"\xe2\x82\xac", "", {}}, // € is not in it
 };
 
 TEST(TerminalKeys, SequencesGiveTheConsoleBytes) {
@@ -114,11 +128,13 @@ struct WaitCase {
 
 TEST(TerminalKeys, AnUnfinishedSequenceWaitsForTheTimeout) {
     const WaitCase cases[] = {
-        {"\x1b", "", "\x1b", "\x1b"},    // a lone Esc
-        {"\x1b[", "", "\x1b[", "\x1b["}, // Esc then [
-        {"\x1bO", "", "\x1bO", "\x1bO"},
-        {"\x1b[1;5", "", "\x1b[1;5", "\x1b[1;5"},
+        {"\x1b", "", "\x1b", "\x1b"}, // a lone Esc
         {"a\x1b", "a", "\x1b", "\x1b"},
+        {"\x1b\x1b", "", "\x1b", "\x1b"}, // Alt+Esc is Esc
+        {"\x1b[", "", "\x1b[", ""},       // Alt+[, or a sequence cut off: nothing
+        {"\x1bO", "", "\x1bO", ""},
+        {"\x1b[1;5", "", "\x1b[1;5", ""},
+        {"\x1b\xc3", "", "\x1b\xc3", ""},
         {"\xc3", "", "\xc3", ""}, // half a character, never finished: dropped
     };
     for (const WaitCase& c : cases) {

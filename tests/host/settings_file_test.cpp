@@ -36,7 +36,7 @@ TEST(SettingsFile, NamesInLowerCaseCommentsAndBlankLines) {
     std::string message;
     std::optional<host::Settings> settings = readFile(path, {}, message);
     ASSERT_TRUE(settings) << message;
-    EXPECT_EQ(settings->display, host::DisplayKind::none);
+    EXPECT_EQ(settings->display, "none");
     EXPECT_EQ(settings->capturePath, "end.png");
     EXPECT_EQ(settings->recordFrames, 300u);
     EXPECT_EQ(settings->keys.size(), 3u);

@@ -1,4 +1,5 @@
 #include "host/host_start.h"
+#include "host/display/terminal/display_terminal.h"
 #include "host/settings.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
@@ -19,11 +20,11 @@ TEST(Settings, DefaultsWhenNothingIsSet) {
     std::string message;
     std::optional<host::Settings> settings = readFrom({}, message);
     ASSERT_TRUE(settings.has_value());
-    EXPECT_EQ(settings->display, host::DisplayKind::automatic);
+    EXPECT_EQ(settings->display, "auto");
     EXPECT_TRUE(settings->keys.empty());
     EXPECT_TRUE(settings->capturePath.empty());
     EXPECT_EQ(settings->memoryMiB, 1024u);
-    EXPECT_FALSE(settings->terminalProtocol.has_value());
+    EXPECT_TRUE(settings->given.empty());
 }
 
 TEST(Settings, TerminalProtocolsByName) {
@@ -38,8 +39,12 @@ TEST(Settings, TerminalProtocolsByName) {
         std::string message;
         std::optional<host::Settings> settings = readFrom({{"RIPPLEX_TERMINAL", name}}, message);
         ASSERT_TRUE(settings.has_value()) << name << ": " << message;
-        EXPECT_EQ(settings->terminalProtocol, protocol) << name;
+        EXPECT_EQ(settings->given.at("terminal").value, name);
+        const auto parsed = host::parseTerminalProtocol(name);
+        ASSERT_TRUE(parsed.has_value()) << name;
+        EXPECT_EQ(*parsed, protocol) << name;
     }
+    EXPECT_FALSE(host::parseTerminalProtocol("Sixel").has_value());
 }
 
 TEST(Settings, GoodValuesAreTaken) {

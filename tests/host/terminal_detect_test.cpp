@@ -303,4 +303,29 @@ TEST(TerminalDetect, LateAnswersInPiecesAreTakenOutOfTheKeys) {
               "\x1b[?62;");
 }
 
+// The answers split at every byte: what came within the query's time, and the rest 300 ms
+// later. However they are split, no byte of an answer is typed, the keys around them are (once
+// each), and the device attributes end the waiting.
+TEST(TerminalDetect, AnswersSplitAcrossTheQuerysTimeAreNoKeys) {
+    const std::string answers = "\x1b[6;20;10t\x1b[?2026;2$y\x1b[?62;4;22c";
+    const std::string all = "a" + answers + "b";
+    const Environment xterm{"TERM=xterm"};
+    for (std::size_t split = 0; split <= all.size(); ++split) {
+        SCOPED_TRACE(testing::PrintToString(all.substr(0, split)));
+        FakeTerminal terminal(all.substr(0, split));
+        ASSERT_GE(terminal.fd(), 0);
+        const host::TerminalGraphics graphics = host::chooseTerminalGraphics(
+            std::nullopt, xterm.envp(), terminal.fd(), terminal.fd(), false, [] { return false; },
+            100ms);
+        const auto end = std::chrono::steady_clock::now();
+        host::LateAnswers late = host::lateAnswersAfter(graphics, end);
+        std::string keys = graphics.typed;
+        keys += host::takeLateAnswers(late, "", end + 100ms);
+        keys += host::takeLateAnswers(late, all.substr(split), end + 300ms);
+        EXPECT_EQ(keys, "ab");
+        EXPECT_FALSE(late.expected);
+        EXPECT_EQ(late.piece, "");
+    }
+}
+
 } // namespace

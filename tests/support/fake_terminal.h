@@ -89,9 +89,21 @@ class FakeTerminal {
         return true;
     }
 
+    // Everything the program has written that was read so far.
+    const std::string& seen() const { return seen_; }
+
     // Reads what the program writes for a while, as a terminal that keeps up.
     void readFor(std::chrono::milliseconds time) {
         readUntil(std::string(1, '\0') + "never written", time);
+    }
+
+    // Reads what the program writes until it ends (at most limit), and what it left unread.
+    void readToEnd(std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (running() && std::chrono::steady_clock::now() < deadline) {
+            readFor(std::chrono::milliseconds(50));
+        }
+        readFor(std::chrono::milliseconds(50));
     }
 
     // Whether the program still runs (not ended, not yet reaped).

@@ -1,5 +1,6 @@
 // The recording driver and the binding fixture.
 #include "tests/vgadriver/binding_recorder.h"
+#include "process/background_work.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -7,7 +8,7 @@
 Recording recording;
 
 Recording& recorded() {
-    mesaSettle();
+    process::settleBackgroundWork();
     return recording;
 }
 

@@ -6,7 +6,7 @@
 // (0, K, K) shows K d and K min(s, 1).
 #include "tests/vgadriver/binding_scene.h"
 #include "tests/vgadriver/driver_fixture.h"
-#include "vgadriver/mesa/mesa_store_kind.h"
+#include "vgadriver/mesa/mesa_store.h"
 
 #include "vgadriver/vga.h"
 

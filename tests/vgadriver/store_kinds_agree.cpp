@@ -2,12 +2,12 @@
 // states (each texture environment with each base format, 1D and 2D, fog modes, flat and
 // smooth, lit and unlit, colour index), must give the writers every component equal; states
 // the 8-bit store does not reproduce must take the float store, also when they arrive in the
-// middle of a frame.
+// middle of a frame, which then carries what it has drawn.
+#include "process/background_work.h"
 #include "tests/vgadriver/binding_recorder.h"
-#include "vgadriver/mesa/mesa_frame_record.h"
+#include "vgadriver/mesa/mesa_gl_real.h"
 #include "vgadriver/mesa/mesa_records.h"
-#include "vgadriver/mesa/mesa_state_calls.h"
-#include "vgadriver/mesa/mesa_store_kind.h"
+#include "vgadriver/mesa/mesa_store.h"
 
 #include <GL/glu.h>
 
@@ -159,7 +159,6 @@ class StoreKinds : public BindingTest {
     }
     void TearDown() override {
         mesaByteStoreAllowed = true;
-        mesaRecordLogLimit = MESA_RECORD_LOG_LIMIT;
         BindingTest::TearDown();
     }
 
@@ -184,18 +183,20 @@ class StoreKinds : public BindingTest {
         }
         drawSurface(scene.rgb, 6, 12);
         inBytes = frameBuffer->bytesBound;
-        mesaSettle(); // the first clear's feed is done before the picture is emptied
+        process::settleBackgroundWork(); // the first clear's feed is done before the picture is
+                                         // emptied
         seen.pixels.assign(static_cast<std::size_t>(WIDTH) * HEIGHT, {0, 0, 0, 0});
         glClear(GL_COLOR_BUFFER_BIT);
-        mesaSettle();
+        process::settleBackgroundWork();
         close();
         return seen;
     }
 
     // Both ways; every component of every pixel equal, enough of them drawn.
+    // With a tolerance, every component within that many steps instead.
     void expectAgree(const Scene& scene, bool bytesExpected,
                      const std::function<void()>& midFrame = nullptr,
-                     const std::function<void()>& beforeClear = nullptr) {
+                     const std::function<void()>& beforeClear = nullptr, int tolerance = 0) {
         bool floatInBytes = true;
         bool inBytes = false;
         const Picture expected = render(scene, false, floatInBytes, midFrame, beforeClear);
@@ -206,7 +207,13 @@ class StoreKinds : public BindingTest {
         int differing = 0;
         for (std::size_t k = 0; k < expected.pixels.size(); ++k) {
             drawn += expected.pixels[k][3] != 0;
-            differing += expected.pixels[k] != got.pixels[k];
+            bool near = expected.pixels[k][3] == got.pixels[k][3];
+            for (int c = 0; c < 3; ++c) {
+                const auto step = static_cast<std::int64_t>(expected.pixels[k][c]) -
+                                  static_cast<std::int64_t>(got.pixels[k][c]);
+                near = near && step >= -tolerance && step <= tolerance;
+            }
+            differing += !near;
         }
         EXPECT_GT(drawn, WIDTH * HEIGHT / 4);
         EXPECT_EQ(differing, 0);
@@ -318,11 +325,10 @@ void overTheFirstPart() {
     glDepthFunc(GL_ALWAYS);
 }
 
-// States that read what the frame has drawn, arriving mid-frame: the frame is drawn again in the
-// float store from its clear, so that they read exactly the float store's pixels; the state
-// changed before them (matrices, lighting, attributes pushed and popped, current values) as
-// it was at each earlier drawing.
-TEST_F(StoreKinds, AFrameLeavingMidFrameIsDrawnAgainExactly) {
+// States that read what the frame has drawn before they arrived mid-frame: the frame moves
+// into the float store carrying each drawn pixel as the middle of its byte's step, so a blend
+// or a logical operation with those pixels is within a step of the float store's own.
+TEST_F(StoreKinds, AFrameMovingMidFrameIsWithinAStepWhereItReadsWhatWasDrawnBefore) {
     const std::pair<const char*, std::function<void()>> cases[] = {
         {"additive blending",
          [] {
@@ -348,60 +354,23 @@ TEST_F(StoreKinds, AFrameLeavingMidFrameIsDrawnAgainExactly) {
              glAccum(GL_LOAD, 0.5f);
              glAccum(GL_RETURN, 1.5f);
          }},
-        {"state changed, pushed and popped before the blend",
-         [] {
-             glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT);
-             glPushMatrix();
-             glDisable(GL_LIGHTING);
-             glShadeModel(GL_FLAT);
-             glRotatef(30.0f, 0.0f, 0.0f, 1.0f);
-             drawSurface(true, 3, 5);
-             glPopMatrix();
-             glPopAttrib();
-             glEnable(GL_FOG);
-             glFogi(GL_FOG_MODE, GL_EXP);
-             drawSurface(true, 5, 6);
-             overTheFirstPart();
-             glEnable(GL_BLEND);
-             glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_COLOR);
-         }},
-        {"a texture changed after drawing with it",
-         [] {
-             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-             overTheFirstPart();
-             glEnable(GL_BLEND);
-             glBlendFunc(GL_ONE, GL_ONE);
-         }},
     };
     for (const auto& [what, change] : cases) {
         SCOPED_TRACE(what);
-        expectAgree({true, true, GL_TEXTURE_2D, GL_RGB, GL_MODULATE, 0}, false, change);
+        expectAgree({true, true, GL_TEXTURE_2D, GL_RGB, GL_MODULATE, 0}, false, change, nullptr, 1);
     }
-    // A colour-index frame, lit and smooth, whose index program is chosen again as it is drawn
-    // again.
     Scene indexScene{true, true, 0, 0, 0, 0};
     indexScene.rgb = false;
-    expectAgree(indexScene, false, [] {
-        glDisable(GL_LIGHTING);
-        drawSurface(false, 4, 6);
-        overTheFirstPart();
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE);
-    });
-    // Attributes pushed before the clear and popped mid-frame: the record cannot undo the pop,
-    // so the frame leaves before it.
     expectAgree(
-        {true, true, 0, 0, 0, 0}, false,
+        indexScene, false,
         [] {
-            glPopAttrib();
+            glDisable(GL_LIGHTING);
+            drawSurface(false, 4, 6);
             overTheFirstPart();
             glEnable(GL_BLEND);
             glBlendFunc(GL_ONE, GL_ONE);
         },
-        [] {
-            glPushAttrib(GL_LIGHTING_BIT);
-            glDisable(GL_LIGHT0);
-        });
+        nullptr, 1);
 }
 
 // A covered change after drawing in the same frame keeps the frame in the 8-bit store, and what
@@ -420,75 +389,29 @@ TEST_F(StoreKinds, ACoveredChangeAfterDrawingLeavesTheDrawingAsItWas) {
     }
 }
 
-// A frame whose log outgrows its limit leaves the 8-bit store at the next glEnd, drawn again as
-// far as logged, and the context's later frames are drawn in the float store.
-TEST_F(StoreKinds, AFrameOutgrowingItsLogLeavesAndLaterFramesStayInTheFloatStore) {
-    const Scene scene{true, true, 0, 0, 0, GL_LINEAR};
-    const auto drawMuch = [] {
-        for (int k = 0; k < 6; ++k) {
-            drawSurface(true, 0, 12);
-        }
-    };
-    mesaRecordLogLimit = 64 * 1024; // the log's first block: its first growth outgrows it
-    expectAgree(scene, false, drawMuch);
-    open(true);
-    applyScene(scene);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    EXPECT_TRUE(frameBuffer->bytesBound);
-    drawMuch();
-    EXPECT_FALSE(frameBuffer->bytesBound);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    EXPECT_FALSE(frameBuffer->bytesBound);
-    close();
-}
-
-// Vertex data the log does not keep (an array element here): a frame that must then leave says
-// on standard error that it is drawn again without it.
-TEST_F(StoreKinds, AFrameLeavingWithVertexDataItCouldNotKeepSaysSo) {
-    open(true);
-    applyScene({false, true, 0, 0, 0, 0});
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    const GLfloat vertices[9] = {-0.5f, -0.5f, 0.0f, 0.5f, -0.5f, 0.0f, 0.0f, 0.5f, 0.0f};
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, vertices);
-    glBegin(GL_TRIANGLES);
-    for (GLint k = 0; k < 3; ++k) {
-        glArrayElement(k);
-    }
-    glEnd();
-    glDisableClientState(GL_VERTEX_ARRAY);
-    ASSERT_TRUE(frameBuffer->bytesBound);
-    testing::internal::CaptureStderr();
-    glEnable(GL_BLEND);
-    drawSurface(true, 0, 1);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(frameBuffer->bytesBound);
-    EXPECT_NE(said.find("without the calls its record could not keep"), std::string::npos) << said;
-    close();
-}
-
-// A read-back mid-frame sees the float store's pixels, and the program's unread error survives
-// the drawing again.
-TEST_F(StoreKinds, AReadBackMidFrameSeesTheFloatStoresPixels) {
+// A read-back mid-frame moves the frame: it reads each pixel drawn before within half a step of
+// the float store's own value.
+TEST_F(StoreKinds, AReadBackMidFrameIsWithinHalfAStepOfTheFloatStoresPixels) {
     std::vector<GLfloat> read[2];
-    GLenum errors[2][2] = {};
     for (const bool allowBytes : {false, true}) {
         bool inBytes = true;
         std::vector<GLfloat>& pixels = read[allowBytes];
-        GLenum* error = errors[allowBytes];
-        render({true, true, 0, 0, 0, GL_LINEAR}, allowBytes, inBytes, [&pixels, error] {
-            glEnable(0xFFFFu); // GL_INVALID_ENUM, not read yet
+        render({true, true, 0, 0, 0, GL_LINEAR}, allowBytes, inBytes, [&pixels] {
             pixels.assign(static_cast<std::size_t>(WIDTH) * HEIGHT * 4, -1.0f);
             glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_FLOAT, pixels.data());
-            error[0] = glGetError();
-            error[1] = glGetError();
         });
         EXPECT_FALSE(inBytes);
     }
-    EXPECT_EQ(errors[0][0], static_cast<GLenum>(GL_INVALID_ENUM));
-    EXPECT_EQ(errors[1][0], static_cast<GLenum>(GL_INVALID_ENUM));
-    EXPECT_EQ(errors[1][1], static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_TRUE(read[0] == read[1]);
+    int drawn = 0;
+    for (std::size_t k = 0; k < read[0].size(); k += 4) {
+        const bool wasDrawn = read[0][k + 3] >= 0.0f;
+        drawn += wasDrawn;
+        EXPECT_EQ(wasDrawn, read[1][k + 3] >= 0.0f) << "pixel " << k / 4;
+        for (std::size_t c = 0; c < 3 && wasDrawn; ++c) {
+            EXPECT_NEAR(read[0][k + c], read[1][k + c], 0.5f / 255.0f + 1e-6f) << "pixel " << k / 4;
+        }
+    }
+    EXPECT_GT(drawn, WIDTH * HEIGHT / 8);
 }
 
 // A list compiled mid-frame after a state change: the binding's change of program would be
@@ -558,10 +481,11 @@ TEST_F(StoreKinds, AChangeOfStoreAtAClearCarriesTheDepthBuffer) {
         secondInBytes[allowBytes] = frameBuffer->bytesBound;
         glTranslatef(0.1f, 0.0f, 0.05f);
         drawSurface(true, 0, 12);
-        mesaSettle(); // the first frame's writers are done before the picture is emptied
+        process::settleBackgroundWork(); // the first frame's writers are done before the picture is
+                                         // emptied
         seen.pixels.assign(static_cast<std::size_t>(WIDTH) * HEIGHT, {0, 0, 0, 0});
         glClear(GL_COLOR_BUFFER_BIT);
-        mesaSettle();
+        process::settleBackgroundWork();
         pictures[allowBytes] = seen.pixels;
         close();
     }
@@ -575,15 +499,10 @@ TEST_F(StoreKinds, AChangeOfStoreAtAClearCarriesTheDepthBuffer) {
     EXPECT_TRUE(pictures[0] == pictures[1]);
 }
 
-} // namespace
-
-namespace {
-
 // Two frames, the second clearing colour only, so that it is depth-tested against the first's
 // depth, and the stencil buffer, which no clear touches, marked by the first: the second frame
-// leaves the 8-bit store mid-frame, and is drawn again over the depth and stencil as its clear
-// left them.
-TEST_F(StoreKinds, AFrameLeavingOverTheBuffersItsClearLeftIsDrawnAgainExactly) {
+// moves out of the 8-bit store mid-frame, carrying its depth and stencil exactly.
+TEST_F(StoreKinds, AFrameMovingMidFrameCarriesItsDepthAndStencilExactly) {
     const Scene scene{true, true, 0, 0, 0, 0};
     for (const bool stencil : {false, true}) {
         SCOPED_TRACE(stencil ? "depth and stencil" : "depth");
@@ -603,7 +522,7 @@ TEST_F(StoreKinds, AFrameLeavingOverTheBuffersItsClearLeftIsDrawnAgainExactly) {
             drawSurface(true, 0, 8);
             glStencilFunc(GL_EQUAL, 1, 0xFF);
             glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
-            // The program's pixel storage as hostile as it may be: the binding's reads of the
+            // The program's pixel storage as hostile as it may be: the binding's images of the
             // buffers must neither follow it nor change it, with no room on the client stack.
             GLuint packBuffer = 0;
             glGenBuffers(1, &packBuffer);
@@ -621,8 +540,8 @@ TEST_F(StoreKinds, AFrameLeavingOverTheBuffersItsClearLeftIsDrawnAgainExactly) {
             glClear(GL_COLOR_BUFFER_BIT);
             glTranslatef(0.1f, 0.0f, 0.05f);
             drawSurface(true, 0, 6);
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_ONE, GL_ONE);
+            glEnable(GL_ALPHA_TEST); // not reproduced in the 8-bit store; passes everything
+            glAlphaFunc(GL_ALWAYS, 0.0f);
             glDepthFunc(GL_LEQUAL);
             drawSurface(true, 4, 12);
             EXPECT_FALSE(frameBuffer->bytesBound);
@@ -636,10 +555,10 @@ TEST_F(StoreKinds, AFrameLeavingOverTheBuffersItsClearLeftIsDrawnAgainExactly) {
             glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
             glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
             glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-            mesaSettle();
+            process::settleBackgroundWork();
             seen.pixels.assign(static_cast<std::size_t>(WIDTH) * HEIGHT, {0, 0, 0, 0});
             glClear(GL_COLOR_BUFFER_BIT);
-            mesaSettle();
+            process::settleBackgroundWork();
             pictures[allowBytes] = seen.pixels;
             close();
         }
@@ -652,14 +571,10 @@ TEST_F(StoreKinds, AFrameLeavingOverTheBuffersItsClearLeftIsDrawnAgainExactly) {
     }
 }
 
-} // namespace
-
-namespace {
-
 // The depth buffer a colour-only clear leaves, carried into the 8-bit store at the clear and
-// drawn again into the float store when the frame leaves it, reads back exactly as the float
-// store's: before and after more drawing over it.
-TEST_F(StoreKinds, ADepthBufferCarriedAndDrawnAgainReadsBackExactly) {
+// into the float store when the read moves the frame, reads back exactly as the float store's:
+// before and after more drawing over it.
+TEST_F(StoreKinds, ADepthBufferCarriedTwiceReadsBackExactly) {
     const Scene scene{true, true, 0, 0, 0, 0};
     std::vector<GLfloat> depths[2][2];
     for (const bool allowBytes : {false, true}) {
@@ -694,89 +609,6 @@ TEST_F(StoreKinds, ADepthBufferCarriedAndDrawnAgainReadsBackExactly) {
         EXPECT_GT(drawn, WIDTH * HEIGHT / 4) << "read " << read;
         EXPECT_EQ(differing, 0) << "read " << read;
     }
-}
-
-} // namespace
-
-namespace {
-
-// Lists called between glBegin and glEnd by name from a list base set before glBegin: a frame
-// drawn again calls the same lists, and the binding adds no error of its own (the library answers
-// no query there).
-TEST_F(StoreKinds, ListsCalledFromAListBaseBetweenBeginAndEndAreDrawnAgainAsCalled) {
-    GLenum errors[2] = {GL_INVALID_VALUE, GL_INVALID_VALUE};
-    Picture pictures[2];
-    const auto lists = [] {
-        const GLuint first = glGenLists(3);
-        for (GLuint k = 0; k < 3; ++k) {
-            glNewList(first + k, GL_COMPILE);
-            glColor3f(0.3f * static_cast<float>(k), 0.9f, 0.5f);
-            glVertex3f(0.9f, -0.9f + 0.6f * static_cast<float>(k), 0.1f);
-            glVertex3f(0.9f, -0.6f + 0.6f * static_cast<float>(k), 0.1f);
-            glEndList();
-        }
-        glListBase(first + 1);
-    };
-    for (const bool allowBytes : {false, true}) {
-        SCOPED_TRACE(allowBytes ? "8-bit store allowed" : "float store");
-        bool inBytes = true;
-        pictures[allowBytes] = render(
-            {false, true, 0, 0, 0, 0}, allowBytes, inBytes,
-            [&errors, allowBytes] {
-                glBegin(GL_QUAD_STRIP);
-                glVertex3f(0.2f, -0.9f, 0.1f);
-                glVertex3f(0.2f, -0.6f, 0.1f);
-                const GLubyte names[2] = {0, 1}; // the second and third lists
-                glCallLists(2, GL_UNSIGNED_BYTE, names);
-                glEnd();
-                errors[allowBytes] = glGetError();
-                glEnable(GL_BLEND);
-                glBlendFunc(GL_ONE, GL_ONE);
-            },
-            lists);
-        EXPECT_FALSE(inBytes);
-    }
-    EXPECT_EQ(errors[0], static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_EQ(errors[1], static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_TRUE(pictures[0].pixels == pictures[1].pixels);
-}
-
-} // namespace
-
-namespace {
-
-// Errors the program has not read, across two frames that each leave the 8-bit store for that
-// frame only: the first is the answer, as the float store's library keeps only the first.
-TEST_F(StoreKinds, TheFirstUnreadErrorSurvivesTwoFramesDrawnAgain) {
-    GLenum answers[2][2] = {};
-    bool leftForNow[2] = {};
-    for (const bool allowBytes : {false, true}) {
-        mesaByteStoreAllowed = allowBytes;
-        open(true);
-        applyScene({true, true, 0, 0, 0, 0});
-        for (const GLenum error : {GL_INVALID_ENUM, GL_INVALID_VALUE}) {
-            glPushAttrib(GL_LIGHTING_BIT);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            leftForNow[allowBytes] = frameBuffer->bytesBound;
-            drawSurface(true, 0, 2);
-            if (error == GL_INVALID_ENUM) {
-                glEnable(0xFFFFu);
-            } else {
-                glFogf(GL_FOG_DENSITY, -1.0f);
-            }
-            glPopAttrib(); // pushed before the clear: the frame leaves first
-            leftForNow[allowBytes] = leftForNow[allowBytes] && !frameBuffer->bytesBound;
-            drawSurface(true, 2, 4);
-        }
-        answers[allowBytes][0] = glGetError();
-        answers[allowBytes][1] = glGetError();
-        close();
-    }
-    EXPECT_TRUE(leftForNow[1]); // the second frame, too, was drawn in the 8-bit store first
-    EXPECT_EQ(answers[0][0], static_cast<GLenum>(GL_INVALID_ENUM));
-    EXPECT_EQ(answers[0][1], static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_EQ(answers[1][0], answers[0][0]);
-    EXPECT_EQ(answers[1][1], answers[0][1]);
 }
 
 } // namespace

@@ -1,36 +1,25 @@
 // The rendering library's side of the driver contract: visual, context and frame buffer
-// objects over OSMesa, binding, viewport and the device-operation table of each context.
+// objects over OSMesa, binding, viewport, the library's state update and the device-operation
+// table of each context.
 //
 // Debian's OSMesa has no device-operation table and renders only into memory, so the binding
-// renders into a float RGBA store of its own and feeds the driver from it: the pixels drawn since
-// the previous colour clear go to the writers when the program next clears the colour buffer
-// (mesa_clear.cpp). To see those calls the binding wraps a few OpenGL entry points with the GNU
-// linker's --wrap (the list is in vgadriver/mesa/CMakeLists.txt): the program keeps calling
-// glClear, glViewport, glClearColor, glClearIndex, glBegin, glEnd, glIndex* and glMaterial* by
-// their own names and reaches the __wrap_ functions here, in mesa_clear.cpp and in
-// mesa_index_calls.cpp, which call __real_X for OSMesa's own. The binding itself must call only
-// __real_X for these. A colour-index context renders its indices into the same store
-// (mesa_index.h). GLU's own OpenGL calls come from a shared library, are not wrapped and resolve
-// to OSMesa, which comes first in the link order; its matrix calls themselves are wrapped, to be
-// logged (mesa_call_log.h).
+// renders into a store of its own (mesa_store.h) and feeds the driver from it: the pixels drawn
+// since the previous colour clear go to the writers when the program next clears the colour
+// buffer (mesa_gl_frame.cpp). To see the calls that matter, the link wraps the OpenGL entry
+// points listed in vgadriver/mesa/CMakeLists.txt (the binding's README says which and why).
 #include "vgadriver/mesa/mesa_binding.h"
 
-#include "vgadriver/mesa/mesa_call_log.h"
-
 #include "process/memory_limits.h"
-#include "vgadriver/mesa/mesa_clear.h"
 #include "vgadriver/mesa/mesa_depth.h"
 #include "vgadriver/mesa/mesa_driver_queue.h"
-#include "vgadriver/mesa/mesa_frame_record.h"
+#include "vgadriver/mesa/mesa_gl_real.h"
 #include "vgadriver/mesa/mesa_records.h"
-#include "vgadriver/mesa/mesa_store_kind.h"
+#include "vgadriver/mesa/mesa_store.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
-
-MesaContext* mesaCurrent = nullptr;
 
 namespace {
 
@@ -86,7 +75,7 @@ void mesaResize(MesaContext* ctx, MesaFrameBuffer* frameBuffer, std::int32_t wid
     if (width < 1 || height < 1 || width > maxWidth || height > maxHeight) {
         return;
     }
-    mesaSettle(); // the writers may still read the spare store and the row
+    mesaSettleQueue(); // the writers may still read the spare store and the row
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     auto* store = static_cast<float*>(std::malloc(pixels * 4 * sizeof(float)));
     auto* spare = static_cast<float*>(std::malloc(pixels * 4 * sizeof(float)));
@@ -108,7 +97,6 @@ void mesaResize(MesaContext* ctx, MesaFrameBuffer* frameBuffer, std::int32_t wid
         }
         return;
     }
-    mesaRecordEnd(ctx); // the frame's pixels go with the old stores
     std::free(frameBuffer->store);
     std::free(frameBuffer->spare);
     std::free(frameBuffer->bytes);
@@ -119,8 +107,6 @@ void mesaResize(MesaContext* ctx, MesaFrameBuffer* frameBuffer, std::int32_t wid
     frameBuffer->bytes = bytes;
     frameBuffer->spareBytes = spareBytes;
     frameBuffer->bytesBound = false; // a new size starts in the float store
-    frameBuffer->ancillaryUsed = false;
-    ctx->fragmentStale = true;
     frameBuffer->row = row;
     frameBuffer->width = width;
     frameBuffer->height = height;
@@ -135,13 +121,14 @@ void mesaResize(MesaContext* ctx, MesaFrameBuffer* frameBuffer, std::int32_t wid
     }
     mesaResetStore();
     frameBuffer->fresh = false;
+    mesaChooseStage(ctx);
 }
 
 // The viewport operation on the current context: the driver's size first, then OSMesa's own,
 // which records an error for a negative size or a call between glBegin and glEnd.
 void mesaViewportCurrent(MesaContext* ctx, GLint x, GLint y, GLsizei width, GLsizei height) {
     MesaFrameBuffer* frameBuffer = ctx->frameBuffer;
-    mesaSettle(); // queryBufferSize answers: the driver's earlier calls come first
+    mesaSettleQueue(); // queryBufferSize answers: the driver's earlier calls come first
     if (!ctx->insideBeginEnd && width >= 0 && height >= 0 && frameBuffer != nullptr &&
         ctx->ops.queryBufferSize != nullptr) {
         std::int32_t bufferWidth = frameBuffer->width;
@@ -163,10 +150,6 @@ void mesaStateUpdate(MesaContext* ctx) {
         ctx->stateChangedSinceUpdate = false;
         mesaQueueStateChanged(ctx);
     }
-}
-
-void mesaSettle() {
-    mesaSettleQueue();
 }
 
 MesaVisual* mesaCreateVisual(bool rgbMode, bool alphaFlag, bool doubleBuffer, int depthBits,
@@ -241,12 +224,7 @@ MesaFrameBuffer* mesaCreateFrameBuffer(MesaVisual* visual) {
 }
 
 bool mesaMakeCurrent(MesaContext* ctx, MesaFrameBuffer* frameBuffer) {
-    mesaSettle();
-    // A frame's record holds one context's calls into one frame buffer: leaving either, the
-    // frame moves to the float store first.
-    if (mesaCurrent != nullptr && (ctx != mesaCurrent || frameBuffer != mesaCurrent->frameBuffer)) {
-        mesaLeaveByteStoreForNow();
-    }
+    mesaSettleQueue();
     if (ctx == nullptr) {
         mesaUnbind();
         return true;
@@ -273,10 +251,10 @@ bool mesaMakeCurrent(MesaContext* ctx, MesaFrameBuffer* frameBuffer) {
         mesaResetStore();
         frameBuffer->fresh = false;
     }
+    mesaChooseStage(ctx);
     ctx->stateChangedSinceUpdate = true; // make current marks all state changed
-    ctx->fragmentStale = true;
     mesaStateUpdate(ctx);
-    mesaSettle(); // the update's driver call has run when make current returns
+    mesaSettleQueue(); // the update's driver call has run when make current returns
     return true;
 }
 
@@ -312,11 +290,10 @@ void mesaDestroyContext(MesaContext* ctx) {
     if (ctx == nullptr) {
         return;
     }
-    mesaSettle();
+    mesaSettleQueue();
     if (ctx == mesaCurrent) {
         mesaUnbind();
     }
-    mesaRecordFree(ctx);
     OSMesaDestroyContext(ctx->osmesa);
     for (MesaContext** link = &mesaContexts; *link != nullptr; link = &(*link)->next) {
         if (*link == ctx) {
@@ -331,7 +308,7 @@ void mesaDestroyFrameBuffer(MesaFrameBuffer* frameBuffer) {
     if (frameBuffer == nullptr) {
         return;
     }
-    mesaSettle();
+    mesaSettleQueue();
     // OSMesa would go on writing into the freed store: a context drawing into it is unbound.
     if (mesaCurrent != nullptr && mesaCurrent->frameBuffer == frameBuffer) {
         mesaUnbind();
@@ -354,53 +331,6 @@ MesaContext* mesaCurrentContext() {
 }
 
 DriverOps* mesaDriverOps(MesaContext* ctx) {
-    mesaSettle(); // the caller may change the table the queued calls use
+    mesaSettleQueue(); // the caller may change the table the queued calls use
     return ctx != nullptr ? &ctx->ops : nullptr;
-}
-
-extern "C" void __wrap_glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
-    if (mesaCurrent == nullptr) {
-        __real_glViewport(x, y, width, height);
-        return;
-    }
-    mesaLogState(GL_VIEWPORT);
-    mesaLogger<1>(MESA_CALL_glViewport)(x, y, width, height);
-    mesaViewportCurrent(mesaCurrent, x, y, width, height);
-}
-
-// Begin and end are tracked for the viewport's rule and start with a state update. The binding
-// offers OpenGL 1.1's primitives, GL_POINTS to GL_POLYGON; a later mode (adjacency, patches) is
-// refused with GL_INVALID_ENUM, as OpenGL 1.1 refuses an unknown mode, so that the tracking
-// always matches OSMesa's own state.
-extern "C" void __wrap_glBegin(GLenum mode) {
-    MesaContext* ctx = mesaCurrent;
-    if (ctx == nullptr || ctx->insideBeginEnd) {
-        __real_glBegin(mode);
-        return;
-    }
-    mesaStateUpdate(ctx);
-    if (ctx->fragmentStale) {
-        mesaChooseFragmentStage(ctx);
-    }
-    mesaRecordBeforeDrawing(ctx);
-    if (ctx->frameBuffer != nullptr) {
-        ctx->frameBuffer->ancillaryUsed = true;
-    }
-    mesaLogger<1>(MESA_CALL_glBegin)(mode);
-    if (mode > GL_POLYGON) {
-        constexpr GLenum mesaNoPrimitive = 0xFFFF;
-        __real_glBegin(mesaNoPrimitive);
-        return;
-    }
-    __real_glBegin(mode);
-    ctx->insideBeginEnd = true;
-}
-
-extern "C" void __wrap_glEnd() {
-    mesaLogger<1>(MESA_CALL_glEnd)();
-    __real_glEnd();
-    if (mesaCurrent != nullptr) {
-        mesaCurrent->insideBeginEnd = false;
-        mesaRecordAfterEnd(mesaCurrent);
-    }
 }

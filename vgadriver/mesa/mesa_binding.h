@@ -20,8 +20,7 @@ MesaFrameBuffer* mesaCreateFrameBuffer(MesaVisual* visual);
 // Binds the context and frame buffer for every OpenGL entry point; false when the library
 // refused. Runs a state update, which calls stateChanged only once it is installed. Later updates
 // run at each glBegin and glClear and call stateChanged when state has changed since the last
-// one: after make current and after any state-setting call the binding sees
-// (mesa_state_calls.h, glViewport, glClearColor, glClearIndex, glMaterial*).
+// one: after make current and after any state-setting call the binding sees (its README).
 bool mesaMakeCurrent(MesaContext* ctx, MesaFrameBuffer* frameBuffer);
 // The library's viewport operation on that context: asks queryBufferSize, sizes the buffers.
 // A frame buffer the library cannot give its first size leaves nothing current.
@@ -33,9 +32,10 @@ void mesaDestroyFrameBuffer(MesaFrameBuffer* frameBuffer);
 
 // The context that OpenGL's entry points reach, or null.
 MesaContext* mesaCurrentContext();
-// Settles the queue first: the caller may change the table.
+// The context's table; the driver's calls queued so far have run first, as the caller may
+// change it. The driver's own entries finish the binding's queued work through
+// process::settleBackgroundWork.
 DriverOps* mesaDriverOps(MesaContext* ctx);
-// Returns once every driver call the binding has made so far has run: the binding calls the
-// driver on a worker thread of its own (mesa_driver_queue.h), so the driver's own entry points
-// settle before they touch what those calls use. Does nothing from inside a driver call.
-void mesaSettle();
+// The library's state update, for the binding's entry points: its own depth operations into
+// slots 27-32, then stateChanged when state has changed since the last update.
+void mesaStateUpdate(MesaContext* ctx);

@@ -4,8 +4,8 @@
 // current context only; a pixel outside the buffer reads as 0 and never passes a test.
 #include "vgadriver/mesa/mesa_depth.h"
 
+#include "vgadriver/mesa/mesa_gl_real.h"
 #include "vgadriver/mesa/mesa_records.h"
-#include "vgadriver/mesa/mesa_state_calls.h"
 
 #include <algorithm>
 #include <utility>
@@ -37,7 +37,7 @@ bool mesaDepthMap(MesaContext* ctx, MesaDepthBuffer& depth) {
     GLint bytes = 0;
     void* values = nullptr;
     GLint bits = 0;
-    glGetIntegerv(GL_DEPTH_BITS, &bits);
+    __real_glGetIntegerv(GL_DEPTH_BITS, &bits);
     if (!OSMesaGetDepthBuffer(ctx->osmesa, &width, &height, &bytes, &values) || values == nullptr ||
         (bytes != 2 && bytes != 4) || bits < 1 || bits > 8 * bytes) {
         return false;
@@ -85,8 +85,8 @@ bool mesaDepthPasses(GLint function, std::uint32_t incoming, std::uint32_t store
 // as a one-pixel depth image at its window position with only the depth buffer written. Begin
 // and end keep the program's state.
 void mesaBeginDepthWrites(GLint state[2]) {
-    __real_glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_CURRENT_BIT |
-                        GL_PIXEL_MODE_BIT | GL_STENCIL_BUFFER_BIT);
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_CURRENT_BIT |
+                 GL_PIXEL_MODE_BIT | GL_STENCIL_BUFFER_BIT);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     __real_glGetIntegerv(GL_CURRENT_PROGRAM, &state[0]);
     __real_glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &state[1]);
@@ -96,11 +96,11 @@ void mesaBeginDepthWrites(GLint state[2]) {
     __real_glDisable(GL_STENCIL_TEST);
     __real_glDisable(GL_ALPHA_TEST);
     __real_glEnable(GL_DEPTH_TEST);
-    __real_glDepthFunc(GL_ALWAYS);
-    __real_glDepthMask(GL_TRUE);
+    glDepthFunc(GL_ALWAYS);
+    glDepthMask(GL_TRUE);
     __real_glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    __real_glPixelTransferf(GL_DEPTH_SCALE, 1.0f);
-    __real_glPixelTransferf(GL_DEPTH_BIAS, 0.0f);
+    glPixelTransferf(GL_DEPTH_SCALE, 1.0f);
+    glPixelTransferf(GL_DEPTH_BIAS, 0.0f);
     glPixelZoom(1.0f, 1.0f);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -115,7 +115,7 @@ void mesaWriteDepth(const MesaDepthBuffer& depth, std::int32_t x, std::int32_t y
                     std::uint32_t value) {
     const auto depthValue = static_cast<GLfloat>(static_cast<double>(value) / depth.max);
     glWindowPos2i(x, y);
-    glDrawPixels(1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depthValue);
+    __real_glDrawPixels(1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depthValue);
 }
 
 void mesaEndDepthWrites(const GLint state[2]) {
@@ -138,8 +138,8 @@ std::uint32_t mesaDepthTest(MesaContext* ctx, std::uint32_t n, Position position
     }
     GLint function = GL_LESS;
     GLboolean write = GL_TRUE;
-    glGetIntegerv(GL_DEPTH_FUNC, &function);
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &write);
+    __real_glGetIntegerv(GL_DEPTH_FUNC, &function);
+    __real_glGetBooleanv(GL_DEPTH_WRITEMASK, &write);
     std::uint32_t passed = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
         const auto [x, y] = position(i);

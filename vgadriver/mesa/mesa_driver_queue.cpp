@@ -16,7 +16,6 @@
 #include "vgadriver/mesa/mesa_driver_queue.h"
 
 #include "process/background_work.h"
-#include "vgadriver/mesa/mesa_clear.h"
 #include "vgadriver/mesa/mesa_records.h"
 
 #include <pthread.h>
@@ -97,7 +96,7 @@ void mesaRun(const MesaCall& call) {
         break;
     case MesaCallKind::feed: {
         const auto start = std::chrono::steady_clock::now();
-        mesaRunFeed(call.ctx, call.feed);
+        mesaFeedPicture(call.ctx, call.feed);
         const auto took = std::chrono::steady_clock::now() - start;
         mesaFeedCost.store(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count(),
                            std::memory_order_relaxed);

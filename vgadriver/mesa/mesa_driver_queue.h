@@ -3,29 +3,17 @@
 // allocator, the present) overlaps the program's drawing of the next frame. The driver sees one
 // call at a time, in the binding's order; a call that returns something (queryBufferSize) and
 // everything of the PC that can observe the driver's results finish the queue first
-// (mesaSettle for the driver, process::settleBackgroundWork for the PC). A call to an empty slot
+// (process::settleBackgroundWork, which the driver and the PC call, and the binding's own
+// mesaSettleQueue). A call to an empty slot
 // is not queued while the queue is idle, when the program's thread can read the table; the worker
 // skips one queued while it ran. Nothing outside the binding includes this header.
 #pragma once
 
+#include "vgadriver/mesa/mesa_feed.h"
+
 #include <cstdint>
 
 struct MesaContext;
-
-// One colour clear's picture: the store OSMesa finished it in, handed to the writers row by
-// row, then the driver's clear, which presents it.
-struct MesaFeed {
-    const float* store;        // the float store, or
-    const std::uint8_t* bytes; // the 8-bit store (mesa_store_kind.h)
-    std::uint8_t* row;
-    std::uint32_t width;
-    std::int32_t height;
-    bool rgbMode;
-    float scale[4];
-    int indexBits;
-    std::uint8_t all; // clearBuffer's arguments
-    std::int32_t box[4];
-};
 
 // A test seam: while false, every picture goes to the worker, however long the program's thread
 // was idle before it (mesa_driver_queue.cpp says when a picture is fed on that thread).
@@ -43,6 +31,5 @@ void mesaQueueClearIndex(MesaContext* ctx, std::uint32_t index);
 // thread had time to spare since the previous picture, runs them all on this thread.
 void mesaQueueFeed(MesaContext* ctx, const MesaFeed& feed);
 // Returns once every queued call has run. Does nothing from inside a queued call or on the
-// worker. The binding's own settle (mesaSettle, mesa_binding.h) and the PC's
-// (process::settleBackgroundWork) come here.
+// worker. Once the worker runs, process::settleBackgroundWork comes here.
 void mesaSettleQueue();

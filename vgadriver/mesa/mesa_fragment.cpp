@@ -7,8 +7,8 @@
 // same order, so that the colour before the floor is the float store's own, bit for bit.
 #include "vgadriver/mesa/mesa_fragment.h"
 
+#include "vgadriver/mesa/mesa_gl_real.h"
 #include "vgadriver/mesa/mesa_records.h"
-#include "vgadriver/mesa/mesa_state_calls.h"
 
 #include <cstdio>
 
@@ -29,16 +29,6 @@ constexpr int MESA_ENV_REPLACE = 0;
 constexpr int MESA_ENV_MODULATE = 1;
 constexpr int MESA_ENV_DECAL = 2;
 constexpr int MESA_ENV_BLEND = 3;
-
-bool mesaOn(GLenum capability) {
-    return glIsEnabled(capability) == GL_TRUE;
-}
-
-GLint mesaInteger(GLenum name) {
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
-}
 
 template <std::size_t N> int mesaIndexOf(const GLenum (&values)[N], GLenum value) {
     for (std::size_t k = 0; k < N; ++k) {
@@ -129,7 +119,7 @@ bool mesaFragmentStageIsFixed(const MesaContext* ctx) {
         }
     }
     GLboolean mask[4];
-    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    __real_glGetBooleanv(GL_COLOR_WRITEMASK, mask);
     if (!(mask[0] && mask[1] && mask[2] && mask[3])) {
         return false;
     }

@@ -5,11 +5,9 @@
 // lights unrolled and the switches as constants, compiled at its first use.
 #include "vgadriver/mesa/mesa_index.h"
 
-#include "vgadriver/mesa/mesa_frame_record.h"
-
 #include "vgadriver/mesa/mesa_fragment.h"
+#include "vgadriver/mesa/mesa_gl_real.h"
 #include "vgadriver/mesa/mesa_records.h"
-#include "vgadriver/mesa/mesa_state_calls.h"
 
 #include "pc/pc.h"
 
@@ -287,25 +285,15 @@ bool mesaUseVariant(MesaIndexProgram& index, std::uint32_t key) {
     return !refused;
 }
 
-bool mesaEnabled(GLenum capability) {
-    return glIsEnabled(capability) == GL_TRUE;
-}
-
-GLint mesaInteger(GLenum name) {
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
-}
-
 // The library's lighting switches as a variant's key.
 std::uint32_t mesaLightingKey() {
-    if (!mesaEnabled(GL_LIGHTING)) {
+    if (!mesaOn(GL_LIGHTING)) {
         return 0;
     }
     std::uint32_t key = MESA_KEY_LIT;
-    if (mesaEnabled(GL_NORMALIZE)) {
+    if (mesaOn(GL_NORMALIZE)) {
         key |= MESA_KEY_NORMALIZE;
-    } else if (mesaEnabled(GL_RESCALE_NORMAL)) {
+    } else if (mesaOn(GL_RESCALE_NORMAL)) {
         key |= MESA_KEY_RESCALE;
     }
     if (mesaInteger(GL_LIGHT_MODEL_LOCAL_VIEWER) != 0) {
@@ -316,7 +304,7 @@ std::uint32_t mesaLightingKey() {
     }
     for (int i = 0; i < MESA_INDEX_LIGHTS; ++i) {
         const GLenum light = GL_LIGHT0 + static_cast<GLenum>(i);
-        if (!mesaEnabled(light)) {
+        if (!mesaOn(light)) {
             continue;
         }
         std::uint32_t bits = MESA_KEY_LIGHT_ON;
@@ -339,8 +327,8 @@ std::uint32_t mesaLightingKey() {
 
 bool mesaIndexMakeCurrent(MesaContext* ctx) {
     // Indices are not colours: neither the vertex's nor the fragment's may clamp to 0..1.
-    __real_glClampColor(GL_CLAMP_VERTEX_COLOR, GL_FALSE);
-    __real_glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_FALSE);
+    glClampColor(GL_CLAMP_VERTEX_COLOR, GL_FALSE);
+    glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_FALSE);
     MesaIndexProgram& index = ctx->index;
     index.indexBits = ctx->visual.indexBits;
     if (index.inUse != 0) {

@@ -1,14 +1,12 @@
-// The binding's records behind the handles of mesa_binding.h, shared by the mesa_*.cpp files.
-// Nothing outside the binding includes this header but the test of the store's rows.
+// The binding's records behind the handles of mesa_binding.h, shared by the mesa_*.cpp files,
+// and the one current context. Nothing outside the binding includes this header but its tests.
 #pragma once
 
 #include "vgadriver/mesa/driver_ops.h"
 #include "vgadriver/mesa/mesa_fragment.h"
-#include "vgadriver/mesa/mesa_frame_record.h"
 #include "vgadriver/mesa/mesa_index.h"
 
 #include <GL/gl.h>
-#include <GL/glext.h>
 #include <GL/osmesa.h>
 
 #include <cstdint>
@@ -28,9 +26,9 @@ struct MesaVisual {
 };
 
 // The stores OSMesa renders into, row 0 at the bottom: width x height RGBA floats, where a pixel
-// whose alpha is negative has not been drawn since the last colour clear, or, for a frame the
-// 8-bit store reproduces exactly (mesa_fragment.h, mesa_store_kind.h), RGBA bytes, where alpha 0
-// marks a pixel not drawn. Two of each kind: one is drawn into while the writers read the other.
+// whose alpha is negative has not been drawn since the last colour clear, or, where the 8-bit
+// store reproduces the state in force (mesa_store.h), RGBA bytes, where alpha 0 marks a pixel
+// not drawn. Two of each kind: one is drawn into while the writers read the other.
 struct MesaFrameBuffer {
     std::int32_t width; // 0 x 0 until the first viewport sizes it
     std::int32_t height;
@@ -39,8 +37,6 @@ struct MesaFrameBuffer {
     std::uint8_t* bytes; // the 8-bit stores, likewise
     std::uint8_t* spareBytes;
     bool bytesBound;      // OSMesa renders into bytes, not store
-    bool ancillaryUsed;   // drawn into, or depth or stencil cleared, since the last resize: a
-                          // change of store kind carries depth and stencil across
     std::uint8_t* row;    // one row for the writers: red, green, blue, alpha and mask bytes, or
                           // 32-bit indices and mask bytes
     bool fresh;           // the library's colour buffer at this size is not yet reset
@@ -54,37 +50,19 @@ struct MesaContext {
     DriverOps ops;
     MesaFrameBuffer* frameBuffer; // bound at the last make current; none once destroyed
     bool insideBeginEnd;
-    bool stateChangedSinceUpdate;  // a call of mesa_state_calls.h (or make current) since the
+    bool stateChangedSinceUpdate;  // a state call the binding sees (or make current) since the
                                    // last update
     MesaIndexProgram index;        // a colour-index context's vertex program (mesa_index.h)
     MesaFragmentPrograms fragment; // an RGB context's 8-bit store programs (mesa_fragment.h)
     GLuint fragmentInUse;          // the one in use, or 0
-    MesaFragmentKey fragmentKey;   // the key it was chosen for
-    bool fragmentStale;            // the store changed kind: the program is chosen again
-    bool floatOnly;                // a state the 8-bit store does not reproduce arrived
-                                   // mid-frame: every later frame is drawn in the float store
+    bool floatOnly;                // the context has left the 8-bit store for good
     bool accumulationUsed;         // each kind of store has an accumulation buffer of its
                                    // own: once one is used, the float store only
     bool otherTextureUnits;        // a texture unit other than 0 has been made active
     GLuint programsOwnProgram;     // the program's glUseProgram
-    MesaFrameRecord record;        // the frame so far, while it is drawn in the 8-bit store
-    GLenum heldError;              // the program's error, kept across a replay of the record
     MesaContext* next;             // the list of live contexts
 };
 
-// The context every OpenGL entry point acts on, or none.
-extern MesaContext* mesaCurrent;
-
-// The library's state update (mesa_binding.cpp): its own depth operations into slots 27-32,
-// then stateChanged when state has changed since the last update.
-void mesaStateUpdate(MesaContext* ctx);
-
-// The real entry points behind the wrapped ones (see mesa_binding.cpp).
-extern "C" {
-void __real_glClear(GLbitfield mask);
-void __real_glViewport(GLint x, GLint y, GLsizei width, GLsizei height);
-void __real_glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha);
-void __real_glClearIndex(GLfloat index);
-void __real_glBegin(GLenum mode);
-void __real_glEnd();
-}
+// The context every OpenGL entry point acts on, or none: the one current context of the
+// binding and the driver (the driver's record is its driverData).
+inline MesaContext* mesaCurrent = nullptr;

@@ -3,6 +3,7 @@
 #include "host/display/browser/browser_access.h"
 #include "host/display/browser/browser_wire.h"
 #include "host/display/browser/private/browser_page.h"
+#include "host/display/held_keys.h"
 #include "host/display/keymap_cp437.h"
 
 #include <utility> // before Asio, whose awaitable.hpp uses std::exchange unincluded
@@ -54,7 +55,7 @@ std::string_view view(beast::string_view text) {
 
 struct BrowserServer::State {
     BrowserExchange& exchange;
-    DisplayOptions options;
+    BrowserOptions options;
     std::string token;
     std::string page = browserPage();
     asio::io_context io{1};
@@ -69,7 +70,7 @@ struct BrowserServer::State {
     std::condition_variable doneChanged;
     bool done = false;
 
-    State(BrowserExchange& e, const DisplayOptions& o, std::string t)
+    State(BrowserExchange& e, const BrowserOptions& o, std::string t)
         : exchange(e), options(o), token(std::move(t)) {}
 };
 
@@ -213,7 +214,35 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
             state_->exchange.addKey(*key);
             return;
         }
-        switch (*key->hostKey) {
+        // A held key's repeats make no press (the page sends none; another client may).
+        presses_.clear();
+        heldKeys_.arrive(*key->hostKey, std::chrono::steady_clock::now(), presses_);
+        actOnPresses();
+    }
+
+    void actOnPresses() {
+        for (HostKey key : presses_) {
+            actOn(key);
+        }
+        presses_.clear();
+        const std::optional<HeldKeys::Time> next = heldKeys_.nextSettling();
+        if (next && !settling_) {
+            settling_ = true;
+            settleTimer_.expires_at(*next);
+            settleTimer_.async_wait([self = shared_from_this()](beast::error_code error) {
+                self->settling_ = false;
+                if (error || self->closed_) {
+                    return;
+                }
+                self->heldKeys_.settle(std::chrono::steady_clock::now(), self->presses_);
+                self->actOnPresses();
+                self->sendNext();
+            });
+        }
+    }
+
+    void actOn(HostKey key) {
+        switch (key) {
         case HostKey::screenshot:
             screenshotAsked_ = true;
             break;
@@ -226,7 +255,7 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
             notice_ = "fullscreen";
             break;
         case HostKey::recording: // the program's thread acts on it, as every display does
-            state_->exchange.addKey(*key);
+            state_->exchange.addKey(BrowserKey{{0, 0}, 0, key});
             break;
         }
     }
@@ -289,6 +318,10 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
     bool paletteShown_ = false;
     bool screenshotAsked_ = false;
     std::string notice_; // a text message for the page: the palette view shown or hidden
+    HeldKeys heldKeys_;
+    std::vector<HostKey> presses_;
+    asio::steady_timer settleTimer_{ws_.get_executor()}; // for a second press, once it stands
+    bool settling_ = false;
     bool closeWanted_ = false;
     websocket::close_code closeCode_ = websocket::close_code::normal;
 };
@@ -425,7 +458,7 @@ void acceptNext(const std::shared_ptr<State>& state) {
 
 } // namespace
 
-BrowserServer::BrowserServer(BrowserExchange& exchange, const DisplayOptions& options,
+BrowserServer::BrowserServer(BrowserExchange& exchange, const BrowserOptions& options,
                              std::string token)
     : state_(std::make_shared<State>(exchange, options, std::move(token))) {}
 

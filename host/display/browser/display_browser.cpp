@@ -3,6 +3,7 @@
 #include "host/display/browser/browser_access.h"
 #include "host/display/browser/browser_exchange.h"
 #include "host/display/browser/private/browser_server.h"
+#include "host/display/screen_changes.h"
 #include "host/media/screenshot.h"
 #include "host/terminal_text.h"
 #include "pc/machine.h"
@@ -25,7 +26,7 @@ bool loopback(const std::string& address) {
 
 class BrowserDisplay : public host::Display {
   public:
-    BrowserDisplay(const host::DisplayOptions& options, const std::string& token)
+    BrowserDisplay(const host::BrowserOptions& options, const std::string& token)
         : server_(exchange_, options, token) {}
     ~BrowserDisplay() override { server_.stop(); }
 
@@ -68,26 +69,26 @@ class BrowserDisplay : public host::Display {
         const std::uint8_t* frame = pcFrameMemory();
         const pc::DacTable& dac = pc::dacTable();
         const pc::DacActivity& activity = pc::dacActivity();
-        if (last_ && std::memcmp(frame, last_->pixels.data(), PC_FRAME_BYTES) == 0 &&
-            dac == last_->dac && activity.entryWrites == last_->activity.entryWrites &&
-            activity.programmed == last_->activity.programmed &&
-            host::aspectCorrection() == last_->aspect) {
+        const bool aspect = host::aspectCorrection();
+        if (!published_.changed(frame, dac, activity) && aspect == publishedAspect_) {
             return;
         }
+        published_.take(frame, dac, activity);
+        publishedAspect_ = aspect;
         auto next = std::make_shared<host::BrowserFrame>();
         next->serial = ++serial_;
         std::memcpy(next->pixels.data(), frame, PC_FRAME_BYTES);
         next->dac = dac;
         next->activity = activity;
-        next->aspect = host::aspectCorrection();
-        last_ = next;
+        next->aspect = aspect;
         exchange_.publish(std::move(next));
         server_.frameReady();
     }
 
     host::BrowserExchange exchange_;
     host::BrowserServer server_;
-    std::shared_ptr<const host::BrowserFrame> last_;
+    host::ScreenChanges published_; // the screen as last published
+    bool publishedAspect_ = false;
     std::uint64_t serial_ = 0;
     Clock::time_point lastLook_{};
     std::vector<host::BrowserKey> keys_;
@@ -101,16 +102,16 @@ std::unique_ptr<Display> makeBrowserDisplay(const DisplayOptions& options, std::
     std::string error;
     const std::string token = makeToken(error);
     if (token.empty()) {
-        message =
-            "ripplex: RIPPLEX_DISPLAY=\"browser\": no token (" + escapeForTerminal(error) + ")";
+        message = "no token (" + escapeForTerminal(error) + ")";
         return nullptr;
     }
-    auto display = std::make_unique<BrowserDisplay>(options, token);
+    const BrowserOptions own = browserOptions(options);
+    auto display = std::make_unique<BrowserDisplay>(own, token);
     if (!display->listen(error)) {
-        message = "ripplex: RIPPLEX_DISPLAY=\"browser\": " + escapeForTerminal(error);
+        message = escapeForTerminal(error);
         return nullptr;
     }
-    const std::string& address = options.listen.address;
+    const std::string& address = own.listen.address;
     const bool v6 = address.find(':') != std::string::npos;
     std::string shown = address == "0.0.0.0" || address == "::" ? "127.0.0.1" : address;
     if (v6 && shown != "127.0.0.1") {

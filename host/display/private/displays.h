@@ -1,23 +1,12 @@
-// The list of displays, and the way to each one's module record.
+// The way to each display's module record, shared by the loader and the linked-in records.
 #pragma once
 
 #include "host/display/display_module.h"
-#include "host/settings.h"
+#include "host/display/displays.h"
 
 #include <string>
 
 namespace host {
-
-// One line a display: the setting that asks for it, its name (its module is NAME.so, its
-// record's name is NAME), and whether it may be had here, asked before its module is loaded.
-// In this order the automatic choice tries them.
-struct DisplayEntry {
-    DisplayKind kind;
-    const char* name;
-    bool (*reachable)();
-};
-extern const DisplayEntry DISPLAYS[];
-extern const std::size_t DISPLAY_COUNT;
 
 // The record of the display named name. The program loads it from its module
 // (display_modules.cpp) the first time it is asked for (again after a failure): null, with the

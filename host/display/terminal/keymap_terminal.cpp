@@ -92,7 +92,9 @@ Sequence escapeSequence(std::string_view text) {
         return {0, NO_KEY};
     }
     if (text[1] == 'O') {
-        return {3, letterKey(text[2])};
+        const unsigned char c = static_cast<unsigned char>(text[2]);
+        // Not followed by a final byte, ESC O is no sequence but Alt+O: the rest stands alone.
+        return c >= 0x40 && c <= 0x7E ? Sequence{3, letterKey(text[2])} : Sequence{2, NO_KEY};
     }
     if (text[2] == '[') { // Linux console: ESC [ [ A to E are F1 to F5
         if (text.size() < 4) {
@@ -152,24 +154,48 @@ TerminalKeys decodeTerminalKeys(std::string& pending, bool escapeTimedOut) {
     while (!text.empty()) {
         unsigned char c = static_cast<unsigned char>(text[0]);
         if (c == ESC) {
-            if (text.size() == 1 && !escapeTimedOut) {
-                break;
-            }
-            if (text.size() >= 2 && (text[1] == '[' || text[1] == 'O')) {
-                Sequence sequence = escapeSequence(text);
-                if (sequence.length > 0) {
-                    addKey(keys, sequence.scanCode);
-                    text.remove_prefix(sequence.length);
-                    continue;
-                }
+            if (text.size() == 1) {
                 if (!escapeTimedOut) {
                     break;
                 }
+                keys.bytes += static_cast<char>(27); // nothing followed: Esc
+                text.remove_prefix(1);
+                continue;
             }
-            // Esc on its own, or followed by something that is no sequence: Esc, and the rest
-            // as keys of their own.
-            keys.bytes += static_cast<char>(27);
-            text.remove_prefix(1);
+            if (text[1] == '[' || text[1] == 'O') {
+                Sequence sequence = escapeSequence(text);
+                if (sequence.length == 0 && !escapeTimedOut) {
+                    break;
+                }
+                // A sequence cut off for good begins no key: dropped whole.
+                addKey(keys, sequence.length > 0 ? sequence.scanCode : NO_KEY);
+                text.remove_prefix(sequence.length > 0 ? sequence.length : text.size());
+                continue;
+            }
+            // Esc followed at once by another key is that key with Alt (the terminal's Meta).
+            // The console has no Alt keys: Alt+Enter is the host's full screen key, Alt with a
+            // sequence is the sequence's key (as its modifiers are ignored), Alt+Esc is Esc, and
+            // Alt with any other key types nothing.
+            const std::string_view next = text.substr(1);
+            if (next[0] == ESC) {
+                text.remove_prefix(1);
+                continue;
+            }
+            if (next[0] == '\r') {
+                keys.hostKeys.push_back(HostKey::fullScreen);
+                text.remove_prefix(2);
+                continue;
+            }
+            std::size_t length = 1;
+            if (static_cast<unsigned char>(next[0]) >= 0x80) {
+                char32_t ignored = 0;
+                length = decodeUtf8(next, ignored);
+                if (length == 0 && !escapeTimedOut) {
+                    break;
+                }
+                length = length > 0 ? length : next.size();
+            }
+            text.remove_prefix(1 + length);
         } else if (c == 0x7F) {
             keys.bytes += '\b'; // the Backspace key of most terminals
             text.remove_prefix(1);

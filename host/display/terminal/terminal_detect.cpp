@@ -114,6 +114,9 @@ std::optional<TerminalProtocol> protocolFromEnvironment(const char* const* envp)
 TerminalAnswers parseTerminalAnswers(std::string_view bytes) {
     TerminalAnswers answers;
     while (!bytes.empty()) {
+        if (bytes == "\x1b" || bytes == "\x1b_") {
+            break; // the beginning of an answer, or of a key
+        }
         if (bytes.size() >= 2 && bytes[0] == '\x1b' && bytes[1] == '[') {
             const std::size_t end = controlSequenceEnd(bytes);
             if (end == std::string_view::npos) {
@@ -158,6 +161,9 @@ TerminalAnswers parseTerminalAnswers(std::string_view bytes) {
             bytes.remove_prefix(1);
         }
     }
+    // What the wait cut off: before the device attributes the beginning of an answer, whose
+    // rest is still to come; after them a key's.
+    (answers.attributes ? answers.typed : answers.cutOff) += bytes;
     return answers;
 }
 
@@ -224,8 +230,16 @@ enum class Answer { none, partial, whole, attributes };
 
 // Whether text starts with one of the query's answers: a control sequence ESC [ ? ... (device
 // attributes, ending in c), ESC [ 6 ; ... t or ESC [ 4 ; ... t (cell and window sizes), or
-// kitty's ESC _ G ... ESC \; length is the whole answer's.
-Answer answerAt(std::string_view text, std::size_t& length) {
+// kitty's ESC _ G ... ESC \; length is the whole answer's. With begun (text is known to begin
+// an answer) ESC, ESC [ and the like are its beginning too; otherwise they may be keys.
+Answer answerAt(std::string_view text, bool begun, std::size_t& length) {
+    if (begun) {
+        for (std::string_view start : {"\x1b[?", "\x1b[6;", "\x1b[4;", "\x1b_G"}) {
+            if (text.size() < start.size() && start.substr(0, text.size()) == text) {
+                return Answer::partial;
+            }
+        }
+    }
     if (text.substr(0, 3) == "\x1b_G") {
         const std::size_t end = text.find("\x1b\\");
         length = end == std::string_view::npos ? 0 : end + 2;
@@ -261,6 +275,7 @@ std::string takeLateAnswers(LateAnswers& late, std::string_view arrived,
     }
     if (!late.piece.empty() && now - late.pieceSince >= LATE_ANSWER_PIECE_TIMEOUT) {
         late.piece.clear(); // its end never came: dropped, never typed
+        late.begun = false;
     }
     const bool continued = !late.piece.empty();
     const std::string text = late.piece + std::string(arrived);
@@ -269,9 +284,11 @@ std::string takeLateAnswers(LateAnswers& late, std::string_view arrived,
     std::string_view rest = text;
     while (!rest.empty()) {
         std::size_t length = 0;
-        const Answer answer = answerAt(rest, length);
+        const bool begun = late.begun && rest.size() == text.size();
+        const Answer answer = answerAt(rest, begun, length);
         if (answer == Answer::partial) {
             late.piece = std::string(rest);
+            late.begun = begun;
             if (!continued || rest.size() != text.size()) {
                 late.pieceSince = now;
             }
@@ -326,6 +343,7 @@ TerminalGraphics chooseTerminalGraphics(std::optional<TerminalProtocol> asked,
     graphics.typed = answers.typed;
     graphics.synchronized = answers.synchronized;
     graphics.answersLate = !answers.attributes;
+    graphics.answerBegun = answers.cutOff;
     if (symbols) {
         return graphics;
     }
@@ -355,6 +373,16 @@ TerminalGraphics chooseTerminalGraphics(std::optional<TerminalProtocol> asked,
         graphics.protocol = TerminalProtocol::sixel;
     }
     return graphics;
+}
+
+LateAnswers lateAnswersAfter(const TerminalGraphics& graphics,
+                             std::chrono::steady_clock::time_point now) {
+    LateAnswers late;
+    late.expected = graphics.answersLate;
+    late.piece = graphics.answerBegun;
+    late.begun = !late.piece.empty();
+    late.pieceSince = now;
+    return late;
 }
 
 bool tmuxAllowsPassthrough() {

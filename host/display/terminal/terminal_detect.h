@@ -3,7 +3,7 @@
 // answers to a short query.
 #pragma once
 
-#include "host/settings.h"
+#include "host/display/terminal/display_terminal.h"
 
 #include <chrono>
 #include <functional>
@@ -32,6 +32,7 @@ struct TerminalAnswers {
     bool synchronized = false;
     int cellWidth = 0, cellHeight = 0; // 0: not said
     std::string typed;
+    std::string cutOff; // the beginning of an answer the wait cut off, its rest still to come
 };
 TerminalAnswers parseTerminalAnswers(std::string_view bytes);
 
@@ -53,18 +54,24 @@ struct TerminalGraphics {
     bool synchronized = false;         // frames go between the begin and end of mode 2026
     std::string typed;                 // keys typed during the query
     bool answersLate = false;          // queried, and the device attributes did not come in time
+    std::string answerBegun;           // the beginning of an answer that came within the time
 };
 
-// Answers to the query that come after its time, perhaps in pieces a while apart (a slow link):
-// whole ones are taken out of the key bytes, and the beginning of one is held out of them until
-// the rest comes or LATE_ANSWER_PIECE_TIMEOUT passes (then dropped: no key begins so). The
-// device attributes answer, the last one asked for, ends the waiting for answers.
+// Answers to the query that come after its time, perhaps in pieces a while apart (a slow link),
+// or whose beginning came within it: whole ones are taken out of the key bytes, and the
+// beginning of one is held out of them until the rest comes or LATE_ANSWER_PIECE_TIMEOUT passes
+// (then dropped: no key begins so). The device attributes answer, the last one asked for, ends
+// the waiting for answers. A lone Esc that comes after the time stays a key.
 constexpr auto LATE_ANSWER_PIECE_TIMEOUT = std::chrono::milliseconds(2000);
 struct LateAnswers {
     bool expected = false; // answers may still come
     std::string piece;     // the beginning of one, held
+    bool begun = false; // the piece is known to begin an answer (it came within the query's time)
     std::chrono::steady_clock::time_point pieceSince{};
 };
+// The answers still to come after the query that chose graphics, from now.
+LateAnswers lateAnswersAfter(const TerminalGraphics& graphics,
+                             std::chrono::steady_clock::time_point now);
 // The key bytes of what just arrived (possibly nothing, to let a held piece time out).
 std::string takeLateAnswers(LateAnswers& late, std::string_view arrived,
                             std::chrono::steady_clock::time_point now);

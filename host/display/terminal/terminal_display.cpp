@@ -1,5 +1,7 @@
 #include "host/display/terminal/display_terminal.h"
 
+#include "host/display/held_keys.h"
+#include "host/display/screen_changes.h"
 #include "host/display/terminal/keymap_terminal.h"
 #include "host/display/terminal/private/palette_view_terminal.h"
 #include "host/display/terminal/private/terminal_session.h"
@@ -20,6 +22,7 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -56,7 +59,7 @@ class TerminalDisplay : public host::Display {
                     bool squarePixels)
         : terminalFd_(terminalFd), graphics_(graphics), squarePixels_(squarePixels),
           typedAhead_(graphics.typed) {
-        lateAnswers_.expected = graphics.answersLate;
+        lateAnswers_ = host::lateAnswersAfter(graphics, Clock::now());
         host::prepareTerminalSession(
             terminalFd, saved,
             graphics_.protocol != host::TerminalProtocol::symbols
@@ -150,15 +153,19 @@ class TerminalDisplay : public host::Display {
         }
         pending_ += host::takeLateAnswers(lateAnswers_, {}, now); // a held piece may time out
         host::dropGraphicsAnswers(pending_);
-        if (pending_.empty()) {
-            return;
+        presses_.clear();
+        heldKeys_.settle(now, presses_);
+        if (!pending_.empty()) {
+            host::TerminalKeys keys =
+                host::decodeTerminalKeys(pending_, now - lastInput_ >= ESCAPE_TIMEOUT);
+            for (char byte : keys.bytes) {
+                pc::typeKey(static_cast<std::uint8_t>(byte));
+            }
+            for (host::HostKey key : keys.hostKeys) {
+                heldKeys_.arrive(key, now, presses_); // a held key's repeats make no press
+            }
         }
-        host::TerminalKeys keys =
-            host::decodeTerminalKeys(pending_, now - lastInput_ >= ESCAPE_TIMEOUT);
-        for (char byte : keys.bytes) {
-            pc::typeKey(static_cast<std::uint8_t>(byte));
-        }
-        for (host::HostKey key : keys.hostKeys) {
+        for (host::HostKey key : presses_) {
             if (host::actOnCommonHostKey(key)) {
                 continue;
             }
@@ -220,22 +227,19 @@ class TerminalDisplay : public host::Display {
         const std::uint8_t* frame = pcFrameMemory();
         const bool retaken = host::takeRedraw();
         const bool resized = !drawnOnce_ || retaken || !(place == place_) || !(picture == picture_);
-        const std::uint64_t writes = pc::dacActivity().entryWrites;
-        if (drawnOnce_ && !resized && !statusChanged_ && dac == drawnDac_ &&
-            writes == drawnWrites_ && std::memcmp(frame, drawn_, PC_FRAME_BYTES) == 0) {
+        const pc::DacActivity& activity = pc::dacActivity();
+        if (drawnOnce_ && !resized && !statusChanged_ && !drawn_.changed(frame, dac, activity)) {
             return;
         }
         statusChanged_ = false;
         if (picture.scale == 0) {
             // The cells of the last pass are those of the frame drawn then: only the changes
             // are worked out again while the grid and the colours stay.
-            const bool sameCells = !resized && dac == drawnDac_;
+            const bool sameCells = !resized && dac == drawn_.dac();
             host::screenAsHalfBlocks(frame, host::expandPalette(dac), place.columns, place.rows,
-                                     cells_, sameCells ? drawn_ : nullptr);
+                                     cells_, sameCells ? drawn_.frame() : nullptr);
         }
-        std::memcpy(drawn_, frame, PC_FRAME_BYTES);
-        drawnDac_ = dac;
-        drawnWrites_ = writes;
+        drawn_.take(frame, dac, activity);
         lastDraw_ = now;
         drawnOnce_ = true;
         std::string& out = out_;
@@ -252,14 +256,14 @@ class TerminalDisplay : public host::Display {
             picture_ = picture;
         }
         if (picture.scale > 0) {
-            host::appendPicture(out, picture_, drawn_, drawnDac_, graphics_);
+            host::appendPicture(out, picture_, drawn_.frame(), drawn_.dac(), graphics_);
         } else {
             host::appendHalfBlocks(out, place_, cells_, shown_, resized);
         }
         if (paletteShown_ && view > 0) {
             const int top = std::max(0, (size.ws_row - host::TERMINAL_VIEW_ROWS) / 2);
             host::appendTerminalPaletteView(out, size.ws_col - view, top, size.ws_row - top, view,
-                                            drawnDac_, drawn_, pc::dacActivity());
+                                            drawn_.dac(), drawn_.frame(), pc::dacActivity());
         } else if (paletteShown_) {
             host::appendTerminalViewTooNarrow(out, size.ws_col);
         }
@@ -301,12 +305,12 @@ class TerminalDisplay : public host::Display {
     std::string typedAhead_;        // keys typed while the terminal was asked about its graphics
     std::string pending_;           // key bytes that may be the start of an escape sequence
     host::LateAnswers lateAnswers_; // the query's answers that may still come
+    host::HeldKeys heldKeys_;
+    std::vector<host::HostKey> presses_; // of the host keys, in a pass
     Clock::time_point lastInput_{};
     Clock::time_point lastDraw_{};
     bool drawnOnce_ = false;
-    std::uint8_t drawn_[PC_FRAME_BYTES] = {};
-    pc::DacTable drawnDac_{};
-    std::uint64_t drawnWrites_ = 0;
+    host::ScreenChanges drawn_; // the screen as last drawn
     bool paletteShown_ = false;
     std::string status_; // on the last row: the name just saved, or the start-up's progress
     Clock::time_point statusUntil_{};
@@ -323,29 +327,26 @@ class TerminalDisplay : public host::Display {
 namespace host {
 
 std::unique_ptr<Display> makeTerminalDisplay(const DisplayOptions& options, std::string& message) {
-    if (!terminalDisplayReachable()) {
-        message = "ripplex: RIPPLEX_DISPLAY=\"terminal\": standard input and output must both be "
-                  "a terminal";
+    if (std::string refusal = terminalDisplayRefusal(); !refusal.empty()) {
+        message = std::move(refusal);
         return nullptr;
     }
     termios saved;
     if (tcgetattr(STDIN_FILENO, &saved) != 0) {
-        message = std::string("ripplex: RIPPLEX_DISPLAY=\"terminal\": cannot read the terminal's "
-                              "settings: ") +
-                  std::strerror(errno);
+        message = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
         return nullptr;
     }
     int terminalFd = openTerminalForDrawing();
     if (terminalFd < 0) {
-        message = std::string("ripplex: RIPPLEX_DISPLAY=\"terminal\": ") + std::strerror(errno);
+        message = std::strerror(errno);
         return nullptr;
     }
     winsize size{};
     const bool knownCellSize =
         ioctl(terminalFd, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0;
-    const TerminalGraphics graphics =
-        chooseTerminalGraphics(options.terminalProtocol, environ, STDIN_FILENO, terminalFd,
-                               knownCellSize, tmuxAllowsPassthrough);
+    const TerminalGraphics graphics = chooseTerminalGraphics(
+        parseTerminalProtocol(options.setting("terminal")).value_or(std::nullopt), environ,
+        STDIN_FILENO, terminalFd, knownCellSize, tmuxAllowsPassthrough);
     return std::make_unique<TerminalDisplay>(terminalFd, saved, graphics, options.squarePixels);
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "host/display/terminal/terminal_detect.h"
-#include "host/settings.h"
 #include "pc/machine.h"
 
 #include <cstdint>

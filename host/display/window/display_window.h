@@ -13,9 +13,9 @@ namespace host {
 // program, asked before the module is loaded).
 bool windowDisplayMayBeInReach();
 
-// The window display (its module's maker): null with a one-line message when no graphical
-// display can be opened. The window is open while the screen is in mode 13h; text mode closes
-// it. It reads squarePixels, integerScale and fullScreen.
+// The window display (its module's maker): null with the reason when no graphical display can
+// be opened. The window is open while the screen is in mode 13h; text mode closes it. It reads
+// squarePixels, integerScale and the fullscreen setting.
 std::unique_ptr<Display> makeWindowDisplay(const DisplayOptions& options, std::string& message);
 
 // The options that concern the window.

@@ -8,7 +8,6 @@
 #include "pc/pc.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace host {
 
@@ -33,8 +32,11 @@ void WindowDisplay::poll() {
         return;
     }
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (!ending() && SDL_PollEvent(&event)) {
         handle(event);
+    }
+    if (ending()) {
+        return;
     }
     showNotice();
     present();
@@ -95,10 +97,14 @@ void WindowDisplay::open() {
                                    (options_.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (window_ == nullptr) {
         fail("cannot open the window");
+        return;
     }
     SDL_SetWindowMinimumSize(window_, PC_SCREEN_WIDTH / 2, height / 2);
     watchConnectionOf(window_);
     presenter_.open(window_);
+    if (ending()) {
+        return;
+    }
     SDL_DisplayMode mode;
     int refresh = 60;
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {
@@ -129,25 +135,24 @@ void WindowDisplay::close() {
     }
 }
 
-// A window that cannot be shown is as good as closed: the program ends with a message.
+// A window that cannot be shown is as good as closed: the program is to end, with a message.
 void WindowDisplay::fail(const char* what) {
     std::fprintf(stderr, "ripplex: %s: %s\n", what, SDL_GetError());
     close();
-    pcExit(1);
+    reportEnding(1);
 }
 
 // Draws frame memory through the DAC, at most once per refresh of the host's display and only
 // when something changed.
 void WindowDisplay::present() {
+    if (window_ == nullptr) {
+        return;
+    }
     const Clock::time_point now = Clock::now();
     if (now - lastPresent_ < refreshInterval_) {
         return;
     }
-    const pc::DacTable& dac = pc::dacTable();
-    const std::uint8_t* frame = pcFrameMemory();
-    const std::uint64_t writes = pc::dacActivity().entryWrites;
-    if (!dirty_ && dac == shownDac_ && writes == shownWrites_ &&
-        std::memcmp(frame, shown_, PC_FRAME_BYTES) == 0) {
+    if (!dirty_ && !shown_.changed()) {
         return;
     }
     lastPresent_ = now;
@@ -159,9 +164,7 @@ void WindowDisplay::present() {
 
 // What is about to be shown: frame memory and the DAC as they are now.
 void WindowDisplay::snapshot() {
-    std::memcpy(shown_, pcFrameMemory(), PC_FRAME_BYTES);
-    shownDac_ = pc::dacTable();
-    shownWrites_ = pc::dacActivity().entryWrites;
+    shown_.take();
     if (dirty_) {
         presenter_.repaintWhole();
     }
@@ -172,12 +175,12 @@ std::unique_ptr<Display> makeWindowDisplay(const DisplayOptions& options, std::s
     catchDisplayLoss();
     std::string error;
     if (!startVideo(error)) {
-        message = "ripplex: RIPPLEX_DISPLAY=\"window\": no graphical display (" +
-                  escapeForTerminal(error) + ")";
+        message = "no graphical display (" + escapeForTerminal(error) + ")";
         return nullptr;
     }
     return std::make_unique<WindowDisplay>(
-        WindowOptions{options.squarePixels, options.integerScale, options.fullScreen});
+        WindowOptions{options.squarePixels, options.integerScale,
+                      parseYesNo(options.setting("fullscreen")).value_or(false)});
 }
 
 } // namespace host

@@ -9,10 +9,12 @@ namespace host {
 void WindowDisplay::handle(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
-        pcExit(1); // closing the window ends the program as Esc does
+        reportEnding(1); // closing the window ends the program as Esc does
+        break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-            pcExit(1);
+            reportEnding(1);
+            break;
         }
         dirty_ = true; // exposed, resized, moved between monitors: draw again
         break;

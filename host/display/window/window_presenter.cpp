@@ -1,7 +1,7 @@
 #include "host/display/window/private/window_presenter.h"
 
 #include "host/display/palette_view.h"
-#include "host/display/window/picture_place.h"
+#include "host/display/picture_place.h"
 #include "host/media/screen_colours.h"
 #include "pc/pc.h"
 
@@ -134,6 +134,9 @@ bool WindowPresenter::paintSurface(const ShownScreen& shown, OutputRect& painted
 
 // Draws the screen, and the palette view when shown, into the renderer's back buffer.
 void WindowPresenter::draw(const ShownScreen& shown) {
+    if (renderer_ == nullptr) {
+        return; // it could not be made: the window has failed and the program is to end
+    }
     int outWidth = 0, outHeight = 0;
     SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
     if (drawWhole(shown, outWidth, outHeight)) {
@@ -165,7 +168,8 @@ void WindowPresenter::draw(const ShownScreen& shown) {
         drawPaletteView(shown, view);
         outWidth = view.x;
     }
-    PictureRect place = placePicture(outWidth, outHeight, options_);
+    PictureRect place =
+        placePicture(outWidth, outHeight, {options_.squarePixels, options_.integerScale});
     SDL_Rect target = {place.x, place.y, place.width, place.height};
     SDL_Texture* source = prescale(place.preScale);
     SDL_RenderCopy(renderer_, source, nullptr, &target);

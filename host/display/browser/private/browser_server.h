@@ -18,7 +18,7 @@ constexpr std::size_t MAX_REQUEST_HEADER = 8192; // bytes of a request's line an
 
 class BrowserServer {
   public:
-    BrowserServer(BrowserExchange& exchange, const DisplayOptions& options, std::string token);
+    BrowserServer(BrowserExchange& exchange, const BrowserOptions& options, std::string token);
     ~BrowserServer();
     BrowserServer(const BrowserServer&) = delete;
     BrowserServer& operator=(const BrowserServer&) = delete;

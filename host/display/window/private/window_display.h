@@ -5,6 +5,7 @@
 #pragma once
 
 #include "host/display/display.h"
+#include "host/display/screen_changes.h"
 #include "host/display/window/display_window.h"
 #include "host/display/window/private/window_presenter.h"
 #include "host/media/screenshot.h"
@@ -33,10 +34,10 @@ class WindowDisplay : public Display {
 
     void open();
     void close();
-    [[noreturn]] void fail(const char* what);
+    void fail(const char* what);
     void present();
     void snapshot();
-    ShownScreen shown() const { return {shown_, shownDac_, paletteShown_}; }
+    ShownScreen shown() const { return {shown_.frame(), shown_.dac(), paletteShown_}; }
 
     void handle(const SDL_Event& event);
     void key(SDL_Keycode code, std::uint16_t modifiers, bool repeat);
@@ -52,9 +53,7 @@ class WindowDisplay : public Display {
     Clock::duration refreshInterval_{};
     Clock::time_point lastPresent_{};
     bool dirty_ = true;
-    std::uint8_t shown_[PC_FRAME_BYTES] = {};
-    pc::DacTable shownDac_{};
-    std::uint64_t shownWrites_ = 0;
+    ScreenChanges shown_; // the screen as last presented
     bool paletteShown_ = false;
     int grownBy_ = 0;       // how much the view widened the window
     int grownHeightBy_ = 0; // and heightened it

@@ -8,8 +8,8 @@
 // The framebuffer gives way to the renderer for good the first time it cannot be had.
 #pragma once
 
+#include "host/display/picture_paint.h"
 #include "host/display/window/display_window.h"
-#include "host/display/window/window_paint.h"
 #include "pc/machine.h"
 
 #include <SDL.h>
@@ -67,7 +67,7 @@ class WindowPresenter {
     int wholeWidth_ = 0;
     int wholeHeight_ = 0;
     SDL_Texture* paletteView_ = nullptr;
-    WindowPainter painter_{options_};
+    PicturePainter painter_{PictureFit{options_.squarePixels, options_.integerScale}};
     bool direct_ = false;            // painted into the window's framebuffer, no renderer
     SDL_Surface* painted_ = nullptr; // the framebuffer last painted, and its size
     int paintedWidth_ = 0;

@@ -1,0 +1,53 @@
+// Which store OSMesa renders the frame into (mesa_store.cpp): the 8-bit store, drawn through
+// the binding's fragment programs (mesa_fragment.h) where they reproduce the state in force
+// exactly, or the float store. The choice is made at each colour clear from the state then in
+// force. A state the 8-bit store does not reproduce, met in the middle of a frame, moves that
+// frame into the float store carrying what has been drawn (each drawn pixel as its byte's
+// value, depth and stencil exactly), and the context stays in the float store for good.
+#pragma once
+
+#include "vgadriver/mesa/mesa_records.h"
+
+#include <GL/gl.h>
+
+// A test seam: while false, every frame is drawn in the float store.
+extern bool mesaByteStoreAllowed;
+
+// Binds the current frame buffer's 8-bit or float store. False when OSMesa refused it.
+bool mesaBindStore(MesaContext* ctx, bool bytes);
+// At a colour clear, once the picture is taken: the store the next frame is drawn in, the one
+// drawn into going to the spare place for the writers; depth and stencil carried across when
+// the kind changes and the clear (mask) does not clear them. False when OSMesa refused it: the
+// picture is then still bound.
+bool mesaBindNextStore(MesaContext* ctx, GLbitfield mask);
+// Puts the fragment stage for the state in force and the store bound in place: in an RGB
+// context the 8-bit store's program for it, none in the float store; in a colour-index context
+// the vertex program's variant for the store and the lighting. Where the 8-bit store does not
+// reproduce the state, the frame first moves into the float store. Called after every call that
+// can change what the stage depends on (mesa_gl_state.cpp), at make current and at a new store.
+void mesaChooseStage(MesaContext* ctx);
+// Moves the frame of the current context into the float store, if it is drawn in the 8-bit
+// store; the context stays in the float store.
+void mesaLeaveByteStore();
+// Sets every pixel of the current store to "not drawn", whatever scissor, colour mask and clear
+// colour the program has in force; they are kept. The other buffers named (depth, stencil,
+// accumulation) are cleared as the program's state has it.
+void mesaResetStore(GLbitfield others = 0);
+// A colour clear under a partial colour write mask, in the float store: cleared under the
+// program's mask and scissor, every pixel in the box then drawn, so that the next full clear
+// hands the box to the writers with the clear value in the written channels.
+void mesaMaskedColorClear(GLbitfield mask);
+
+// After a state call the binding sees: the driver's stateChanged at the next update.
+inline void mesaNoteStateChange() {
+    if (mesaCurrent != nullptr) {
+        mesaCurrent->stateChangedSinceUpdate = true;
+    }
+}
+// After one that can change what the fragment stage depends on: the stage put in place too.
+inline void mesaNoteStageChange() {
+    if (mesaCurrent != nullptr) {
+        mesaCurrent->stateChangedSinceUpdate = true;
+        mesaChooseStage(mesaCurrent);
+    }
+}
