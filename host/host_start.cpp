@@ -1,7 +1,9 @@
 // The host's start of the emulated PC, up to the program's entry.
 #include "host/host_start.h"
+#include "host/command_line.h"
 #include "host/display/display.h"
 #include "host/display/displays.h"
+#include "host/exit_hints.h"
 #include "host/help.h"
 #include "host/host_events.h"
 #include "host/key_script/key_log.h"
@@ -28,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -38,6 +41,11 @@ namespace {
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(nullptr);
     std::_Exit(2);
+}
+
+// A bad option of the host's: its line, then where the options are told.
+[[noreturn]] void refuseOption(const std::string& message) {
+    refuse(message + "\n" + host::HELP_HINT);
 }
 
 // The cells of a frame as the command line asks (the last -grid X Y; 10 x 10 without one), read
@@ -60,6 +68,22 @@ const char* environmentValue(const char* name) {
     return std::getenv(name);
 }
 
+// Standard output written whole, or the program ends with status 1 saying so.
+void finishOutput() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "ripplex: cannot write to standard output: %s\n",
+                     std::strerror(errno));
+        std::exit(1);
+    }
+}
+
+// --settings: each setting's value in force and where it came from, on standard output; status 0.
+[[noreturn]] void showSettings(const host::Settings& settings) {
+    host::printSettingsInForce(stdout, settings);
+    finishOutput();
+    std::exit(0);
+}
+
 // --help and --version, when they are the one argument: the answer on standard output, status 0.
 void answerHostRequest(int argc, char** argv) {
     const host::HostRequest request = host::hostRequest(argc, argv);
@@ -71,11 +95,7 @@ void answerHostRequest(int argc, char** argv) {
     } else {
         host::printVersion(stdout);
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "ripplex: cannot write to standard output: %s\n",
-                     std::strerror(errno));
-        std::exit(1);
-    }
+    finishOutput();
     std::exit(0);
 }
 
@@ -86,7 +106,20 @@ namespace host {
 void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     attachHost();
     openStandardDescriptors();
-    answerHostRequest(argc, argv);
+    // The host's arguments out; what is left is the program's, for as long as it runs.
+    static HostArguments arguments;
+    std::string message;
+    if (!takeHostArguments(argc, argv, arguments, message)) {
+        refuseOption(message);
+    }
+    argc = static_cast<int>(arguments.program.size()) - 1;
+    argv = arguments.program.data();
+    if (!arguments.ended) {
+        answerHostRequest(argc, argv);
+    }
+    for (const std::string& line : unknownSettingVariables(environ)) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
     // A reader that went away (`ripplex | head`) must not end the program before its files are
     // written: the write fails with EPIPE, the output is dropped, the status stands.
     std::signal(SIGPIPE, SIG_IGN);
@@ -95,26 +128,31 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     std::signal(SIGXFSZ, SIG_IGN);
     process::setRenderThreads(gridCells(argc, argv));
     process::fitRenderingToLimits();
-    std::string message;
     SettingsFile file;
     const std::string filePath = settingsFilePath(environmentValue);
     if (!filePath.empty() && !readSettingsFile(filePath, file, message)) {
         refuse(message);
     }
-    std::optional<Settings> settings = readSettings(environmentValue, &file, message);
+    std::optional<Settings> settings =
+        readSettings(environmentValue, &file, arguments.settings, message);
     if (!settings) {
+        // A bad value of an option of the command line is a bad option.
+        if (message.rfind("ripplex: --", 0) == 0) {
+            refuseOption(message);
+        }
         refuse(message);
+    }
+    if (arguments.showSettings) {
+        showSettings(*settings);
     }
     std::string reason;
     if (!settings->recordPath.empty() && !checkRecordPath(settings->recordPath, reason)) {
-        refuse("ripplex: RIPPLEX_RECORD=\"" + escapeForTerminal(settings->recordPath) +
-               "\": cannot write there: " + reason);
+        refuse(settingMessage(*settings, "record", "cannot write there: " + reason));
     }
     if (!settings->recordPath.empty() && !settings->capturePath.empty() &&
         sameFileTarget(settings->capturePath, settings->recordPath)) {
-        refuse("ripplex: RIPPLEX_CAPTURE=\"" + escapeForTerminal(settings->capturePath) +
-               "\" and RIPPLEX_RECORD=\"" + escapeForTerminal(settings->recordPath) +
-               "\" name the same file");
+        refuse("ripplex: " + settingLabel(*settings, "capture") + " and " +
+               settingLabel(*settings, "record") + " name the same file");
     }
     if (!settings->keyLogPath.empty() &&
         !checkKeyLogPath(settings->keyLogPath,
@@ -142,7 +180,14 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     setPicturesFolder(settings->picturesFolder);
     pc::setMemorySize(settings->memoryMiB << 20);
     process::installSignalHandlers();
-    pcExit(entry(argc, argv));
+    try {
+        pcExit(entry(argc, argv));
+    } catch (const std::bad_alloc&) {
+        // Whatever found no memory and was not caught nearer ends the run as the program's own
+        // end does, its files written.
+        std::fputs("ripplex: out of memory\n", stderr);
+        pcExit(1);
+    }
 }
 
 } // namespace host

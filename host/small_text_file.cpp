@@ -21,7 +21,8 @@ bool readSmallTextFile(const std::string& path, std::string& text, bool& missing
     // Not blocking: a FIFO without a writer must not hold the start-up.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        missing = errno == ENOENT || errno == ENOTDIR;
+        // A path too long for any file (a HOME longer than PATH_MAX) holds none either.
+        missing = errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG;
         reason = std::strerror(errno);
         return missing;
     }

@@ -92,7 +92,11 @@ std::string automaticChoice() {
         }
     }
     names.emplace_back(NO_DISPLAY);
-    return std::string(AUTOMATIC_DISPLAY) + ": " + joined(names, ", else ");
+    std::string text = std::string(AUTOMATIC_DISPLAY) + ": ";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : ", else ") + names[i];
+    }
+    return text;
 }
 
 bool openDisplay(const Settings& settings, std::unique_ptr<Display>& display,

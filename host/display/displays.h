@@ -32,7 +32,7 @@ struct DisplayEntry {
 // The full-screen setting, which the displays with a window of the desktop's share: one row of
 // the settings table, the first listed display's.
 inline constexpr SettingEntry FULL_SCREEN_SETTING{
-    "fullscreen", "0 or 1", "0", "1: the window starts in full screen", checkYesNo};
+    "fullscreen", "yes or no", "no", "yes: the window starts in full screen", checkYesNo, true};
 
 // Every display, in the list's order.
 std::span<const DisplayEntry* const> displayList();

@@ -109,6 +109,7 @@ struct Recorder {
     // Why the recording stopped before its end (no room left, an encoder error): what was
     // encoded whole before is kept, nothing more is taken.
     std::string stoppedBy;
+    std::string failure; // once finished: why its file could not be written
 
     GifFileType* gif = nullptr;
     bool discarding = false;       // the encoder's output is dropped: while it is closed
@@ -426,6 +427,10 @@ bool recording() {
     return recorder.active;
 }
 
+bool recordingFull() {
+    return recorder.active && recorder.limitReached;
+}
+
 void recordPass() {
     if (!recorder.active) {
         return;
@@ -453,15 +458,21 @@ bool finishRecording() {
     }
     std::string name, reason;
     bool written = false;
-    if (recorder.wholeFrames == 0) {
-        reason = recorder.stoppedBy.empty() ? "no picture reached the screen" : recorder.stoppedBy;
-        std::string ignored;
-        recorder.save(nullptr, name, ignored);
-    } else {
-        const FileFiller fill = fillWithEncoded;
-        written = recorder.save(&fill, name, reason);
+    try {
+        if (recorder.wholeFrames == 0) {
+            reason =
+                recorder.stoppedBy.empty() ? "no picture reached the screen" : recorder.stoppedBy;
+            std::string ignored;
+            recorder.save(nullptr, name, ignored);
+        } else {
+            const FileFiller fill = fillWithEncoded;
+            written = recorder.save(&fill, name, reason);
+        }
+    } catch (const std::bad_alloc&) {
+        reason = OUT_OF_MEMORY;
     }
     if (!written) {
+        recorder.failure = reason;
         pc::noteFileFailure();
         std::fprintf(stderr, "ripplex: cannot write recording \"%s\": %s\n",
                      escapeForTerminal(name).c_str(), reason.c_str());
@@ -478,6 +489,10 @@ bool finishRecording() {
     resetRecording(); // the memory it held is given back at once
     recorder.frames = frames;
     return written;
+}
+
+const std::string& recordingFailure() {
+    return recorder.failure;
 }
 
 std::uint32_t recordedFrames() {

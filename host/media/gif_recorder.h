@@ -33,6 +33,8 @@ void startRecording(std::string path, std::uint32_t frameLimit, bool aspect);
 // The same, saved as save does.
 void startRecording(RecordingSaver save, std::uint32_t frameLimit, bool aspect);
 bool recording();
+// Whether the recording that runs has reached its frame limit (it keeps no more frames).
+bool recordingFull();
 
 // At each key-waiting test: adds a frame when frame memory or the DAC differ from the last
 // frame recorded. Does nothing outside mode 13h.
@@ -42,6 +44,9 @@ void recordPass();
 // reported on standard error, naming the file as it was saved or would have been, and noted for
 // the exit status. Gives false when the file could not be written.
 bool finishRecording();
+
+// Why the recording last finished could not be written (empty when it was).
+const std::string& recordingFailure();
 
 std::uint32_t recordedFrames();
 void resetRecording();

@@ -1,5 +1,6 @@
 #include "host/media/key_recording.h"
 
+#include "host/display/notices.h"
 #include "host/media/gif_recorder.h"
 #include "host/media/pictures_folder.h"
 #include "host/media/screenshot.h"
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -24,7 +26,7 @@ KeyRecording keyed;
 
 void refuse(const std::string& reason) {
     pc::noteFileFailure();
-    std::fprintf(stderr, "ripplex: cannot record: %s\n", reason.c_str());
+    host::noteFailure("cannot record: " + reason);
 }
 
 // The recording written into the pictures folder and given the first free number there (without
@@ -59,7 +61,7 @@ bool saveInPictures(const host::FileFiller* fill, std::string& name, std::string
         return false;
     }
     name = saved;
-    host::noteSaved("recording " + name);
+    host::noteSaved("recording", name, {}, host::recordingFull() ? keyed.frameLimit : 0);
     return true;
 }
 
@@ -85,7 +87,11 @@ void start() {
 
 bool save() {
     keyed.active = false;
-    return host::finishRecording();
+    const bool saved = host::finishRecording();
+    if (!saved) {
+        host::showFailure("cannot write recording: " + host::recordingFailure());
+    }
+    return saved;
 }
 
 } // namespace
@@ -101,9 +107,13 @@ void toggleKeyRecording() {
     if (keyed.active) {
         save();
     } else if (recording()) {
-        std::fprintf(stderr, "ripplex: the recording RIPPLEX_RECORD asked for runs to the end\n");
+        host::noteFailure("the recording RIPPLEX_RECORD asked for runs to the end");
     } else {
-        start();
+        try {
+            start();
+        } catch (const std::bad_alloc&) {
+            refuse("out of memory");
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "host/media/screenshot.h"
 
+#include "host/display/notices.h"
 #include "host/media/pictures_folder.h"
 #include "host/media/png_write.h"
 #include "host/private/new_file.h"
@@ -11,12 +12,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 
 namespace {
 using Clock = std::chrono::steady_clock;
 bool aspectOn = false;
-host::SavedNotice lastSaved;
 // When the last screenshot and the last recording start by key were made.
 std::optional<Clock::time_point> pictureKeyAt[2];
 } // namespace
@@ -135,38 +136,36 @@ void resetPictureKeys() {
     }
 }
 
-void noteSaved(const std::string& what) {
-    lastSaved.text = what;
-    ++lastSaved.serial;
-    std::fprintf(stderr, "ripplex: %s\n", escapeForTerminal(what).c_str());
-}
-
-const SavedNotice& savedNotice() {
-    return lastSaved;
-}
-
 void takeScreenshot(const PictureWriter& writeView) {
     if (!pictureKeyAllowed(PictureKey::screenshot)) {
         return;
     }
     std::string name, reason, viewReason;
-    if (!writeScreenshot(name, reason, writeView, &viewReason)) {
+    bool written = false;
+    try {
+        written = writeScreenshot(name, reason, writeView, &viewReason);
+    } catch (const std::bad_alloc&) {
+        reason = "out of memory";
+    }
+    if (!written) {
         pc::noteFileFailure();
-        std::fprintf(stderr, "ripplex: cannot write screenshot: %s\n", reason.c_str());
+        noteFailure("cannot write screenshot: " + reason);
         return;
     }
     if (!writeView) {
-        noteSaved("screenshot " + name);
+        noteSaved("screenshot", name);
         return;
     }
     const std::string viewName = name.substr(0, name.size() - 4) + "-view.png";
     if (viewReason.empty()) {
-        noteSaved("screenshot " + name + " and " + viewName);
+        noteSaved("screenshot", name, viewName);
     } else {
         pc::noteFileFailure();
         std::fprintf(stderr, "ripplex: screenshot %s; cannot write %s: %s\n",
                      escapeForTerminal(name).c_str(), escapeForTerminal(viewName).c_str(),
                      viewReason.c_str());
+        showFailure(fileNameOf(name) + " saved; cannot write " + fileNameOf(viewName) + ": " +
+                    viewReason);
     }
 }
 

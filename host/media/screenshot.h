@@ -59,13 +59,4 @@ void resetPictureKeys();
 // pictureKeyAllowed says no, and reports on standard error the names written or why nothing was.
 void takeScreenshot(const PictureWriter& writeView = {});
 
-// What was saved last by a key ("screenshot <path>", "recording <path>"), for the displays to
-// show for a moment; serial counts the notices. noteSaved also writes it on standard error.
-struct SavedNotice {
-    std::string text;
-    std::uint64_t serial = 0;
-};
-void noteSaved(const std::string& what);
-const SavedNotice& savedNotice();
-
 } // namespace host

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -97,6 +98,28 @@ TEST_F(WaylandDisplay, WithoutASeatShowsThePictureAndSaysKeysCannotBeTyped) {
     EXPECT_EQ(ripplex::readWhole(folder + "/stderr.txt"),
               "ripplex: the Wayland compositor gives no keyboard (no seat): keys cannot be typed "
               "in the window\n");
+}
+
+// SDL's Wayland driver cannot draw without OpenGL, and crashes inside SDL against a compositor
+// without a seat: the window never starts it, and says so when it is asked for.
+TEST_F(WaylandDisplay, TheWindowAskedForOnWaylandEndsWithAMessageNotACrash) {
+    startWeston(false);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    for (const char* driver : {"SDL_VIDEODRIVER=wayland", "SDL_VIDEODRIVER="}) {
+        SCOPED_TRACE(driver);
+        std::filesystem::remove(folder + "/stderr.txt");
+        start({"RIPPLEX_DISPLAY=window", driver, "RIPPLEX_KEYS=+3 esc"});
+        std::optional<int> status = awaitExit();
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(*status, 2);
+        const std::string err = ripplex::readWhole(folder + "/stderr.txt");
+        EXPECT_EQ(err.rfind("ripplex: RIPPLEX_DISPLAY=\"window\": no graphical display (", 0), 0u)
+            << err;
+        EXPECT_NE(err.find("SDL draws on Wayland only through OpenGL"), std::string::npos) << err;
+        EXPECT_NE(err.find("RIPPLEX_DISPLAY=wayland draws there)\n"), std::string::npos) << err;
+    }
 }
 
 // Where X is wanted too (DISPLAY set), the automatic choice is the window, on X; where SDL is

@@ -1,5 +1,6 @@
 // Recordings by key: into the pictures folder, saved at the next free number when stopped or at
 // exit, never over a file; the settings' recording is left alone.
+#include "host/display/notices.h"
 #include "host/media/gif_recorder.h"
 #include "host/media/key_recording.h"
 #include "host/media/pictures_folder.h"
@@ -54,7 +55,7 @@ TEST_F(KeyRecording, StartAndStopSaveTheNextFreeNumberInTheMadeFolder) {
     passes(3);
     host::toggleKeyRecording();
     EXPECT_FALSE(host::keyRecording());
-    EXPECT_EQ(host::savedNotice().text, "recording " + folder() + "/ripplex-0002.gif");
+    EXPECT_EQ(host::currentNotice(), "ripplex-0002.gif saved in " + folder());
     GifMovie movie;
     std::string why;
     ASSERT_TRUE(readGif(folder() + "/ripplex-0002.gif", movie, why)) << why;

@@ -1,5 +1,6 @@
 #include "host/display/wayland/private/wayland_display.h"
 
+#include "host/display/notices.h"
 #include "host/display/wayland/display_wayland.h"
 #include "host/screen_geometry.h"
 #include "host/terminal_text.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr int DEFAULT_SCALE = 3; // the window first opens at three times the logical size
 constexpr char TITLE[] = "Ripplex";
 constexpr char APP_ID[] = "ripplex"; // the desktop entry's name
-constexpr auto NOTICE_TIME = std::chrono::seconds(3);
 constexpr int CONFIGURE_TRIES = 100; // round trips awaiting the window's first configuration
 
 // What libdecor last reported wrong, for the message; it gives its context only.
@@ -104,7 +104,10 @@ void WaylandDisplay::poll() {
     if (ending()) {
         return;
     }
-    showNotice();
+    if (!pendingNotice_.empty()) {
+        showFailure(pendingNotice_); // in the title for a while, once the window shows
+        pendingNotice_.clear();
+    }
     present();
 }
 
@@ -118,34 +121,21 @@ void WaylandDisplay::showProgress(const std::string& text) {
         return;
     }
     setTitle(text);
-    titleUntil_ = {};
     if (!answer()) {
         lose();
     }
 }
 
-// The name just saved (or another notice), in the title for a moment.
-void WaylandDisplay::showNotice() {
-    const SavedNotice& notice = savedNotice();
-    if (notice.serial != noticeSerial_) {
-        noticeSerial_ = notice.serial;
-        showInTitle(notice.text);
-    } else if (!pendingNotice_.empty()) {
-        showInTitle(pendingNotice_);
-        pendingNotice_.clear();
-    } else if (titleChanged_ && titleUntil_ != Clock::time_point{} && Clock::now() > titleUntil_) {
-        setTitle("");
+// The host's notice in the title.
+void WaylandDisplay::showNotice(const std::string& text) {
+    if (frame_ == nullptr || connection_.lost()) {
+        return;
     }
-}
-
-void WaylandDisplay::showInTitle(const std::string& text) {
     setTitle(text);
-    titleUntil_ = Clock::now() + NOTICE_TIME;
 }
 
 // "Ripplex", or "Ripplex: <text>" (the text as plain ASCII).
 void WaylandDisplay::setTitle(const std::string& text) {
-    titleChanged_ = !text.empty();
     const std::string title =
         text.empty() ? TITLE : std::string(TITLE) + ": " + escapeForTerminal(text);
     libdecor_frame_set_title(frame_, title.c_str());

@@ -13,7 +13,7 @@ void WaylandDisplay::key(xkb_keysym_t symbol, const std::string& text, bool ctrl
     const WaylandKey key = translateWaylandKey(symbol, text, ctrl, alt);
     if (key.host) {
         if (!repeat) {
-            hostKey(key.hostKey);
+            actOnHostKey(*this, key.hostKey);
         }
         return;
     }
@@ -22,27 +22,11 @@ void WaylandDisplay::key(xkb_keysym_t symbol, const std::string& text, bool ctrl
     }
 }
 
-void WaylandDisplay::hostKey(HostKey key) {
-    if (actOnCommonHostKey(key) || frame_ == nullptr) {
-        return;
-    }
-    switch (key) {
-    case HostKey::screenshot:
-        screenshot();
-        break;
-    case HostKey::paletteView:
-        togglePaletteView();
-        break;
-    case HostKey::fullScreen:
-        toggleFullScreen();
-        break;
-    case HostKey::recording:
-        break;
-    }
-}
-
 // The compositor answers with a configuration of the new size.
 void WaylandDisplay::toggleFullScreen() {
+    if (frame_ == nullptr) {
+        return;
+    }
     if (fullScreen_) {
         libdecor_frame_unset_fullscreen(frame_);
     } else {
@@ -55,6 +39,9 @@ void WaylandDisplay::toggleFullScreen() {
 // (and, shorter than the view, to its height), never past the output's width, and shrinks back
 // by as much; full screen or maximized, the view takes its room from the screen.
 void WaylandDisplay::togglePaletteView() {
+    if (frame_ == nullptr) {
+        return;
+    }
     paletteShown_ = !paletteShown_;
     dirty_ = true;
     if (!libdecor_frame_is_floating(frame_)) {

@@ -12,6 +12,9 @@ namespace host {
 // The screen alone, and with the palette view shown a second file of the window as displayed,
 // under the same number: one where neither name is taken.
 void WaylandDisplay::screenshot() {
+    if (frame_ == nullptr) {
+        return;
+    }
     if (!paletteShown_) {
         takeScreenshot();
         return;

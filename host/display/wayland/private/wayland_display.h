@@ -40,6 +40,10 @@ class WaylandDisplay : public Display {
     void poll() override;
     void shutdown() override;
     void showProgress(const std::string& text) override;
+    void showNotice(const std::string& text) override;
+    void screenshot() override;
+    void togglePaletteView() override;
+    void toggleFullScreen() override;
 
   private:
     using Clock = std::chrono::steady_clock;
@@ -56,12 +60,6 @@ class WaylandDisplay : public Display {
     void paint(bool keep);
 
     void key(xkb_keysym_t symbol, const std::string& text, bool ctrl, bool alt, bool repeat);
-    void hostKey(HostKey key);
-    void toggleFullScreen();
-    void togglePaletteView();
-    void screenshot();
-    void showNotice();
-    void showInTitle(const std::string& text);
     void setTitle(const std::string& text);
 
     WaylandOptions options_;
@@ -86,12 +84,7 @@ class WaylandDisplay : public Display {
     ScreenChanges shown_; // the screen as last painted
     bool paletteShown_ = false;
     int grownBy_ = 0, grownHeightBy_ = 0; // how much the view widened and heightened the window
-
-    // A notice shown in the title for a moment: the saved one's serial last shown, and until when.
-    std::uint64_t noticeSerial_ = savedNotice().serial;
-    std::string pendingNotice_;
-    Clock::time_point titleUntil_{};
-    bool titleChanged_ = false;
+    std::string pendingNotice_;           // for the host's notice at the first poll
 };
 
 } // namespace host
