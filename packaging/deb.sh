@@ -3,8 +3,8 @@
 # DIR/ripplex, so that the tree stays clean and the results stay in DIR: the source package,
 # ripplex_<version>_<arch>.deb and its debug symbols' package. The copy leaves out the build
 # folders, git's files and built packages, and every file in it has the copy's time. Further
-# options go to dpkg-buildpackage (-b: the binary packages only); jobs: RIPPLEX_JOBS, else all
-# processors.
+# options go to dpkg-buildpackage (-b: the binary packages only; -J6: six jobs, not one a
+# processor).
 #   packaging/deb.sh DIR [dpkg-buildpackage options]
 set -euo pipefail
 if [ $# -lt 1 ]; then
@@ -23,4 +23,4 @@ tar -C "$source" --exclude=./.git --exclude=./build --exclude='./build-*' --excl
     --exclude='./ripplex_*' --exclude='./ripplex-dbgsym_*' --exclude=__pycache__ -cf - . |
   tar -C "$out/ripplex" --touch -xf -
 cd "$out/ripplex"
-dpkg-buildpackage -us -uc -J"${RIPPLEX_JOBS:-$(nproc)}" "$@"
+dpkg-buildpackage -us -uc -Jauto "$@"
