@@ -4,6 +4,7 @@
 #include "tests/e2e/weston_session.h"
 #include "tests/support/png_read.h"
 #include "tests/support/ripplex_run.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,30 @@ TEST_F(WaylandDisplay, EndsOnASignalWhenTheCompositorHangsAndAtOnceWhenItGoes) {
     const std::string err = ripplex::readWhole(folder + "/stderr.txt");
     EXPECT_NE(err.find("ripplex: the display was lost ("), std::string::npos) << err;
     EXPECT_TRUE(capturedPicture(folder + "/end.png") == paused);
+}
+
+// A socket that takes the connection and never answers, as a hung or foreign server: the
+// display gives up after a bounded wait, with the reason.
+TEST(WaylandSilentServer, IsGivenUpWithAReason) {
+    ScratchDir dir;
+    const std::string path = dir.file("silent");
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(server, 4), 0);
+    const pid_t program = ripplex::spawnProgram(
+        {RIPPLEX_BINARY},
+        {"RIPPLEX_DISPLAY=wayland", "WAYLAND_DISPLAY=" + path, "RIPPLEX_KEYS=+3 esc"}, dir.path());
+    ASSERT_GT(program, 0);
+    const std::optional<int> status = ripplex::waitFor(program, 20s);
+    ripplex::killAndReap(program);
+    close(server);
+    EXPECT_EQ(status, std::optional<int>(2));
+    EXPECT_EQ(ripplex::readWhole(dir.file("stderr.txt")),
+              "ripplex: RIPPLEX_DISPLAY=\"wayland\": no Wayland compositor (the compositor did "
+              "not answer within 5 s)\n");
 }
 
 } // namespace

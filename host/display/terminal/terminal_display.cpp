@@ -2,7 +2,7 @@
 
 #include "host/display/held_keys.h"
 #include "host/display/screen_changes.h"
-#include "host/display/terminal/keymap_terminal.h"
+#include "host/display/keymap_terminal.h"
 #include "host/display/terminal/private/palette_view_terminal.h"
 #include "host/display/terminal/private/terminal_session.h"
 #include "host/display/terminal/terminal_cells.h"
@@ -30,7 +30,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto ESCAPE_TIMEOUT = std::chrono::milliseconds(50); // a lone Esc, not a sequence
 constexpr auto MIN_REDRAW_INTERVAL = std::chrono::milliseconds(16);
-constexpr double DEFAULT_CELL_ASPECT = 0.5;
+// Cells twice as high as wide, where the terminal gives no pixel size.
+constexpr std::int64_t DEFAULT_CELL_WIDTH = 1;
+constexpr std::int64_t DEFAULT_CELL_HEIGHT = 2;
 // Synchronized output: the terminal shows what comes between these two at once.
 constexpr char BEGIN_FRAME[] = "\x1b[?2026h";
 constexpr char END_FRAME[] = "\x1b[?2026l";
@@ -191,10 +193,13 @@ class TerminalDisplay : public host::Display {
             return;
         }
         const winsize size = terminalSize();
-        double aspect = DEFAULT_CELL_ASPECT;
+        // A cell is xpixel / col wide and ypixel / row high: in units of 1 / (col * row) pixel,
+        // xpixel * row wide and ypixel * col high.
+        std::int64_t cellWidth = DEFAULT_CELL_WIDTH;
+        std::int64_t cellHeight = DEFAULT_CELL_HEIGHT;
         if (size.ws_xpixel > 0 && size.ws_ypixel > 0) {
-            aspect = (static_cast<double>(size.ws_xpixel) / size.ws_col) /
-                     (static_cast<double>(size.ws_ypixel) / size.ws_row);
+            cellWidth = std::int64_t{size.ws_xpixel} * size.ws_row;
+            cellHeight = std::int64_t{size.ws_ypixel} * size.ws_col;
         }
         // The status, while there is one, takes the last row from the picture in half blocks.
         // The palette view, when shown,
@@ -208,7 +213,7 @@ class TerminalDisplay : public host::Display {
         const int noticeRows = paletteShown_ && view == 0 && shownRows > 1 ? 1 : 0;
         const int columns = std::max(1, size.ws_col - viewColumns);
         const int rows = shownRows - noticeRows;
-        host::PictureCells place = host::placeTerminalPicture(columns, rows, aspect);
+        host::PictureCells place = host::placeTerminalPicture(columns, rows, cellWidth, cellHeight);
         place.top += noticeRows;
         // In pixels the picture leaves the last row free anyway (so that no protocol scrolls the
         // screen): the status takes it there.
@@ -344,24 +349,25 @@ std::unique_ptr<Display> makeTerminalDisplay(const DisplayOptions& options, std:
     return std::make_unique<TerminalDisplay>(terminalFd, saved, graphics, options.squarePixels);
 }
 
-PictureCells placeTerminalPicture(int columns, int rows, double cellAspect) {
+PictureCells placeTerminalPicture(int columns, int rows, std::int64_t cellWidth,
+                                  std::int64_t cellHeight) {
     PictureCells place;
-    if (columns <= 0 || rows <= 0 || !(cellAspect > 0)) {
+    if (columns <= 0 || rows <= 0 || cellWidth <= 0 || cellHeight <= 0) {
         return place;
     }
-    // A cell is cellAspect wide for 1 high; 4:3 takes (4 / 3) / cellAspect cells per row.
+    // 4:3 takes (4 / 3) * cellHeight / cellWidth cells per row, in whole numbers: a floating
+    // point quotient can land either side of a whole count (63.99... on x87 for 64).
     // More cells than the screen has pixels show nothing more and only cost drawing time.
     const int usableColumns = std::min(columns, PC_SCREEN_WIDTH);
     const int usableRows = std::min(rows, PC_SCREEN_HEIGHT);
-    const double perRow = 4.0 / 3.0 / cellAspect;
-    int width = static_cast<int>(usableRows * perRow);
-    int height = usableRows;
+    auto width = usableRows * 4 * cellHeight / (3 * cellWidth);
+    auto height = std::int64_t{usableRows};
     if (width > usableColumns) {
         width = usableColumns;
-        height = static_cast<int>(usableColumns / perRow);
+        height = usableColumns * 3 * cellWidth / (4 * cellHeight);
     }
-    place.columns = std::max(0, width);
-    place.rows = std::max(0, height);
+    place.columns = static_cast<int>(width);
+    place.rows = static_cast<int>(height);
     place.left = (columns - place.columns) / 2;
     place.top = (rows - place.rows) / 2;
     return place;

@@ -18,6 +18,12 @@ namespace {
 volatile std::sig_atomic_t socketFd = -1;
 volatile std::sig_atomic_t socketShut = 0;
 
+} // namespace
+
+const std::chrono::milliseconds ANSWER_LIMIT{5000};
+
+namespace {
+
 void shutSocket() {
     if (socketFd >= 0) {
         socketShut = 1;
@@ -103,7 +109,7 @@ bool WaylandConnection::open(std::string& reason) {
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &listener, this);
     // The globals, then what binding them brought (the output's mode, the seat's abilities).
-    if (!roundTrip() || !roundTrip()) {
+    if (!roundTrip(ANSWER_LIMIT) || !roundTrip(ANSWER_LIMIT)) {
         reason = lossReason();
         return false;
     }
@@ -142,9 +148,51 @@ bool WaylandConnection::dispatch() {
     return !broken_;
 }
 
-bool WaylandConnection::roundTrip() {
-    broken_ = broken_ || wl_display_roundtrip(display_) < 0 || socketShut != 0;
+bool WaylandConnection::dispatchUntil(const std::function<bool()>& done,
+                                      std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!broken_ && !done()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut_ = broken_ = true;
+            break;
+        }
+        if (!dispatch()) {
+            break;
+        }
+        if (done()) {
+            break;
+        }
+        pollfd wait = {wl_display_get_fd(display_), POLLIN, 0};
+        if (poll(&wait, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) {
+            broken_ = true;
+        }
+        broken_ = broken_ || socketShut != 0;
+    }
     return !broken_;
+}
+
+bool WaylandConnection::roundTrip(std::chrono::milliseconds limit) {
+    if (broken_) {
+        return false;
+    }
+    bool answered = false;
+    static const wl_callback_listener listener = {
+        [](void* data, wl_callback* callback, std::uint32_t) {
+            *static_cast<bool*>(data) = true;
+            wl_callback_destroy(callback);
+        },
+    };
+    wl_callback* sync = wl_display_sync(display_);
+    wl_callback_add_listener(sync, &listener, &answered);
+    if (!dispatchUntil([&] { return answered; }, limit)) {
+        if (!answered) {
+            wl_callback_destroy(sync); // its answer, should it come, goes nowhere
+        }
+        return false;
+    }
+    return true;
 }
 
 bool WaylandConnection::flush() {
@@ -164,6 +212,10 @@ bool WaylandConnection::lost() const {
 }
 
 std::string WaylandConnection::lossReason() const {
+    if (timedOut_) {
+        return "the compositor did not answer within " +
+               std::to_string(ANSWER_LIMIT.count() / 1000) + " s";
+    }
     const int error = display_ != nullptr ? wl_display_get_error(display_) : 0;
     if (error == EPROTO) {
         const wl_interface* interface = nullptr;

@@ -17,7 +17,6 @@ namespace {
 constexpr int DEFAULT_SCALE = 3; // the window first opens at three times the logical size
 constexpr char TITLE[] = "Ripplex";
 constexpr char APP_ID[] = "ripplex"; // the desktop entry's name
-constexpr int CONFIGURE_TRIES = 100; // round trips awaiting the window's first configuration
 
 // What libdecor last reported wrong, for the message; it gives its context only.
 std::string decorError;
@@ -66,7 +65,7 @@ bool WaylandDisplay::start(std::string& reason) {
         reason = "libdecor cannot start";
         return false;
     }
-    if (!connection_.roundTrip() || !decorError.empty()) {
+    if (!connection_.roundTrip(ANSWER_LIMIT) || !decorError.empty()) {
         reason = decorError.empty() ? connection_.lossReason() : decorError;
         return false;
     }
@@ -183,14 +182,10 @@ void WaylandDisplay::open() {
         libdecor_frame_set_fullscreen(frame_, nullptr);
     }
     libdecor_frame_map(frame_);
-    for (int i = 0; i < CONFIGURE_TRIES && !configured_; ++i) {
-        if (!connection_.roundTrip() || !decorError.empty()) {
-            lose();
-            return;
-        }
-    }
-    if (!configured_) {
-        fail("cannot open the window: the compositor never configured it");
+    if (!connection_.dispatchUntil([this] { return configured_ || !decorError.empty(); },
+                                   ANSWER_LIMIT) ||
+        !decorError.empty()) {
+        lose();
         return;
     }
     present();

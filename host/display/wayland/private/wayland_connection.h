@@ -4,10 +4,15 @@
 
 #include <wayland-client.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
 namespace host {
+
+// How long the display waits for an answer of the compositor's at start-up and as its window
+// opens; it never waits after that.
+extern const std::chrono::milliseconds ANSWER_LIMIT;
 
 class WaylandConnection {
   public:
@@ -23,8 +28,11 @@ class WaylandConnection {
     // Reads and handles what the compositor sent, never waiting; false once the connection is
     // broken (it stays broken).
     bool dispatch();
-    // Waits until the compositor has handled everything sent so far; false when broken.
-    bool roundTrip();
+    // Handles what the compositor sends until done gives true, waiting for it at most limit;
+    // false when the connection broke or the time ran out (timedOut then).
+    bool dispatchUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+    // Waits at most limit until the compositor has handled everything sent so far.
+    bool roundTrip(std::chrono::milliseconds limit);
     // Sends what is queued, never waiting; false once the connection is broken.
     bool flush();
     // Why the connection broke.
@@ -63,6 +71,7 @@ class WaylandConnection {
     int outputWidth_ = 0;
     int outputHeight_ = 0;
     bool broken_ = false;
+    bool timedOut_ = false; // a wait ran out: the compositor does not answer
 };
 
 } // namespace host
