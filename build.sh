@@ -23,6 +23,8 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev chromium
   xvfb xauth xdotool imagemagick tmux xterm clang libclang-rt-14-dev)
 # A Wayland compositor for the Wayland display's tests (its X11 and headless backends).
 TEST_PACKAGES+=(weston)
+# The X server's core fonts, which the window display's message box of a failed start draws in.
+TEST_PACKAGES+=(xfonts-base)
 # Only ./build.sh package (and so CI) needs these: the checks of the package, the manual page and
 # the desktop entry.
 PACKAGE_TOOLS=(lintian mandoc desktop-file-utils)

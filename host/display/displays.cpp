@@ -136,4 +136,25 @@ bool openDisplay(const Settings& settings, std::unique_ptr<Display>& display,
     return display != nullptr;
 }
 
+bool tellStartFailure(std::string_view asked, const std::string& message) {
+    for (const DisplayEntry* entry : DISPLAYS) {
+        const bool chosen =
+            asked == entry->name || (asked == AUTOMATIC_DISPLAY &&
+                                     entry->kind == DisplayKind::automatic && entry->reachable());
+        if (!chosen) {
+            continue;
+        }
+        std::string error;
+        const DisplayModule* module = displayModule(entry->name, error);
+        if (module != nullptr && module->tellStartFailure != nullptr &&
+            module->tellStartFailure(message.c_str())) {
+            return true;
+        }
+        if (asked != AUTOMATIC_DISPLAY) {
+            break;
+        }
+    }
+    return false;
+}
+
 } // namespace host
