@@ -46,6 +46,14 @@ bool sameNode(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool ownedByUs(const struct stat& folder) {
+    return folder.st_uid == geteuid() || folder.st_uid == 0;
+}
+
+bool writableByOthers(const struct stat& folder) {
+    return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
 } // namespace
 
 namespace host {
@@ -54,14 +62,12 @@ const char* const UNTRUSTED_LINK = "another user's link in a folder others can w
 const char* const OTHER_USERS_FILE = "another user's file is there";
 
 bool othersCanRename(const struct stat& folder) {
-    const bool owned = folder.st_uid == geteuid() || folder.st_uid == 0;
-    const bool shared =
-        (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (folder.st_mode & S_ISVTX) == 0;
-    return !owned || shared;
+    return !ownedByUs(folder) || (writableByOthers(folder) && (folder.st_mode & S_ISVTX) == 0);
 }
 
 bool trustedLink(const struct stat& link, const struct stat& folder) {
-    return link.st_uid == geteuid() || !othersCanRename(folder);
+    return link.st_uid == geteuid() || link.st_uid == 0 ||
+           (ownedByUs(folder) && !writableByOthers(folder));
 }
 
 WriteSignalsHeld::WriteSignalsHeld() {

@@ -142,6 +142,36 @@ int openFolderMaking(const std::string& path, std::string& reason) {
     return current;
 }
 
+// Whether users other than this one could change the folder's names, or those of a folder above
+// it up to the root (so put a folder or link of theirs in its place), as ssh judges a key's
+// folders: why, or null when no one could.
+const char* othersCanChange(int folder) {
+    struct stat info;
+    if (fstat(folder, &info) != 0 || host::othersCanRename(info)) {
+        return " can be written by other users";
+    }
+    int current = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    const char* why = nullptr;
+    while (current >= 0 && why == nullptr) {
+        const int parent = openat(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct stat above, here;
+        if (parent < 0 || fstat(parent, &above) != 0 || fstat(current, &here) != 0) {
+            why = " is in a folder that cannot be looked at";
+        } else if (above.st_dev == here.st_dev && above.st_ino == here.st_ino) {
+            close(parent);
+            break; // the root
+        } else if (host::othersCanRename(above)) {
+            why = " is in a folder other users can write";
+        }
+        close(current);
+        current = parent;
+    }
+    if (current >= 0) {
+        close(current);
+    }
+    return why;
+}
+
 } // namespace
 
 namespace host {
@@ -197,15 +227,13 @@ bool PicturesFolder::open(std::string& reason) {
     if (fd_ < 0) {
         return false;
     }
-    struct stat info;
-    if (fstat(fd_, &info) != 0) {
-        reason = std::strerror(errno);
-        return false;
+    if (named) {
+        return true;
     }
-    if (!named && othersCanRename(info)) {
-        reason = quoteForTerminal(path_) +
-                 " can be written by other users: name it in RIPPLEX_PICTURES to use it all the "
-                 "same";
+    const char* unsafe = othersCanChange(fd_);
+    if (unsafe != nullptr) {
+        reason = quoteForTerminal(path_) + unsafe +
+                 ": name it in RIPPLEX_PICTURES to use it all the same";
         return false;
     }
     return true;
@@ -217,9 +245,9 @@ std::string numberedName(int number, const std::string& suffix) {
     return base + suffix;
 }
 
-std::string allNumbersTaken(const std::string& suffix) {
+std::string allNumbersTaken(const PicturesFolder& folder, const std::string& suffix) {
     return "ripplex-0001" + suffix + " to ripplex-" + std::to_string(MAX_NUMBERED) + suffix +
-           " are all taken";
+           " are all taken in " + quoteForTerminal(folder.path());
 }
 
 bool nameTaken(const PicturesFolder& folder, const std::string& name) {
@@ -252,7 +280,7 @@ bool saveAtFreeNumber(const PicturesFolder& folder, NewFile& file, const std::st
         }
         return true;
     }
-    reason = allNumbersTaken(suffix);
+    reason = allNumbersTaken(folder, suffix);
     return false;
 }
 

@@ -30,8 +30,10 @@ class WriteSignalsHeld {
 // someone else's, or writable by its group or by others without the sticky bit.
 bool othersCanRename(const struct stat& folder);
 
-// Whether a symbolic link may be followed: it is ours, or in a folder no one else can change (so
-// no one else made it), as the kernel's protected_symlinks judges in sticky folders.
+// Whether a symbolic link may be followed: it is ours or the super-user's, or in a folder no one
+// else can make names in (someone else's, or writable by its group or others, sticky or not:
+// anyone may put a link into /tmp). Stricter than the kernel's protected_symlinks, which judges
+// only sticky folders writable by all.
 bool trustedLink(const struct stat& link, const struct stat& folder);
 
 // The reasons given for a link trustedLink refuses, and for a name held by another user's file.

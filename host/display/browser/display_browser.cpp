@@ -61,6 +61,9 @@ class BrowserDisplay : public host::Display {
 
     void shutdown() override { server_.stop(); }
 
+    // On every page, as the window's title shows it.
+    void showNotice(const std::string& text) override { server_.showNotice(text); }
+
   private:
     void look() {
         const std::uint8_t* frame = pcFrameMemory();

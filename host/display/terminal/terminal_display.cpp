@@ -2,7 +2,7 @@
 
 #include "host/display/held_keys.h"
 #include "host/display/screen_changes.h"
-#include "host/display/terminal/keymap_terminal.h"
+#include "host/display/keymap_terminal.h"
 #include "host/display/terminal/private/palette_view_terminal.h"
 #include "host/display/terminal/private/terminal_session.h"
 #include "host/display/terminal/terminal_cells.h"
