@@ -67,10 +67,43 @@ std::deque<std::string> partsOf(std::string_view path) {
     return parts;
 }
 
+// Whether users other than this one could change the folder's names, or those of a folder above
+// it up to the root (so put a folder or link of theirs in its place), as ssh judges a key's
+// folders: why, or null when no one could.
+const char* othersCanChange(int folder) {
+    struct stat info;
+    if (fstat(folder, &info) != 0 || host::othersCanRename(info)) {
+        return " can be written by other users";
+    }
+    int current = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    const char* why = nullptr;
+    while (current >= 0 && why == nullptr) {
+        const int parent = openat(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct stat above, here;
+        if (parent < 0 || fstat(parent, &above) != 0 || fstat(current, &here) != 0) {
+            why = " is in a folder that cannot be looked at";
+        } else if (above.st_dev == here.st_dev && above.st_ino == here.st_ino) {
+            close(parent);
+            break; // the root
+        } else if (host::othersCanRename(above)) {
+            why = " is in a folder other users can write";
+        }
+        close(current);
+        current = parent;
+    }
+    if (current >= 0) {
+        close(current);
+    }
+    return why;
+}
+
+const char* const NAME_IT = ": name it in RIPPLEX_PICTURES to use it all the same";
+
 // Opens the folder at path part by part, making each part that is missing. A link is followed
 // only where trustedLink allows (whoever can change the names of its folder could have made it
-// lead anywhere). -1 with the reason.
-int openFolderMaking(const std::string& path, std::string& reason) {
+// lead anywhere). With judged, nothing is made in a folder others could change (see
+// othersCanChange). -1 with the reason.
+int openFolderMaking(const std::string& path, bool judged, std::string& reason) {
     int current = open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     std::string walked = path[0] == '/' ? "" : ".";
     std::deque<std::string> parts = partsOf(path);
@@ -90,10 +123,19 @@ int openFolderMaking(const std::string& path, std::string& reason) {
         const std::string here = walked + "/" + part;
         struct stat info;
         if (fstatat(current, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT || ++made > 100 ||
-                (mkdirat(current, part.c_str(), 0777) != 0 && errno != EEXIST)) {
+            const int error = errno;
+            if (error == ENOENT && judged && othersCanChange(current) != nullptr) {
+                return fail(host::quoteForTerminal(path) + " is in a folder other users can write" +
+                            NAME_IT);
+            }
+            const int failure = error != ENOENT ? error
+                                : ++made > 100  ? ELOOP
+                                : mkdirat(current, part.c_str(), 0777) != 0 && errno != EEXIST
+                                    ? errno
+                                    : 0;
+            if (failure != 0) {
                 return fail("cannot make " + host::quoteForTerminal(here) + ": " +
-                            std::strerror(errno));
+                            std::strerror(failure));
             }
             continue; // looked at again, as made
         }
@@ -140,36 +182,6 @@ int openFolderMaking(const std::string& path, std::string& reason) {
         walked = here;
     }
     return current;
-}
-
-// Whether users other than this one could change the folder's names, or those of a folder above
-// it up to the root (so put a folder or link of theirs in its place), as ssh judges a key's
-// folders: why, or null when no one could.
-const char* othersCanChange(int folder) {
-    struct stat info;
-    if (fstat(folder, &info) != 0 || host::othersCanRename(info)) {
-        return " can be written by other users";
-    }
-    int current = fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    const char* why = nullptr;
-    while (current >= 0 && why == nullptr) {
-        const int parent = openat(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        struct stat above, here;
-        if (parent < 0 || fstat(parent, &above) != 0 || fstat(current, &here) != 0) {
-            why = " is in a folder that cannot be looked at";
-        } else if (above.st_dev == here.st_dev && above.st_ino == here.st_ino) {
-            close(parent);
-            break; // the root
-        } else if (host::othersCanRename(above)) {
-            why = " is in a folder other users can write";
-        }
-        close(current);
-        current = parent;
-    }
-    if (current >= 0) {
-        close(current);
-    }
-    return why;
 }
 
 } // namespace
@@ -223,7 +235,7 @@ bool PicturesFolder::open(std::string& reason) {
         reason = "no pictures folder: HOME is not set (set RIPPLEX_PICTURES)";
         return false;
     }
-    fd_ = openFolderMaking(path_, reason);
+    fd_ = openFolderMaking(path_, !named, reason);
     if (fd_ < 0) {
         return false;
     }
@@ -232,8 +244,7 @@ bool PicturesFolder::open(std::string& reason) {
     }
     const char* unsafe = othersCanChange(fd_);
     if (unsafe != nullptr) {
-        reason = quoteForTerminal(path_) + unsafe +
-                 ": name it in RIPPLEX_PICTURES to use it all the same";
+        reason = quoteForTerminal(path_) + unsafe + NAME_IT;
         return false;
     }
     return true;

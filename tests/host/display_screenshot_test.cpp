@@ -189,6 +189,10 @@ TEST_F(Screenshot, TheDesktopsFolderIsRefusedWhereOtherUsersCanWriteIt) {
     EXPECT_EQ(reason, host::quoteForTerminal(folder) +
                           " is in a folder other users can write: name it in RIPPLEX_PICTURES to "
                           "use it all the same");
+    // Nor is anything made there.
+    std::filesystem::remove_all(folder);
+    EXPECT_FALSE(host::writeScreenshot(name, reason));
+    EXPECT_FALSE(std::filesystem::exists(folder));
     host::setPicturesFolder(folder);
     EXPECT_TRUE(host::writeScreenshot(name, reason)) << reason;
     if (!asOthers) {
