@@ -26,8 +26,9 @@ std::string nearOption(std::string_view lastLine) {
         return "";
     }
     std::replace(name.begin(), name.end(), '-', '_');
+    // A setting's own name was the program's on purpose (after "--").
     const host::SettingEntry* nearest = host::nearestSetting(name);
-    if (nearest == nullptr) {
+    if (nearest == nullptr || nearest->name == name) {
         return "";
     }
     std::string option = "--" + std::string(nearest->name);

@@ -251,6 +251,10 @@ TEST(CommandLineSettings, TheNearestSettingOfAName) {
     EXPECT_EQ(host::exitHints("--fulscreen (Bad option).", 0, 0, false),
               "ripplex: ripplex --help lists the options, keys and settings; did you mean "
               "--fullscreen?\n");
+    EXPECT_EQ(host::exitHints("--FPS=3 (Bad option).", 0, 0, false),
+              std::string(host::HELP_HINT) + "; did you mean --fps?\n");
+    EXPECT_EQ(host::exitHints("--fps=3 (Bad option).", 0, 0, false), // given after --
+              std::string(host::HELP_HINT) + "\n");
     EXPECT_EQ(host::exitHints("-fulscreen (Bad option).", 0, 0, false),
               std::string(host::HELP_HINT) + "\n");
     EXPECT_EQ(host::exitHints("-wave (No number).", 0, 0, false),
