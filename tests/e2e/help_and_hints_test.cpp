@@ -49,14 +49,46 @@ TEST(Help, HelpAndVersionAnswerAloneWithStatusZero) {
         }
         EXPECT_FALSE(std::filesystem::exists(run.capture)); // the program never started
     }
+}
+
+// The first line of a file that begins with start, without start; "" if there is none.
+std::string lineAfter(const std::filesystem::path& file, const std::string& start) {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(start, 0) == 0) {
+            return line.substr(start.size());
+        }
+    }
+    return "";
+}
+
+// As GNU programs give it: the version, the copyright line as the licence and the Debian
+// copyright file have it, the licence's name.
+TEST(Help, VersionGivesTheNumberTheCopyrightAndTheLicence) {
     const auto version = runRipplex({"--version"}, "esc");
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out.rfind("ripplex ", 0), 0u) << version.out;
-    std::string_view number = std::string_view(version.out).substr(8);
+    EXPECT_EQ(version.err, "");
+    std::istringstream lines(version.out);
+    std::string first, copyright, licence;
+    std::getline(lines, first);
+    std::getline(lines, copyright);
+    std::getline(lines, licence);
+    EXPECT_EQ(first.rfind("ripplex ", 0), 0u) << version.out;
+    std::string_view number = std::string_view(first).substr(8);
     EXPECT_TRUE(ripplex::takeNumber(number) >= 0 && ripplex::take(number, ".") &&
                 ripplex::takeNumber(number) >= 0 && ripplex::take(number, ".") &&
-                ripplex::takeNumber(number) >= 0 && number == "\n")
+                ripplex::takeNumber(number) >= 0 && number.empty())
         << version.out;
+    const std::filesystem::path source = RIPPLEX_SOURCE_DIR;
+    const std::string holder = lineAfter(source / "debian/copyright", "Copyright: ");
+    ASSERT_NE(holder, "");
+    EXPECT_EQ(copyright, "Copyright (C) " + holder);
+    EXPECT_EQ(lineAfter(source / "LICENSE", "Copyright "), copyright.substr(10));
+    std::ifstream licenceFile(source / "LICENSE");
+    std::string title;
+    std::getline(licenceFile, title);
+    EXPECT_EQ(title, "MIT License");
+    EXPECT_EQ(licence.rfind("License MIT (Expat)", 0), 0u) << version.out;
 }
 
 // With other arguments they are the program's, which refuses them as it always did; after its
