@@ -185,6 +185,20 @@ constexpr host::SettingEntry HOST_SETTINGS[] = {
 
 } // namespace
 
+namespace {
+
+// An option as written on the command line, safe to print: escaped, and no more than its first
+// QUOTED_BYTES bytes of a huge one, as a quoted value shows.
+std::string optionForTerminal(std::string_view written) {
+    if (written.size() <= host::QUOTED_BYTES) {
+        return host::escapeForTerminal(written);
+    }
+    return host::escapeForTerminal(written.substr(0, host::QUOTED_BYTES)) + "... (" +
+           std::to_string(written.size()) + " bytes)";
+}
+
+} // namespace
+
 namespace host {
 
 std::span<const SettingEntry> settingsTable() {
@@ -254,7 +268,7 @@ std::string settingLabel(const Settings& settings, std::string_view name) {
         return quoteForTerminal(settings.filePath) + " line " + std::to_string(given.line) + ": " +
                std::string(name) + " = \"" + escapeForTerminal(given.written) + "\"";
     case SettingSource::commandLine:
-        return escapeForTerminal(given.written);
+        return optionForTerminal(given.written);
     case SettingSource::environment:
         break;
     }
@@ -317,7 +331,7 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, const Settings
                 continue;
             }
             if (!entry.apply(option.value, settings, problem)) {
-                message = "ripplex: " + escapeForTerminal(option.written) + ": " + problem;
+                message = "ripplex: " + optionForTerminal(option.written) + ": " + problem;
                 return std::nullopt;
             }
             settings.given.insert_or_assign(
@@ -427,7 +441,7 @@ std::string settingSourceText(const Settings& settings, const SettingEntry& entr
     const GivenSetting& given = found->second;
     switch (given.source) {
     case SettingSource::commandLine:
-        return "command line: " + escapeForTerminal(given.written);
+        return "command line: " + optionForTerminal(given.written);
     case SettingSource::environment:
         return "environment: " + environmentName(entry.name);
     case SettingSource::file:

@@ -153,6 +153,14 @@ TEST(SettingsFile, TheRealProgramReadsItAndTheEnvironmentWins) {
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.err, "ripplex: \"" + path + "\" line 3: scale = \"huge\": use fit or integer\n");
     EXPECT_FALSE(std::filesystem::exists(bad.capture));
+
+    // A value from the file that the start refuses later is named by the file and line too.
+    std::ofstream(path, std::ios::trunc) << "\nrecord = /missing-folder/run.gif\n";
+    const auto refused = runRipplex({}, "+2 esc", {where});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "ripplex: \"" + path +
+                               "\" line 2: record = \"/missing-folder/run.gif\": cannot write "
+                               "there: No such file or directory\n");
 }
 
 // Settings on the real program's command line: over the environment and the file, their

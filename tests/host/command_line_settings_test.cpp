@@ -127,6 +127,12 @@ TEST(CommandLineSettings, TheCommandLineWinsOverTheEnvironmentWhichWinsOverTheFi
         readAll(env, &file, {{"fps", "fast", "--fps=fast"}, {"fps", "8", "--fps=8"}}, message));
     EXPECT_EQ(message, "ripplex: --fps=fast: not a number of passes a second from 0 (unpaced) to "
                        "1000");
+    const std::string huge = "--keys=" + std::string(100000, 'a');
+    EXPECT_FALSE(readAll({}, nullptr, {{"keys", huge.substr(7), huge}}, message));
+    EXPECT_EQ(message.rfind("ripplex: --keys=" + std::string(57, 'a') + "... (100007 bytes): ", 0),
+              0u)
+        << message.substr(0, 100);
+    EXPECT_LT(message.size(), 300u);
     EXPECT_FALSE(readAll({}, nullptr, {{"display", "\x1b[2J", "--display \x1b[2J"}}, message));
     EXPECT_EQ(message.rfind("ripplex: --display \\x1b[2J: unknown display (use auto, ", 0), 0u)
         << message;
