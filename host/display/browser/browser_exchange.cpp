@@ -9,7 +9,7 @@ void BrowserExchange::publish(std::shared_ptr<const BrowserFrame> frame) {
     latest_ = std::move(frame);
 }
 
-void BrowserExchange::takeKeys(std::vector<BrowserKey>& keys) {
+void BrowserExchange::takeKeys(std::vector<PageKey>& keys) {
     keys.clear();
     std::lock_guard lock(mutex_);
     keys.swap(keys_);
@@ -20,7 +20,7 @@ std::shared_ptr<const BrowserFrame> BrowserExchange::latest() const {
     return latest_;
 }
 
-void BrowserExchange::addKey(const BrowserKey& key) {
+void BrowserExchange::addKey(const PageKey& key) {
     std::lock_guard lock(mutex_);
     if (keys_.size() < MAX_WAITING_KEYS) {
         keys_.push_back(key);

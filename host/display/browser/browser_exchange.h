@@ -23,6 +23,12 @@ struct BrowserFrame {
     bool aspect = false; // screenshots at 320x240, as the host's setting was then
 };
 
+// A key as a page sent it: host keys act in that viewer's page where they show something there.
+struct PageKey {
+    BrowserKey key;
+    std::uint64_t viewer = 0; // the viewer's number (BrowserServer), never 0
+};
+
 // As in the PC's keyboard buffer: a key typed while this many wait is lost (a host key the
 // program's thread acts on counts too).
 constexpr std::size_t MAX_WAITING_KEYS = pc::TYPE_AHEAD_KEYS;
@@ -31,16 +37,16 @@ class BrowserExchange {
   public:
     // The program's thread.
     void publish(std::shared_ptr<const BrowserFrame> frame);
-    void takeKeys(std::vector<BrowserKey>& keys); // the keys waiting, oldest first; none left
+    void takeKeys(std::vector<PageKey>& keys); // the keys waiting, oldest first; none left
 
     // The server's thread.
     std::shared_ptr<const BrowserFrame> latest() const;
-    void addKey(const BrowserKey& key);
+    void addKey(const PageKey& key);
 
   private:
     mutable std::mutex mutex_;
     std::shared_ptr<const BrowserFrame> latest_;
-    std::vector<BrowserKey> keys_;
+    std::vector<PageKey> keys_;
 };
 
 } // namespace host

@@ -78,6 +78,7 @@ struct BrowserServer::State {
     std::string notice;          // server thread only: the host's notice, and its number
     std::uint64_t noticeSerial = 0;
     int screenshots = 0; // server thread only: the screenshots sent, to number their names
+    std::uint64_t viewersMade = 0; // server thread only: to number the viewers from 1
     std::atomic<bool> notifyPending{false};
     std::thread thread;
     std::mutex doneMutex;
@@ -101,6 +102,8 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
         state_->viewers.insert(this);
     }
     ~Viewer() { state_->viewers.erase(this); }
+
+    std::uint64_t number() const { return number_; }
 
     void accept(const http::request<http::empty_body>& request) {
         websocket::stream_base::timeout timeout =
@@ -177,6 +180,16 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
         }
     }
 
+    // The host's keys as this viewer's page shows them, once the program's thread has
+    // dispatched them: the screenshot downloaded, the palette view shown or hidden, full screen.
+    void askScreenshot() { screenshotAsked_ = true; }
+    void togglePaletteView() {
+        paletteShown_ = !paletteShown_;
+        paletteSerial_ = 0;
+        notice_ = paletteShown_ ? "palette 1" : "palette 0";
+    }
+    void toggleFullScreen() { notice_ = "fullscreen"; }
+
   private:
     void read() {
         ws_.async_read(in_, [self = shared_from_this()](beast::error_code error, std::size_t) {
@@ -207,8 +220,8 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
         switch (message[0]) {
         case 't':
             for (char byte : cp437FromUtf8(rest)) {
-                state_->exchange.addKey(
-                    BrowserKey{{static_cast<std::uint8_t>(byte), 0}, 1, std::nullopt});
+                state_->exchange.addKey(PageKey{
+                    BrowserKey{{static_cast<std::uint8_t>(byte), 0}, 1, std::nullopt}, number_});
             }
             return true;
         case 'k':
@@ -229,14 +242,14 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
         }
     }
 
-    // A key for the program, or one of the host's: the screenshot, the palette view and full
-    // screen act in this viewer's page.
+    // A key for the program, or one of the host's, which the program's thread dispatches as
+    // every display's (what it shows, it shows in this viewer's page).
     void type(const std::optional<BrowserKey>& key) {
         if (!key) {
             return;
         }
         if (!key->hostKey) {
-            state_->exchange.addKey(*key);
+            state_->exchange.addKey(PageKey{*key, number_});
             return;
         }
         // A held key's repeats make no press (the page sends none; another client may).
@@ -247,7 +260,7 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
 
     void actOnPresses() {
         for (HostKey key : presses_) {
-            actOn(key);
+            state_->exchange.addKey(PageKey{BrowserKey{{0, 0}, 0, key}, number_});
         }
         presses_.clear();
         const std::optional<HeldKeys::Time> next = heldKeys_.nextSettling();
@@ -261,27 +274,7 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
                 }
                 self->heldKeys_.settle(std::chrono::steady_clock::now(), self->presses_);
                 self->actOnPresses();
-                self->sendNext();
             });
-        }
-    }
-
-    void actOn(HostKey key) {
-        switch (key) {
-        case HostKey::screenshot:
-            screenshotAsked_ = true;
-            break;
-        case HostKey::paletteView:
-            paletteShown_ = !paletteShown_;
-            paletteSerial_ = 0;
-            notice_ = paletteShown_ ? "palette 1" : "palette 0";
-            break;
-        case HostKey::fullScreen:
-            notice_ = "fullscreen";
-            break;
-        case HostKey::recording: // the program's thread acts on it, as every display does
-            state_->exchange.addKey(BrowserKey{{0, 0}, 0, key});
-            break;
         }
     }
 
@@ -329,6 +322,7 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
     }
 
     std::shared_ptr<State> state_;
+    const std::uint64_t number_ = ++state_->viewersMade;
     websocket::stream<beast::tcp_stream> ws_;
     beast::flat_buffer in_;
     std::vector<std::uint8_t> out_;
@@ -598,6 +592,35 @@ void BrowserServer::showNotice(const std::string& text) {
             viewer->sendNext();
         }
     });
+}
+
+namespace {
+
+// In the page of the viewer numbered so, if it is still there.
+void inPage(const std::shared_ptr<State>& state, std::uint64_t viewer, void (Viewer::*act)()) {
+    asio::post(state->io, [state, viewer, act] {
+        for (Viewer* shown : state->viewers) {
+            if (shown->number() == viewer) {
+                (shown->*act)();
+                shown->sendNext();
+                return;
+            }
+        }
+    });
+}
+
+} // namespace
+
+void BrowserServer::downloadScreenshot(std::uint64_t viewer) {
+    inPage(state_, viewer, &Viewer::askScreenshot);
+}
+
+void BrowserServer::togglePaletteView(std::uint64_t viewer) {
+    inPage(state_, viewer, &Viewer::togglePaletteView);
+}
+
+void BrowserServer::toggleFullScreen(std::uint64_t viewer) {
+    inPage(state_, viewer, &Viewer::toggleFullScreen);
 }
 
 void BrowserServer::stop() {

@@ -47,10 +47,12 @@ class BrowserDisplay : public host::Display {
             }
         }
         exchange_.takeKeys(keys_);
-        for (const host::BrowserKey& key : keys_) {
+        for (const host::PageKey& typed : keys_) {
+            const host::BrowserKey& key = typed.key;
             if (key.hostKey) {
-                // The recording; the server acts on the others in the page that asked.
+                asking_ = typed.viewer;
                 host::actOnHostKey(*this, *key.hostKey);
+                asking_ = 0;
                 continue;
             }
             for (int i = 0; i < key.count; ++i) {
@@ -58,6 +60,12 @@ class BrowserDisplay : public host::Display {
             }
         }
     }
+
+    // The host's keys' own parts, in the page that typed the key: its screenshot is the page's
+    // download (of the frame it is shown), never a file of the pictures folder.
+    void screenshot() override { server_.downloadScreenshot(asking_); }
+    void togglePaletteView() override { server_.togglePaletteView(asking_); }
+    void toggleFullScreen() override { server_.toggleFullScreen(asking_); }
 
     void shutdown() override { server_.stop(); }
 
@@ -92,7 +100,8 @@ class BrowserDisplay : public host::Display {
     bool publishedAspect_ = false;
     std::uint64_t serial_ = 0;
     Clock::time_point lastLook_{};
-    std::vector<host::BrowserKey> keys_;
+    std::vector<host::PageKey> keys_;
+    std::uint64_t asking_ = 0; // the viewer whose host key is being dispatched; 0 for none
 };
 
 } // namespace

@@ -33,6 +33,12 @@ class BrowserServer {
     void frameReady();
     // From the program's thread: the host's notice, for every page (new ones too).
     void showNotice(const std::string& text);
+    // From the program's thread, as the host's keys are dispatched: in the page of the viewer
+    // that typed the key (PageKey::viewer), if it is still there, the screenshot downloaded, the
+    // palette view shown or hidden, full screen switched.
+    void downloadScreenshot(std::uint64_t viewer);
+    void togglePaletteView(std::uint64_t viewer);
+    void toggleFullScreen(std::uint64_t viewer);
     // Tells the viewers the program has ended, closes them (waiting a second at most) and ends
     // the thread.
     void stop();
