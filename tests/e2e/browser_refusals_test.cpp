@@ -412,6 +412,53 @@ TEST_F(BrowserRefusals, AHeldHostKeyIsOnePress) {
 // A viewer that only watches sends nothing: the server pings it, and keeps it while it answers
 // (as every WebSocket client does), however long it sends nothing else. A client that never
 // answers is dropped once it has been silent for 30 s.
+// The host keys a page types show in that page only: its palette view, its screenshot's
+// download, its full screen; another viewer of the same run sees none of them.
+TEST_F(BrowserRefusals, AHostKeyShowsOnlyInThePageThatTypedIt) {
+    start("");
+    WebSocketClient typing, watching;
+    int status = 0;
+    ASSERT_TRUE(typing.open(port, socketTarget(), host(), origin(), status));
+    ASSERT_TRUE(watching.open(port, socketTarget(), host(), origin(), status));
+    ASSERT_TRUE(typing.send("kF11"));
+    ASSERT_TRUE(typing.send("kF12"));
+    ASSERT_TRUE(typing.send("kF7"));
+    struct Seen {
+        int paletteOn = 0, paletteViews = 0, screenshots = 0, fullScreens = 0;
+    };
+    auto look = [](WebSocketClient& viewer, Seen& seen) {
+        const auto until = std::chrono::steady_clock::now() + 1500ms;
+        while (std::chrono::steady_clock::now() < until) {
+            bool text = false;
+            auto message = viewer.read(text, 300ms);
+            if (!message || message->empty()) {
+                continue;
+            }
+            if (text) {
+                const std::string said(message->begin(), message->end());
+                seen.paletteOn += said == "palette 1";
+                seen.fullScreens += said == "fullscreen";
+            } else {
+                seen.paletteViews += (*message)[0] == host::PALETTE_VIEW;
+                seen.screenshots += (*message)[0] == host::SCREENSHOT;
+            }
+        }
+    };
+    Seen byTyping, byWatching;
+    std::thread other([&] { look(watching, byWatching); });
+    look(typing, byTyping);
+    other.join();
+    EXPECT_EQ(byTyping.paletteOn, 1);
+    EXPECT_GE(byTyping.paletteViews, 1);
+    EXPECT_EQ(byTyping.screenshots, 1);
+    EXPECT_EQ(byTyping.fullScreens, 1);
+    EXPECT_EQ(byWatching.paletteOn + byWatching.paletteViews + byWatching.screenshots +
+                  byWatching.fullScreens,
+              0);
+    kill(program, SIGTERM);
+    EXPECT_EQ(awaitExit(), 143);
+}
+
 TEST_F(BrowserRefusals, IdleViewersArePingedAndKeptWhileTheyAnswer) {
     start("");
     const std::string upgrade = "GET " + socketTarget() + " HTTP/1.1\r\nHost: " + host() +
