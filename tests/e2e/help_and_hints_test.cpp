@@ -153,6 +153,14 @@ TEST(SettingsFile, TheRealProgramReadsItAndTheEnvironmentWins) {
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.err, "ripplex: \"" + path + "\" line 3: scale = \"huge\": use fit or integer\n");
     EXPECT_FALSE(std::filesystem::exists(bad.capture));
+
+    // A value from the file that the start refuses later is named by the file and line too.
+    std::ofstream(path, std::ios::trunc) << "\nrecord = /missing-folder/run.gif\n";
+    const auto refused = runRipplex({}, "+2 esc", {where});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "ripplex: \"" + path +
+                               "\" line 2: record = \"/missing-folder/run.gif\": cannot write "
+                               "there: No such file or directory\n");
 }
 
 // Settings on the real program's command line: over the environment and the file, their
@@ -183,7 +191,17 @@ TEST(SettingsOptions, TheRealProgramTakesThemBeforeTheEnvironmentAndTheFile) {
          2},
         {{"-ci", "--keys"}, "", "ripplex: --keys: needs a value (--keys=VALUE)\n" + hint, 2},
         {{"--", "--fps=3"}, "--fps=3 (Bad option).\n", hint, 1},
-        {{"--fulscreen"}, "--fulscreen (Bad option).\n", hint, 1},
+        {{"--fulscreen"},
+         "--fulscreen (Bad option).\n",
+         "ripplex: ripplex --help lists the options, keys and settings; did you mean "
+         "--fullscreen?\n",
+         1},
+        {{"--record-frame=3"},
+         "--record-frame=3 (Bad option).\n",
+         "ripplex: ripplex --help lists the options, keys and settings; did you mean "
+         "--record-frames?\n",
+         1},
+        {{"--xyzzy"}, "--xyzzy (Bad option).\n", hint, 1},
     };
     for (const auto& [args, out, err, status] : refused) {
         const auto run = runRipplex(args, "esc");
