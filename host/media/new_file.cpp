@@ -61,7 +61,16 @@ bool othersCanRename(const struct stat& folder) {
 }
 
 bool trustedLink(const struct stat& link, const struct stat& folder) {
-    return link.st_uid == geteuid() || !othersCanRename(folder);
+    if (link.st_uid == geteuid()) {
+        return true;
+    }
+    if (othersCanRename(folder)) {
+        return false;
+    }
+    // A sticky folder others can write (/tmp) keeps them from renaming our names, not from adding
+    // their own: only its owner's links are followed there.
+    const bool othersCanAdd = (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    return !othersCanAdd || link.st_uid == folder.st_uid;
 }
 
 WriteSignalsHeld::WriteSignalsHeld() {

@@ -31,7 +31,8 @@ class WriteSignalsHeld {
 bool othersCanRename(const struct stat& folder);
 
 // Whether a symbolic link may be followed: it is ours, or in a folder no one else can change (so
-// no one else made it), as the kernel's protected_symlinks judges in sticky folders.
+// no one else made it), or the owner's own in a sticky folder others can write (/tmp), as the
+// kernel's protected_symlinks judges there.
 bool trustedLink(const struct stat& link, const struct stat& folder);
 
 // The reasons given for a link trustedLink refuses, and for a name held by another user's file.

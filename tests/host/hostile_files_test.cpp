@@ -152,24 +152,28 @@ TEST_F(HostileFiles, TheirLinksAndFilesAtOurPathAreNeitherFollowedNorReplaced) {
         {"our own link in their folder", [&] { symlink(ours.c_str(), target.c_str()); }, "", ours},
         {"our own file", [&] { std::ofstream(target) << "old"; }, "", target},
     };
+    // Shared as a project's folder is, and sticky as /tmp is (where others still add names).
     for (const Writer& writer : writers()) {
         for (const Case& c : cases) {
-            std::filesystem::remove(target);
-            std::filesystem::remove(ours);
-            c.plant();
-            std::string reason;
-            const bool written = writer.write(target, reason);
-            if (c.reason[0] == '\0') {
-                EXPECT_TRUE(written) << writer.label << ", " << c.label << ": " << reason;
-                EXPECT_TRUE(ourFile(c.written) && writer.valid(c.written))
-                    << writer.label << ", " << c.label;
-            } else {
-                EXPECT_FALSE(written) << writer.label << ", " << c.label;
-                EXPECT_NE(reason.find(c.reason), std::string::npos)
-                    << writer.label << ", " << c.label << ": " << reason;
-                EXPECT_FALSE(ourFile(target)) << writer.label << ", " << c.label;
+            for (const mode_t mode : {0777, 01777}) {
+                chmod(shared.c_str(), mode);
+                const std::string where = std::string(writer.label) + ", " + c.label +
+                                          ((mode & S_ISVTX) != 0 ? ", sticky folder" : "");
+                std::filesystem::remove(target);
+                std::filesystem::remove(ours);
+                c.plant();
+                std::string reason;
+                const bool written = writer.write(target, reason);
+                if (c.reason[0] == '\0') {
+                    EXPECT_TRUE(written) << where << ": " << reason;
+                    EXPECT_TRUE(ourFile(c.written) && writer.valid(c.written)) << where;
+                } else {
+                    EXPECT_FALSE(written) << where;
+                    EXPECT_NE(reason.find(c.reason), std::string::npos) << where << ": " << reason;
+                    EXPECT_FALSE(ourFile(target)) << where;
+                }
+                expectVictimIntact();
             }
-            expectVictimIntact();
         }
     }
     // The same refusals before the run, for the recording and the key log.
