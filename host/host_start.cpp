@@ -189,6 +189,12 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
         !checkKeyLogPath(settings->keyLogPath,
                          {settings->capturePath, settings->recordPath, settings->keyScriptPath},
                          message)) {
+        // The key log's check names the variable; the setting may have come from elsewhere.
+        const std::string asVariable =
+            "ripplex: RIPPLEX_KEYLOG=\"" + escapeForTerminal(settings->keyLogPath) + "\": ";
+        if (message.rfind(asVariable, 0) == 0) {
+            message = settingMessage(*settings, "keylog", message.substr(asVariable.size()));
+        }
         refuse(message);
     }
     std::unique_ptr<Display> display;

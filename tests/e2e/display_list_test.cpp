@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path SOURCE_ROOT = fs::path(__FILE__).parent_path().parent_path().parent_path();
+const fs::path SOURCE_ROOT = RIPPLEX_SOURCE_DIR;
 
 std::string readText(const fs::path& path) {
     std::ifstream in(path);

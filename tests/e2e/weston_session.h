@@ -58,7 +58,11 @@ class WestonSession : public ::testing::Test {
         ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
         ASSERT_EQ(mkdir((folder + "/weston").c_str(), 0755), 0);
         ASSERT_EQ(mkdir((folder + "/shots").c_str(), 0755), 0);
-        std::vector<std::string> argv = {"weston", "--socket=ripplex-test", "--use-pixman",
+        // --idle-time=0: the output never sleeps and the desktop never locks during a test.
+        std::vector<std::string> argv = {"weston",
+                                         "--socket=ripplex-test",
+                                         "--use-pixman",
+                                         "--idle-time=0",
                                          "--width=" + std::to_string(WESTON_WIDTH),
                                          "--height=" + std::to_string(WESTON_HEIGHT)};
         std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime};
@@ -93,6 +97,14 @@ class WestonSession : public ::testing::Test {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
             ASSERT_NE(output, 0u) << "weston's window did not appear";
+            // The pointer in weston's window and the X focus on it from the start, so that the
+            // focus never moves to it later: under load, a focus coming to it after the program's
+            // window opened was seen to leave that window without the keyboard for good.
+            ASSERT_EQ(
+                runTool({"xdotool", "mousemove", "--window", std::to_string(output), "10", "10"},
+                        {"DISPLAY=" + xvfb->display()}, folder + "/weston"),
+                0);
+            xvfb->focus(output);
         }
     }
 

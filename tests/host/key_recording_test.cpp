@@ -140,17 +140,30 @@ TEST_F(KeyRecording, AStormOfKeysMakesOneFileAQuarterSecond) {
     }
 }
 
+// With every number taken a recording by key is refused at its start, as a screenshot is: both
+// say where.
 TEST_F(KeyRecording, NoFreeNumberIsSaidAtTheStart) {
     std::filesystem::create_directories(folder());
-    for (int number = 1; number <= host::MAX_NUMBERED; ++number) {
-        std::ofstream(folder() + "/" + host::numberedName(number, ".gif"));
+    struct Case {
+        const char* suffix;
+        std::function<void()> press;
+        std::string said;
+    };
+    const Case cases[] = {
+        {".gif", [] { host::toggleKeyRecording(); }, "cannot record: "},
+        {".png", [] { host::takeScreenshot(); }, "cannot write screenshot: "},
+    };
+    for (const Case& c : cases) {
+        for (int number = 1; number <= host::MAX_NUMBERED; ++number) {
+            std::ofstream(folder() + "/" + host::numberedName(number, c.suffix));
+        }
+        testing::internal::CaptureStderr();
+        c.press();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "ripplex: " + c.said + "ripplex-0001" + c.suffix + " to ripplex-9999" + c.suffix +
+                      " are all taken in \"" + folder() + "\"\n");
+        EXPECT_FALSE(host::keyRecording());
     }
-    testing::internal::CaptureStderr();
-    host::toggleKeyRecording();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "ripplex: cannot record: ripplex-0001.gif to ripplex-9999.gif are all taken in \"" +
-                  folder() + "\"\n");
-    EXPECT_FALSE(host::keyRecording());
 }
 
 // A recording by key that stops at its limit or cannot be written is named as it was saved, or

@@ -119,7 +119,7 @@ void WaylandDisplay::showProgress(const std::string& text) {
     if (surface_ == nullptr || connection_.lost()) {
         return;
     }
-    setTitle(text);
+    setTitle(escapeForTerminal(text));
     if (!answer()) {
         lose();
     }
@@ -133,10 +133,9 @@ void WaylandDisplay::showNotice(const std::string& text) {
     setTitle(text);
 }
 
-// "Ripplex", or "Ripplex: <text>" (the text as plain ASCII).
+// "Ripplex", or "Ripplex: <text>" (text already plain ASCII, as a notice is).
 void WaylandDisplay::setTitle(const std::string& text) {
-    const std::string title =
-        text.empty() ? TITLE : std::string(TITLE) + ": " + escapeForTerminal(text);
+    const std::string title = text.empty() ? TITLE : std::string(TITLE) + ": " + text;
     libdecor_frame_set_title(frame_, title.c_str());
 }
 
