@@ -101,6 +101,32 @@ TEST_F(WaylandDisplay, WithoutASeatShowsThePictureAndSaysKeysCannotBeTyped) {
               "in the window\n");
 }
 
+// On a high-DPI output (scale 2) the window draws in the output's pixels: the screen's 320
+// columns, 1280 pixels wide, are each four identical columns, as the window's own enlargement
+// gives, not the compositor's smoothed doubling of a picture half as wide.
+TEST_F(WaylandDisplay, OnAHighDpiOutputDrawsInItsPixels) {
+    startWeston(false, 2);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    const auto paused = headlessPicture("+3 space +20 esc");
+    start({"RIPPLEX_FULLSCREEN=1", "RIPPLEX_KEYS=+3 space"});
+    ASSERT_EQ(awaitPicture(paused), 0) << ripplex::readWhole(folder + "/stderr.txt");
+    WindowPicture picture;
+    ASSERT_TRUE(look(picture));
+    ASSERT_EQ(picture.width, 4 * 320);
+    int blended = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint8_t* pixel =
+                &picture.rgb[(static_cast<std::size_t>(y) * picture.width + x) * 3];
+            const std::uint8_t* first = pixel - (x % 4) * 3;
+            blended += !std::equal(pixel, pixel + 3, first);
+        }
+    }
+    EXPECT_EQ(blended, 0);
+}
+
 // SDL's Wayland driver cannot draw without OpenGL, and crashes inside SDL against a compositor
 // without a seat: the window never starts it, and says so when it is asked for.
 TEST_F(WaylandDisplay, TheWindowAskedForOnWaylandEndsWithAMessageNotACrash) {

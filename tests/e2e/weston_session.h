@@ -48,8 +48,10 @@ inline bool socketAnswers(const std::string& path) {
 
 class WestonSession : public ::testing::Test {
   protected:
-    // With a seat: the X11 backend in a private Xvfb; without: the headless backend.
-    void startWeston(bool seat) {
+    // With a seat: the X11 backend in a private Xvfb; without: the headless backend. scale: its
+    // output's (2 for a high-DPI one, WESTON_WIDTH x WESTON_HEIGHT units of 2 x 2 pixels).
+    void startWeston(bool seat, int scale = 1) {
+        outputScale = scale;
         std::string pattern =
             (std::filesystem::temp_directory_path() / "ripplex-weston-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -64,7 +66,8 @@ class WestonSession : public ::testing::Test {
                                          "--use-pixman",
                                          "--idle-time=0",
                                          "--width=" + std::to_string(WESTON_WIDTH),
-                                         "--height=" + std::to_string(WESTON_HEIGHT)};
+                                         "--height=" + std::to_string(WESTON_HEIGHT),
+                                         "--scale=" + std::to_string(scale)};
         std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime};
         if (seat) {
             xvfb = std::make_unique<Xvfb>(folder, "1024x768x24");
@@ -173,7 +176,8 @@ class WestonSession : public ::testing::Test {
                 std::filesystem::remove(entry.path());
             }
         }
-        return read && picture.width == WESTON_WIDTH && picture.height == WESTON_HEIGHT;
+        return read && picture.width == WESTON_WIDTH * outputScale &&
+               picture.height == WESTON_HEIGHT * outputScale;
     }
 
     // Looks until the whole output shows expected (320x200 red, green, blue) in full screen;
@@ -215,6 +219,7 @@ class WestonSession : public ::testing::Test {
     Window output = 0; // weston's X window
     pid_t weston = -1;
     pid_t program = -1;
+    int outputScale = 1;
 };
 
 } // namespace ripplex
