@@ -13,6 +13,7 @@ void BrowserExchange::takeKeys(std::vector<PageKey>& keys) {
     keys.clear();
     std::lock_guard lock(mutex_);
     keys.swap(keys_);
+    hostKeys_ = 0;
 }
 
 std::shared_ptr<const BrowserFrame> BrowserExchange::latest() const {
@@ -22,8 +23,10 @@ std::shared_ptr<const BrowserFrame> BrowserExchange::latest() const {
 
 void BrowserExchange::addKey(const PageKey& key) {
     std::lock_guard lock(mutex_);
-    if (keys_.size() < MAX_WAITING_KEYS) {
+    const bool host = key.key.hostKey.has_value();
+    if (host ? hostKeys_ < MAX_WAITING_HOST_KEYS : keys_.size() - hostKeys_ < MAX_WAITING_KEYS) {
         keys_.push_back(key);
+        hostKeys_ += host;
     }
 }
 

@@ -29,9 +29,12 @@ struct PageKey {
     std::uint64_t viewer = 0; // the viewer's number (BrowserServer), never 0
 };
 
-// As in the PC's keyboard buffer: a key typed while this many wait is lost (a host key the
-// program's thread acts on counts too).
+// As in the PC's keyboard buffer: a key for the program typed while this many wait is lost.
 constexpr std::size_t MAX_WAITING_KEYS = pc::TYPE_AHEAD_KEYS;
+// The host's keys wait apart, as no other display loses one to the program's buffer: this many
+// is far beyond what people's presses make between two polls (a held key is one press); beyond
+// it a host key is lost, a bound on the memory a flood can take.
+constexpr std::size_t MAX_WAITING_HOST_KEYS = 64;
 
 class BrowserExchange {
   public:
@@ -47,6 +50,7 @@ class BrowserExchange {
     mutable std::mutex mutex_;
     std::shared_ptr<const BrowserFrame> latest_;
     std::vector<PageKey> keys_;
+    std::size_t hostKeys_ = 0; // of keys_
 };
 
 } // namespace host
