@@ -74,6 +74,16 @@ TEST_F(BrowserRefusals, RequestsWithoutTheTokenOrTheRightHostOrTooLargeAreRefuse
          403},
         {"another port", "GET /?token=" + token + " HTTP/1.1\r\nHost: 127.0.0.1:1\r\n\r\n", 403},
         {"no Host", "GET /?token=" + token + " HTTP/1.1\r\n\r\n", 403},
+        {"a second Host",
+         "GET /?token=" + token + " HTTP/1.1\r\nHost: " + host() +
+             "\r\nHost: attacker.example\r\n\r\n",
+         400},
+        {"a second Origin",
+         "GET " + socketTarget() + " HTTP/1.1\r\nHost: " + host() + "\r\nOrigin: " + origin() +
+             "\r\nOrigin: http://attacker.example\r\nUpgrade: websocket\r\nConnection: "
+             "Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+             "Sec-WebSocket-Version: 13\r\n\r\n",
+         400},
         {"another path", "GET /x?token=" + token + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n",
          404},
         {"a POST", "POST /?token=" + token + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n", 405},

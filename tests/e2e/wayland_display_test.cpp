@@ -2,6 +2,7 @@
 // compositor's keyboard, a compositor without a seat, the automatic choice, and the
 // compositor's loss.
 #include "tests/e2e/weston_session.h"
+#include "tests/support/headless_picture.h"
 #include "tests/support/png_read.h"
 #include "tests/support/ripplex_run.h"
 #include "tests/support/scratch_dir.h"
@@ -18,30 +19,8 @@ namespace {
 using namespace std::chrono_literals;
 using ripplex::WindowPicture;
 
-// The headless capture of a key script as red, green, blue: the picture the display must show.
-std::vector<std::uint8_t> headlessPicture(const std::string& keys) {
-    ripplex::RunResult run = ripplex::runRipplex({}, keys);
-    EXPECT_TRUE(run.finished);
-    IndexedPng png;
-    std::string why;
-    EXPECT_TRUE(readIndexedPng(run.capture, png, why)) << why;
-    std::vector<std::uint8_t> rgb;
-    for (std::uint8_t index : png.indices) {
-        rgb.insert(rgb.end(), &png.palette[index * 3], &png.palette[index * 3 + 3]);
-    }
-    return rgb;
-}
-
-std::vector<std::uint8_t> capturedPicture(const std::string& path) {
-    IndexedPng png;
-    std::string why;
-    EXPECT_TRUE(readIndexedPng(path, png, why)) << why;
-    std::vector<std::uint8_t> rgb;
-    for (std::uint8_t index : png.indices) {
-        rgb.insert(rgb.end(), &png.palette[index * 3], &png.palette[index * 3 + 3]);
-    }
-    return rgb;
-}
+using ripplex::capturedPicture;
+using ripplex::headlessPicture;
 
 class WaylandDisplay : public ripplex::WestonSession {};
 
