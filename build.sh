@@ -6,6 +6,7 @@
 #   ./build.sh build                   build the program and its display modules only
 #   ./build.sh test                    build everything with warnings as errors, run every test
 #   ./build.sh package                 build ripplex_<version>_<arch>.deb here and check it with lintian
+#   ./build.sh packages                print the Debian packages of building and testing, one a line
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -26,6 +27,12 @@ TEST_PACKAGES+=(weston)
 # Only ./build.sh package (and so CI) needs these: the checks of the package, the manual page and
 # the desktop entry.
 PACKAGE_TOOLS=(lintian mandoc desktop-file-utils)
+
+# For another machine's build (.ci/arm64 installs the :arm64 libraries among them).
+if [ "${1:-}" = packages ]; then
+  printf '%s\n' "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+  exit 0
+fi
 
 LOG=build/build.log
 mkdir -p build
@@ -137,7 +144,7 @@ case "$cmd" in
     package
     ;;
   *)
-    echo "usage: ./build.sh [run [options] | test | build | package]" >&2
+    echo "usage: ./build.sh [run [options] | test | build | package | packages]" >&2
     exit 2
     ;;
 esac
