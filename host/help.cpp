@@ -179,8 +179,14 @@ void printSettingsInForce(std::FILE* out, const Settings& settings) {
     }
 }
 
+// As GNU programs give it: the version, the copyright line (LICENSE's), the licence's name.
 void printVersion(std::FILE* out) {
-    std::fputs("ripplex " RIPPLEX_VERSION "\n", out);
+    std::fputs("ripplex " RIPPLEX_VERSION "\n"
+               "Copyright (C) 2026-2027 The Ripplex developers\n"
+               "License MIT (Expat): <https://spdx.org/licenses/MIT.html>\n"
+               "This is free software: you are free to change and redistribute it.\n"
+               "There is NO WARRANTY, to the extent permitted by law.\n",
+               out);
 }
 
 } // namespace host

@@ -37,9 +37,19 @@
 
 namespace {
 
+// The display setting as far as it is known yet (the command line's, the environment's, the
+// file's, in the order they are read), for the message box of a start that failed.
+std::string askedDisplay = host::AUTOMATIC_DISPLAY;
+
+// The start refused: the message on standard error and status 2. Where standard error is no
+// terminal (a start from the desktop's menu) and the display asked for is one of the desktop's,
+// the message is also shown there, in a message box the user closes.
 [[noreturn]] void refuse(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(nullptr);
+    if (isatty(STDERR_FILENO) == 0) {
+        host::tellStartFailure(askedDisplay, message);
+    }
     std::_Exit(2);
 }
 
@@ -114,6 +124,17 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     }
     argc = static_cast<int>(arguments.program.size()) - 1;
     argv = arguments.program.data();
+    bool displayGiven = false;
+    for (const OptionSetting& option : arguments.settings) {
+        if (option.name == "display") {
+            askedDisplay = option.value;
+            displayGiven = true;
+        }
+    }
+    if (const char* variable = std::getenv("RIPPLEX_DISPLAY"); !displayGiven && variable) {
+        askedDisplay = variable;
+        displayGiven = true;
+    }
     if (!arguments.ended) {
         answerHostRequest(argc, argv);
     }
@@ -133,8 +154,18 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     if (!filePath.empty() && !readSettingsFile(filePath, file, message)) {
         refuse(message);
     }
+    if (const auto found = file.values.find("display");
+        !displayGiven && found != file.values.end()) {
+        askedDisplay = found->second.first;
+        if (askedDisplay.size() >= 2 && askedDisplay.front() == '"' && askedDisplay.back() == '"') {
+            askedDisplay = askedDisplay.substr(1, askedDisplay.size() - 2);
+        }
+    }
     std::optional<Settings> settings =
         readSettings(environmentValue, &file, arguments.settings, message);
+    if (settings) {
+        askedDisplay = settings->display;
+    }
     if (!settings) {
         // A bad value of an option of the command line is a bad option.
         if (message.rfind("ripplex: --", 0) == 0) {
@@ -158,6 +189,12 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
         !checkKeyLogPath(settings->keyLogPath,
                          {settings->capturePath, settings->recordPath, settings->keyScriptPath},
                          message)) {
+        // The key log's check names the variable; the setting may have come from elsewhere.
+        const std::string asVariable =
+            "ripplex: RIPPLEX_KEYLOG=\"" + escapeForTerminal(settings->keyLogPath) + "\": ";
+        if (message.rfind(asVariable, 0) == 0) {
+            message = settingMessage(*settings, "keylog", message.substr(asVariable.size()));
+        }
         refuse(message);
     }
     std::unique_ptr<Display> display;

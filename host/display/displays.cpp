@@ -1,8 +1,11 @@
 // The displays this build offers: the list (RIPPLEX_DISPLAY_LIST, LISTED(NAME) for each line of
-// displays.list, from host/display/CMakeLists.txt); display_open.cpp opens the one asked for.
+// displays.list, from host/display/CMakeLists.txt). Opening one is displays_open.cpp's, apart, so
+// that what reads only the list (the settings) needs no display's code, and host no display's
+// records (host_start, host/CMakeLists.txt).
 #include "host/display/displays.h"
 
 #include <iterator>
+#include <vector>
 
 // Each display's line, defined in its folder's NAME_entry.cpp.
 namespace host::listed {

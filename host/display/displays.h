@@ -47,4 +47,9 @@ std::string automaticChoice();
 // display cannot be opened here, naming the display setting as it was given.
 bool openDisplay(const Settings& settings, std::unique_ptr<Display>& display, std::string& message);
 
+// Why the program cannot start, shown by the display the display setting asks for (asked: its
+// value, or auto: the first of the automatic ones in reach) where that display has a way to show
+// it (a message box of the desktop), waiting until the user has read it. False where none could.
+bool tellStartFailure(std::string_view asked, const std::string& message);
+
 } // namespace host

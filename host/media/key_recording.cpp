@@ -5,7 +5,6 @@
 #include "host/media/pictures_folder.h"
 #include "host/media/screenshot.h"
 #include "host/private/new_file.h"
-#include "host/terminal_text.h"
 #include "pc/machine.h"
 
 #include <cerrno>
@@ -41,7 +40,7 @@ bool saveInPictures(const host::FileFiller* fill, std::string& name, std::string
     const int free = host::firstFreeNumber(folder, ".gif");
     name = free == 0 ? folder.path() : folder.pathOf(host::numberedName(free, ".gif"));
     if (free == 0) {
-        reason = host::allNumbersTaken(".gif");
+        reason = host::allNumbersTaken(folder, ".gif");
         return false;
     }
     if (fill == nullptr) {
@@ -77,7 +76,7 @@ void start() {
         return;
     }
     if (host::firstFreeNumber(folder, ".gif") == 0) {
-        refuse(host::allNumbersTaken(".gif") + " in " + host::quoteForTerminal(folder.path()));
+        refuse(host::allNumbersTaken(folder, ".gif"));
         return;
     }
     keyed.active = true;

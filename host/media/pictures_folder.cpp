@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <fcntl.h>
 #include <optional>
 #include <string_view>
@@ -16,8 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int MAX_LINK_HOPS = 40; // as the kernel allows
 
 std::string chosenFolder;
 std::optional<std::string> desktopFolder; // found at the first use
@@ -53,93 +50,66 @@ std::string picturesLine(const std::string& line, const std::string& home) {
     return value;
 }
 
-// The parts of a path between its slashes, "." and empty ones left out.
-std::deque<std::string> partsOf(std::string_view path) {
-    std::deque<std::string> parts;
-    while (!path.empty()) {
-        const std::size_t slash = path.find('/');
-        const std::string_view part = path.substr(0, slash);
-        if (!part.empty() && part != ".") {
-            parts.emplace_back(part);
-        }
-        path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+// Whether users other than this one could change the folder's names, or those of a folder above
+// it up to the root (so put a folder or link of theirs in its place), as ssh judges a key's
+// folders: why, or null when no one could.
+const char* othersCanChange(int folder) {
+    struct stat info;
+    if (fstat(folder, &info) != 0 || host::othersCanRename(info)) {
+        return " can be written by other users";
     }
-    return parts;
-}
-
-// Opens the folder at path part by part, making each part that is missing. A link is followed
-// only where trustedLink allows (whoever can change the names of its folder could have made it
-// lead anywhere). -1 with the reason.
-int openFolderMaking(const std::string& path, std::string& reason) {
-    int current = open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    std::string walked = path[0] == '/' ? "" : ".";
-    std::deque<std::string> parts = partsOf(path);
-    int hops = 0, made = 0;
-    auto fail = [&](const std::string& why) {
-        reason = why;
-        if (current >= 0) {
-            close(current);
-        }
-        return -1;
-    };
-    if (current < 0) {
-        return fail(std::strerror(errno));
-    }
-    while (!parts.empty()) {
-        const std::string part = parts.front();
-        const std::string here = walked + "/" + part;
-        struct stat info;
-        if (fstatat(current, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT || ++made > 100 ||
-                (mkdirat(current, part.c_str(), 0777) != 0 && errno != EEXIST)) {
-                return fail("cannot make " + host::quoteForTerminal(here) + ": " +
-                            std::strerror(errno));
-            }
-            continue; // looked at again, as made
-        }
-        parts.pop_front();
-        if (S_ISLNK(info.st_mode)) {
-            struct stat folder;
-            if (fstat(current, &folder) != 0 || !host::trustedLink(info, folder)) {
-                return fail(host::quoteForTerminal(here) + ": " + host::UNTRUSTED_LINK);
-            }
-            char text[4096];
-            const ssize_t length = readlinkat(current, part.c_str(), text, sizeof text);
-            if (++hops > MAX_LINK_HOPS || length <= 0 ||
-                static_cast<std::size_t>(length) == sizeof text) {
-                return fail(host::quoteForTerminal(here) + ": " +
-                            std::strerror(length < 0 ? errno : ELOOP));
-            }
-            const std::string_view target(text, static_cast<std::size_t>(length));
-            std::deque<std::string> inner = partsOf(target);
-            parts.insert(parts.begin(), inner.begin(), inner.end());
-            if (target[0] == '/') {
-                const int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-                close(current);
-                current = root;
-                walked.clear();
-                if (current < 0) {
-                    return fail(std::strerror(errno));
-                }
-            }
-            continue;
-        }
-        if (!S_ISDIR(info.st_mode)) {
-            return fail(parts.empty()
-                            ? host::quoteForTerminal(here) + " is not a folder"
-                            : "cannot make " + host::quoteForTerminal(here + "/" + parts.front()) +
-                                  ": " + std::strerror(ENOTDIR));
-        }
-        const int next =
-            openat(current, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) {
-            return fail(host::quoteForTerminal(here) + ": " + std::strerror(errno));
+    int current = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    const char* why = nullptr;
+    while (current >= 0 && why == nullptr) {
+        const int parent = openat(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct stat above, here;
+        if (parent < 0 || fstat(parent, &above) != 0 || fstat(current, &here) != 0) {
+            why = " is in a folder that cannot be looked at";
+        } else if (above.st_dev == here.st_dev && above.st_ino == here.st_ino) {
+            close(parent);
+            break; // the root
+        } else if (host::othersCanRename(above)) {
+            why = " is in a folder other users can write";
         }
         close(current);
-        current = next;
-        walked = here;
+        current = parent;
     }
-    return current;
+    if (current >= 0) {
+        close(current);
+    }
+    return why;
+}
+
+const char* const NAME_IT = ": name it in RIPPLEX_PICTURES to use it all the same";
+
+// Opens the folder at path, made (with its parents) where missing; with judged, nothing is made
+// in a folder others could change. -1 with the reason.
+int openFolderMaking(const std::string& path, bool judged, std::string& reason) {
+    host::FolderTrouble trouble;
+    const int fd = host::openFolder(
+        path, [judged](int folder) { return !judged || othersCanChange(folder) == nullptr; },
+        trouble);
+    if (fd >= 0) {
+        return fd;
+    }
+    const std::string part = host::quoteForTerminal(trouble.part);
+    switch (trouble.kind) {
+    case host::FolderTrouble::refused:
+        reason = host::quoteForTerminal(path) + " is in a folder other users can write" + NAME_IT;
+        break;
+    case host::FolderTrouble::untrusted:
+        reason = part + ": " + host::UNTRUSTED_LINK;
+        break;
+    case host::FolderTrouble::notFolder:
+        reason = part + " is not a folder";
+        break;
+    case host::FolderTrouble::making:
+        reason = "cannot make " + part + ": " + std::strerror(trouble.error);
+        break;
+    default:
+        reason = part + ": " + std::strerror(trouble.error);
+    }
+    return -1;
 }
 
 } // namespace
@@ -193,19 +163,16 @@ bool PicturesFolder::open(std::string& reason) {
         reason = "no pictures folder: HOME is not set (set RIPPLEX_PICTURES)";
         return false;
     }
-    fd_ = openFolderMaking(path_, reason);
+    fd_ = openFolderMaking(path_, !named, reason);
     if (fd_ < 0) {
         return false;
     }
-    struct stat info;
-    if (fstat(fd_, &info) != 0) {
-        reason = std::strerror(errno);
-        return false;
+    if (named) {
+        return true;
     }
-    if (!named && othersCanRename(info)) {
-        reason = quoteForTerminal(path_) +
-                 " can be written by other users: name it in RIPPLEX_PICTURES to use it all the "
-                 "same";
+    const char* unsafe = othersCanChange(fd_);
+    if (unsafe != nullptr) {
+        reason = quoteForTerminal(path_) + unsafe + NAME_IT;
         return false;
     }
     return true;
@@ -217,9 +184,9 @@ std::string numberedName(int number, const std::string& suffix) {
     return base + suffix;
 }
 
-std::string allNumbersTaken(const std::string& suffix) {
+std::string allNumbersTaken(const PicturesFolder& folder, const std::string& suffix) {
     return "ripplex-0001" + suffix + " to ripplex-" + std::to_string(MAX_NUMBERED) + suffix +
-           " are all taken";
+           " are all taken in " + quoteForTerminal(folder.path());
 }
 
 bool nameTaken(const PicturesFolder& folder, const std::string& name) {
@@ -252,7 +219,7 @@ bool saveAtFreeNumber(const PicturesFolder& folder, NewFile& file, const std::st
         }
         return true;
     }
-    reason = allNumbersTaken(suffix);
+    reason = allNumbersTaken(folder, suffix);
     return false;
 }
 

@@ -47,8 +47,9 @@ constexpr int MAX_NUMBERED = 9999;
 
 // ripplex-NNNN<suffix> for a number from 1 to MAX_NUMBERED.
 std::string numberedName(int number, const std::string& suffix);
-// Why no number was free: "ripplex-0001<suffix> to ripplex-9999<suffix> are all taken".
-std::string allNumbersTaken(const std::string& suffix);
+// Why no number was free: "ripplex-0001<suffix> to ripplex-9999<suffix> are all taken in
+// "<folder>"".
+std::string allNumbersTaken(const PicturesFolder& folder, const std::string& suffix);
 // Whether a name is there in the folder, file or link (a dangling link counts).
 bool nameTaken(const PicturesFolder& folder, const std::string& name);
 // The first number whose name is free in the folder now; 0 when none is.

@@ -116,7 +116,7 @@ bool writeScreenshot(std::string& name, std::string& reason, const PictureWriter
         }
         return true;
     }
-    reason = allNumbersTaken(".png");
+    reason = allNumbersTaken(folder, ".png");
     return false;
 }
 

@@ -19,10 +19,13 @@ constexpr int MAX_LINK_HOPS = 40; // as the kernel allows
 
 // Where a path leads.
 struct Target {
-    bool stream = false; // a device, FIFO or socket: written in place
-    int ownFd = -1;      // the process's own standard output or error, written through it
-    struct stat info {}; // a stream's, as found
-    std::string folder;  // otherwise the folder and name of the file to write
+    bool stream = false;    // a device, FIFO or socket: written in place
+    int ownFd = -1;         // the process's own standard output or error, written through it
+    struct stat info {};    // a stream's, as found
+    std::string streamPath; // where a stream is opened: the end of the links when they were
+                            // followed by hand (opened without following again), else the path
+    bool streamNoFollow = false;
+    std::string folder; // otherwise the folder and name of the file to write
     std::string name;
 };
 
@@ -132,13 +135,18 @@ bool locate(const std::string& path, Target& target, std::string& reason) {
     }
     target.stream = true;
     target.info = info;
+    // The node the links were judged to lead to, opened there without following a link that may
+    // have been put in its place since; a system link (/dev/stdout's) is opened as given.
+    struct stat end;
+    target.streamNoFollow =
+        lstat(resolved.c_str(), &end) == 0 && !S_ISLNK(end.st_mode) && sameNode(end, info);
+    target.streamPath = target.streamNoFollow ? resolved : path;
     return true;
 }
 
-// A descriptor of a folder, closed with it.
+// A descriptor of the target's folder (see host::openFolder), closed with it.
 struct Folder {
-    explicit Folder(const std::string& path)
-        : fd(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+    explicit Folder(const std::string& path) : fd(host::openFolder(path, {}, trouble)) {}
     ~Folder() {
         if (fd >= 0) {
             close(fd);
@@ -146,6 +154,13 @@ struct Folder {
     }
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
+    // Why it could not be opened.
+    bool fail(std::string& reason) const {
+        reason = trouble.kind == host::FolderTrouble::untrusted ? host::UNTRUSTED_LINK
+                                                                : std::strerror(trouble.error);
+        return false;
+    }
+    host::FolderTrouble trouble;
     int fd;
 };
 
@@ -154,7 +169,7 @@ struct Folder {
 bool writeFile(const Target& target, const host::FileFiller& fill, std::string& reason) {
     const Folder folder(target.folder);
     if (folder.fd < 0) {
-        return failWith(errno, reason);
+        return folder.fail(reason);
     }
     host::NewFile file;
     if (!file.make(folder.fd, target.folder)) {
@@ -189,10 +204,12 @@ bool writeStream(const std::string& path, Target& target, const host::FileFiller
     if (target.ownFd >= 0) {
         std::fflush(nullptr); // what the program wrote there comes first
     }
+    const int noFollow = target.streamNoFollow ? O_NOFOLLOW : 0;
     int fd = target.ownFd >= 0 ? fcntl(target.ownFd, F_DUPFD_CLOEXEC, 0)
              : S_ISSOCK(target.info.st_mode)
-                 ? openSocket(path)
-                 : open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+                 ? openSocket(target.streamPath)
+                 : open(target.streamPath.c_str(),
+                        O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow);
     if (fd < 0) {
         if (errno == ENXIO && S_ISFIFO(target.info.st_mode)) {
             reason = "no reader on the FIFO";
@@ -257,7 +274,7 @@ bool checkWritable(const std::string& path, std::string& reason) {
     }
     const Folder folder(target.folder);
     if (folder.fd < 0) {
-        return failWith(errno, reason);
+        return folder.fail(reason);
     }
     struct stat there;
     if (fstatat(folder.fd, target.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&

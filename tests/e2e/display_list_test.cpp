@@ -8,19 +8,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path SOURCE_ROOT = fs::path(__FILE__).parent_path().parent_path().parent_path();
+const fs::path SOURCE_ROOT = RIPPLEX_SOURCE_DIR;
 
 std::string readText(const fs::path& path) {
     std::ifstream in(path);
@@ -64,7 +65,6 @@ TEST(DisplayList, TheProgramsListIsTheFileInItsOrder) {
 
 TEST(DisplayList, EveryDisplayHasItsFolderModuleAndPackages) {
     const fs::path modules = fs::path(RIPPLEX_BINARY).parent_path() / "ripplex-modules";
-    const std::regex package("[a-z0-9][a-z0-9+.-]+");
     for (const std::string& name : listNames()) {
         SCOPED_TRACE(name);
         const fs::path folder = SOURCE_ROOT / "host/display" / name;
@@ -74,14 +74,24 @@ TEST(DisplayList, EveryDisplayHasItsFolderModuleAndPackages) {
         for (const std::string& file : files) {
             EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
         }
-        EXPECT_NE(
-            readText(folder / (name + "_module.cpp")).find("RIPPLEX_DISPLAY_MODULE(" + name + ","),
-            std::string::npos);
+        const std::string record = readText(folder / (name + "_module.cpp"));
+        EXPECT_TRUE(record.find("RIPPLEX_DISPLAY_MODULE(" + name + ",") != std::string::npos ||
+                    record.find("RIPPLEX_DISPLAY_MODULE_TELLING(" + name + ",") !=
+                        std::string::npos);
         EXPECT_TRUE(fs::is_regular_file(modules / (name + ".so")));
         const std::vector<std::string> packages = listed(folder / "packages");
         EXPECT_FALSE(packages.empty());
         for (const std::string& p : packages) {
-            EXPECT_TRUE(std::regex_match(p, package)) << p;
+            // A Debian package's name: lower case letters, digits, + - . and two or more long.
+            EXPECT_TRUE(p.size() >= 2 && std::isalnum(static_cast<unsigned char>(p[0])) &&
+                        std::all_of(p.begin(), p.end(),
+                                    [](char c) {
+                                        return (std::islower(static_cast<unsigned char>(c)) ||
+                                                std::isdigit(static_cast<unsigned char>(c)) ||
+                                                std::string_view("+-.").find(c) !=
+                                                    std::string_view::npos);
+                                    }))
+                << p;
         }
     }
 }

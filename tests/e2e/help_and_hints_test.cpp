@@ -49,14 +49,46 @@ TEST(Help, HelpAndVersionAnswerAloneWithStatusZero) {
         }
         EXPECT_FALSE(std::filesystem::exists(run.capture)); // the program never started
     }
+}
+
+// The first line of a file that begins with start, without start; "" if there is none.
+std::string lineAfter(const std::filesystem::path& file, const std::string& start) {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(start, 0) == 0) {
+            return line.substr(start.size());
+        }
+    }
+    return "";
+}
+
+// As GNU programs give it: the version, the copyright line as the licence and the Debian
+// copyright file have it, the licence's name.
+TEST(Help, VersionGivesTheNumberTheCopyrightAndTheLicence) {
     const auto version = runRipplex({"--version"}, "esc");
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out.rfind("ripplex ", 0), 0u) << version.out;
-    std::string_view number = std::string_view(version.out).substr(8);
+    EXPECT_EQ(version.err, "");
+    std::istringstream lines(version.out);
+    std::string first, copyright, licence;
+    std::getline(lines, first);
+    std::getline(lines, copyright);
+    std::getline(lines, licence);
+    EXPECT_EQ(first.rfind("ripplex ", 0), 0u) << version.out;
+    std::string_view number = std::string_view(first).substr(8);
     EXPECT_TRUE(ripplex::takeNumber(number) >= 0 && ripplex::take(number, ".") &&
                 ripplex::takeNumber(number) >= 0 && ripplex::take(number, ".") &&
-                ripplex::takeNumber(number) >= 0 && number == "\n")
+                ripplex::takeNumber(number) >= 0 && number.empty())
         << version.out;
+    const std::filesystem::path source = RIPPLEX_SOURCE_DIR;
+    const std::string holder = lineAfter(source / "debian/copyright", "Copyright: ");
+    ASSERT_NE(holder, "");
+    EXPECT_EQ(copyright, "Copyright (C) " + holder);
+    EXPECT_EQ(lineAfter(source / "LICENSE", "Copyright "), copyright.substr(10));
+    std::ifstream licenceFile(source / "LICENSE");
+    std::string title;
+    std::getline(licenceFile, title);
+    EXPECT_EQ(title, "MIT License");
+    EXPECT_EQ(licence.rfind("License MIT (Expat)", 0), 0u) << version.out;
 }
 
 // With other arguments they are the program's, which refuses them as it always did; after its
@@ -121,6 +153,14 @@ TEST(SettingsFile, TheRealProgramReadsItAndTheEnvironmentWins) {
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.err, "ripplex: \"" + path + "\" line 3: scale = \"huge\": use fit or integer\n");
     EXPECT_FALSE(std::filesystem::exists(bad.capture));
+
+    // A value from the file that the start refuses later is named by the file and line too.
+    std::ofstream(path, std::ios::trunc) << "\nrecord = /missing-folder/run.gif\n";
+    const auto refused = runRipplex({}, "+2 esc", {where});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "ripplex: \"" + path +
+                               "\" line 2: record = \"/missing-folder/run.gif\": cannot write "
+                               "there: No such file or directory\n");
 }
 
 // Settings on the real program's command line: over the environment and the file, their
@@ -151,7 +191,17 @@ TEST(SettingsOptions, TheRealProgramTakesThemBeforeTheEnvironmentAndTheFile) {
          2},
         {{"-ci", "--keys"}, "", "ripplex: --keys: needs a value (--keys=VALUE)\n" + hint, 2},
         {{"--", "--fps=3"}, "--fps=3 (Bad option).\n", hint, 1},
-        {{"--fulscreen"}, "--fulscreen (Bad option).\n", hint, 1},
+        {{"--fulscreen"},
+         "--fulscreen (Bad option).\n",
+         "ripplex: ripplex --help lists the options, keys and settings; did you mean "
+         "--fullscreen?\n",
+         1},
+        {{"--record-frame=3"},
+         "--record-frame=3 (Bad option).\n",
+         "ripplex: ripplex --help lists the options, keys and settings; did you mean "
+         "--record-frames?\n",
+         1},
+        {{"--xyzzy"}, "--xyzzy (Bad option).\n", hint, 1},
     };
     for (const auto& [args, out, err, status] : refused) {
         const auto run = runRipplex(args, "esc");

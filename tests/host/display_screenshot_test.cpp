@@ -179,6 +179,22 @@ TEST_F(Screenshot, TheDesktopsFolderIsRefusedWhereOtherUsersCanWriteIt) {
         host::setPicturesFolder(folder);
         EXPECT_TRUE(host::writeScreenshot(name, reason)) << c.label << ": " << reason;
     }
+    // A folder above it that others can write: they could put a folder of theirs in its place.
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(chown(folder.c_str(), geteuid(), -1), 0);
+    ASSERT_EQ(chmod((home + "/Pictures").c_str(), 0777), 0);
+    std::string name, reason;
+    host::setPicturesFolder("");
+    EXPECT_FALSE(host::writeScreenshot(name, reason));
+    EXPECT_EQ(reason, host::quoteForTerminal(folder) +
+                          " is in a folder other users can write: name it in RIPPLEX_PICTURES to "
+                          "use it all the same");
+    // Nor is anything made there.
+    std::filesystem::remove_all(folder);
+    EXPECT_FALSE(host::writeScreenshot(name, reason));
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    host::setPicturesFolder(folder);
+    EXPECT_TRUE(host::writeScreenshot(name, reason)) << reason;
     if (!asOthers) {
         return;
     }
@@ -188,7 +204,7 @@ TEST_F(Screenshot, TheDesktopsFolderIsRefusedWhereOtherUsersCanWriteIt) {
     std::filesystem::create_directories(dir.file("elsewhere/Ripplex"));
     chmod(home.c_str(), 0777);
     symlink(dir.file("elsewhere").c_str(), (home + "/Pictures").c_str());
-    std::string name, reason;
+    host::setPicturesFolder(folder);
     EXPECT_TRUE(host::writeScreenshot(name, reason)) << reason;
     EXPECT_EQ(name, folder + "/ripplex-0001.png");
     EXPECT_TRUE(std::filesystem::exists(dir.file("elsewhere/Ripplex/ripplex-0001.png")));

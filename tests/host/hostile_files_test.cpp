@@ -127,54 +127,79 @@ std::vector<Writer> writers() {
     };
 }
 
+// In a folder others can write, sticky (as /tmp) or not.
 TEST_F(HostileFiles, TheirLinksAndFilesAtOurPathAreNeitherFollowedNorReplaced) {
-    const std::string target = shared + "/end.out";
-    struct Case {
-        const char* label;
-        std::function<void()> plant;
-        const char* reason; // empty: written
-        std::string written;
-    };
-    const std::string ours = dir.file("ours.out");
-    const Case cases[] = {
-        {"their link to our file",
-         [&] {
-             symlink(victim.c_str(), target.c_str());
-             lchown(target.c_str(), uid, gid);
-         },
-         "another user's link in a folder others can write", ""},
-        {"their file",
-         [&] {
-             std::ofstream(target) << "theirs";
-             chown(target.c_str(), uid, gid);
-         },
-         "another user's file is there", ""},
-        {"our own link in their folder", [&] { symlink(ours.c_str(), target.c_str()); }, "", ours},
-        {"our own file", [&] { std::ofstream(target) << "old"; }, "", target},
-    };
-    for (const Writer& writer : writers()) {
-        for (const Case& c : cases) {
-            std::filesystem::remove(target);
-            std::filesystem::remove(ours);
-            c.plant();
-            std::string reason;
-            const bool written = writer.write(target, reason);
-            if (c.reason[0] == '\0') {
-                EXPECT_TRUE(written) << writer.label << ", " << c.label << ": " << reason;
-                EXPECT_TRUE(ourFile(c.written) && writer.valid(c.written))
-                    << writer.label << ", " << c.label;
-            } else {
-                EXPECT_FALSE(written) << writer.label << ", " << c.label;
-                EXPECT_NE(reason.find(c.reason), std::string::npos)
-                    << writer.label << ", " << c.label << ": " << reason;
-                EXPECT_FALSE(ourFile(target)) << writer.label << ", " << c.label;
+    for (const mode_t mode : {0777, 01777}) {
+        ASSERT_EQ(chmod(shared.c_str(), mode), 0);
+        const std::string target = shared + "/end.out";
+        struct Case {
+            const char* label;
+            std::function<void()> plant;
+            const char* reason; // empty: written
+            std::string written;
+        };
+        const std::string ours = dir.file("ours.out");
+        const Case cases[] = {
+            {"their link to our file",
+             [&] {
+                 symlink(victim.c_str(), target.c_str());
+                 lchown(target.c_str(), uid, gid);
+             },
+             "another user's link in a folder others can write", ""},
+            {"their file",
+             [&] {
+                 std::ofstream(target) << "theirs";
+                 chown(target.c_str(), uid, gid);
+             },
+             "another user's file is there", ""},
+            {"our own link in their folder", [&] { symlink(ours.c_str(), target.c_str()); }, "",
+             ours},
+            {"our own file", [&] { std::ofstream(target) << "old"; }, "", target},
+        };
+        for (const Writer& writer : writers()) {
+            for (const Case& c : cases) {
+                std::filesystem::remove(target);
+                std::filesystem::remove(ours);
+                c.plant();
+                std::string reason;
+                const bool written = writer.write(target, reason);
+                if (c.reason[0] == '\0') {
+                    EXPECT_TRUE(written)
+                        << writer.label << ", " << c.label << ", " << mode << ": " << reason;
+                    EXPECT_TRUE(ourFile(c.written) && writer.valid(c.written))
+                        << writer.label << ", " << c.label << ", " << mode;
+                } else {
+                    EXPECT_FALSE(written) << writer.label << ", " << c.label << ", " << mode;
+                    EXPECT_NE(reason.find(c.reason), std::string::npos)
+                        << writer.label << ", " << c.label << ", " << mode << ": " << reason;
+                    EXPECT_FALSE(ourFile(target))
+                        << writer.label << ", " << c.label << ", " << mode;
+                }
+                expectVictimIntact();
             }
-            expectVictimIntact();
         }
     }
-    // The same refusals before the run, for the recording and the key log.
+    // Their link as a folder on the way to our path: not followed either, so a file of ours of
+    // that name in the folder it leads to is left alone.
+    const std::string inner = dir.file("inner");
+    ASSERT_EQ(mkdir(inner.c_str(), 0700), 0);
+    std::ofstream(inner + "/end.out") << "ours";
+    const std::string way = shared + "/way";
+    ASSERT_EQ(symlink(inner.c_str(), way.c_str()), 0);
+    ASSERT_EQ(lchown(way.c_str(), uid, gid), 0);
+    for (const Writer& writer : writers()) {
+        std::string reason;
+        EXPECT_FALSE(writer.write(way + "/end.out", reason)) << writer.label;
+        EXPECT_NE(reason.find("another user's link in a folder others can write"),
+                  std::string::npos)
+            << writer.label << ": " << reason;
+        EXPECT_EQ(contents(inner + "/end.out"), "ours") << writer.label;
+    }
+    // The same refusal before the run, for the recording (and the key log, checked alike).
+    const std::string target = shared + "/end.out";
     std::filesystem::remove(target);
-    cases[0].plant();
+    symlink(victim.c_str(), target.c_str());
+    lchown(target.c_str(), uid, gid);
     std::string reason;
     EXPECT_FALSE(host::checkRecordPath(target, reason));
     EXPECT_EQ(reason, "another user's link in a folder others can write");

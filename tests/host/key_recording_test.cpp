@@ -140,17 +140,30 @@ TEST_F(KeyRecording, AStormOfKeysMakesOneFileAQuarterSecond) {
     }
 }
 
+// With every number taken a recording by key is refused at its start, as a screenshot is: both
+// say where.
 TEST_F(KeyRecording, NoFreeNumberIsSaidAtTheStart) {
     std::filesystem::create_directories(folder());
-    for (int number = 1; number <= host::MAX_NUMBERED; ++number) {
-        std::ofstream(folder() + "/" + host::numberedName(number, ".gif"));
+    struct Case {
+        const char* suffix;
+        std::function<void()> press;
+        std::string said;
+    };
+    const Case cases[] = {
+        {".gif", [] { host::toggleKeyRecording(); }, "cannot record: "},
+        {".png", [] { host::takeScreenshot(); }, "cannot write screenshot: "},
+    };
+    for (const Case& c : cases) {
+        for (int number = 1; number <= host::MAX_NUMBERED; ++number) {
+            std::ofstream(folder() + "/" + host::numberedName(number, c.suffix));
+        }
+        testing::internal::CaptureStderr();
+        c.press();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "ripplex: " + c.said + "ripplex-0001" + c.suffix + " to ripplex-9999" + c.suffix +
+                      " are all taken in \"" + folder() + "\"\n");
+        EXPECT_FALSE(host::keyRecording());
     }
-    testing::internal::CaptureStderr();
-    host::toggleKeyRecording();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "ripplex: cannot record: ripplex-0001.gif to ripplex-9999.gif are all taken in \"" +
-                  folder() + "\"\n");
-    EXPECT_FALSE(host::keyRecording());
 }
 
 // A recording by key that stops at its limit or cannot be written is named as it was saved, or
@@ -161,17 +174,20 @@ TEST_F(KeyRecording, ItsMessagesNameTheRecordingsOwnName) {
         const char* label;
         std::function<void()> limit;
         std::string said;
+        std::string notice; // what the display shows
     };
     const Case cases[] = {
         {"the frame limit", [] { host::setKeyRecordingOptions(2, false); },
          "ripplex: recording " + name + "\nripplex: recording \"" + name +
-             "\" stopped at 2 frames (RIPPLEX_RECORD_FRAMES)\n"},
+             "\" stopped at 2 frames (RIPPLEX_RECORD_FRAMES)\n",
+         "ripplex-0001.gif saved (stopped at 2 frames) in " + folder()},
         {"a file-size limit",
          [] {
              const rlimit small{4096, 4096};
              setrlimit(RLIMIT_FSIZE, &small);
          },
-         "ripplex: cannot write recording \"" + name + "\": File too large\n"},
+         "ripplex: cannot write recording \"" + name + "\": File too large\n",
+         "cannot write recording: File too large"},
     };
     for (const Case& c : cases) {
         auto record = [&] {
@@ -197,7 +213,9 @@ TEST_F(KeyRecording, ItsMessagesNameTheRecordingsOwnName) {
             const std::string said((std::istreambuf_iterator<char>(in)),
                                    std::istreambuf_iterator<char>());
             std::fputs(said.c_str(), stderr);
-            std::_Exit(said == c.said ? 0 : 1);
+            const std::string notice = host::currentNotice();
+            std::fprintf(stderr, "notice: %s\n", notice.c_str());
+            std::_Exit(said == c.said && notice == c.notice ? 0 : 1);
         };
         std::filesystem::remove_all(folder());
         EXPECT_EXIT(record(), ::testing::ExitedWithCode(0), "") << c.label;

@@ -152,8 +152,7 @@ TEST(SettingsFile, LookedForInTheConfigFolder) {
 
 // The documents' example files, as a reader would copy them, are read without a fault.
 TEST(SettingsFile, TheDocumentsExamplesReadAsTheyStand) {
-    const std::filesystem::path root =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    const std::filesystem::path root = RIPPLEX_SOURCE_DIR;
     ScratchDir dir;
     int examples = 0;
     for (const char* document : {"README.md", "docs/SETTINGS.md"}) {

@@ -5,6 +5,7 @@
 #include "host/display/browser/private/browser_page.h"
 #include "host/display/held_keys.h"
 #include "host/display/keymap_cp437.h"
+#include "host/media/pictures_folder.h"
 
 #include <utility> // before Asio, whose awaitable.hpp uses std::exchange unincluded
 
@@ -74,6 +75,9 @@ struct BrowserServer::State {
     int pendingRequests = 0;     // server thread only
     std::list<Request*> awaited; // server thread only: the requests still being read, oldest first
     bool stopping = false;       // server thread only
+    std::string notice;          // server thread only: the host's notice, and its number
+    std::uint64_t noticeSerial = 0;
+    int screenshots = 0; // server thread only: the screenshots sent, to number their names
     std::atomic<bool> notifyPending{false};
     std::thread thread;
     std::mutex doneMutex;
@@ -140,13 +144,20 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
             notice_.clear();
             return;
         }
+        if (noticeSerial_ != state_->noticeSerial) {
+            noticeSerial_ = state_->noticeSerial;
+            writeText("notice " + state_->notice);
+            return;
+        }
         const std::shared_ptr<const BrowserFrame> frame = state_->exchange.latest();
         if (!frame) {
             return;
         }
         if (screenshotAsked_) {
             screenshotAsked_ = false;
-            encodeScreenshot(*frame, out_);
+            // Numbered as the window's are, one number a screenshot for the whole run, so that
+            // no page downloads the same name twice.
+            encodeScreenshot(*frame, numberedName(++state_->screenshots, ".png"), out_);
             if (!out_.empty()) {
                 writeBinary();
                 return;
@@ -331,6 +342,7 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
     bool endSent_ = false;
     bool paletteShown_ = false;
     bool screenshotAsked_ = false;
+    std::uint64_t noticeSerial_ = 0; // the host's notice last sent
     std::string notice_; // a text message for the page: the palette view shown or hidden
     HeldKeys heldKeys_;
     std::vector<HostKey> presses_;
@@ -399,6 +411,10 @@ class Request : public std::enable_shared_from_this<Request> {
             return;
         }
         const http::request<http::empty_body>& request = parser_.get();
+        // Only the first of two would be judged, and a proxy or cache may take the other.
+        if (request.count(http::field::host) > 1 || request.count(http::field::origin) > 1) {
+            return refuse(http::status::bad_request, "more than one Host or Origin");
+        }
         const std::string_view host = view(request[http::field::host]);
         const std::string_view target = view(request.target());
         if (!hostAllowed(host, state_->options.listen.address, state_->port)) {
@@ -572,6 +588,16 @@ void BrowserServer::frameReady() {
     }
     asio::post(state_->io, [state = state_] {
         state->notifyPending = false;
+        for (Viewer* viewer : std::set<Viewer*>(state->viewers)) {
+            viewer->sendNext();
+        }
+    });
+}
+
+void BrowserServer::showNotice(const std::string& text) {
+    asio::post(state_->io, [state = state_, text] {
+        state->notice = text;
+        ++state->noticeSerial;
         for (Viewer* viewer : std::set<Viewer*>(state->viewers)) {
             viewer->sendNext();
         }

@@ -61,6 +61,10 @@ class BrowserDisplay : public host::Display {
 
     void shutdown() override { server_.stop(); }
 
+    // On every page, as the window's title shows it (plain ASCII, as a WebSocket's text must be
+    // valid UTF-8 and a folder's name need not be).
+    void showNotice(const std::string& text) override { server_.showNotice(text); }
+
   private:
     void look() {
         const std::uint8_t* frame = pcFrameMemory();

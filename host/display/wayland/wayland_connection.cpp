@@ -18,6 +18,12 @@ namespace {
 volatile std::sig_atomic_t socketFd = -1;
 volatile std::sig_atomic_t socketShut = 0;
 
+} // namespace
+
+const std::chrono::milliseconds ANSWER_LIMIT{5000};
+
+namespace {
+
 void shutSocket() {
     if (socketFd >= 0) {
         socketShut = 1;
@@ -35,19 +41,8 @@ void WaylandConnection::global(void* data, wl_registry* registry, std::uint32_t 
             wl_registry_bind(registry, name, &wl_compositor_interface, std::min(version, 4u)));
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && self->shm_ == nullptr) {
         self->shm_ = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-    } else if (std::strcmp(interface, wl_output_interface.name) == 0 && self->output_ == nullptr) {
-        self->output_ = static_cast<wl_output*>(
-            wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 2u)));
-        static const wl_output_listener listener = {
-            [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-               std::int32_t, const char*, const char*, std::int32_t) {},
-            outputMode,
-            [](void*, wl_output*) {},
-            [](void*, wl_output*, std::int32_t) {},
-            [](void*, wl_output*, const char*) {},
-            [](void*, wl_output*, const char*) {},
-        };
-        wl_output_add_listener(self->output_, &listener, self);
+    } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
+        self->bindOutput(registry, name, version);
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && self->seat_ == nullptr) {
         // Version 4 tells the keyboard's repeat rate and delay; 5 adds release requests.
         self->seat_ = static_cast<wl_seat*>(
@@ -58,13 +53,48 @@ void WaylandConnection::global(void* data, wl_registry* registry, std::uint32_t 
     }
 }
 
-void WaylandConnection::outputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
-                                   std::int32_t height, std::int32_t) {
-    if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) {
-        auto* self = static_cast<WaylandConnection*>(data);
-        self->outputWidth_ = width;
-        self->outputHeight_ = height;
+// Version 2 tells the output's scale.
+void WaylandConnection::bindOutput(wl_registry* registry, std::uint32_t name,
+                                   std::uint32_t version) {
+    auto output = std::make_unique<Output>();
+    output->output = static_cast<wl_output*>(
+        wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 2u)));
+    static const wl_output_listener listener = {
+        [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+           const char*, const char*, std::int32_t) {},
+        [](void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height,
+           std::int32_t) {
+            if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) {
+                static_cast<Output*>(data)->width = width;
+                static_cast<Output*>(data)->height = height;
+            }
+        },
+        [](void*, wl_output*) {},
+        [](void* data, wl_output*, std::int32_t scale) {
+            static_cast<Output*>(data)->scale = std::max(1, scale);
+        },
+        [](void*, wl_output*, const char*) {},
+        [](void*, wl_output*, const char*) {},
+    };
+    wl_output_add_listener(output->output, &listener, output.get());
+    outputs_.push_back(std::move(output));
+}
+
+int WaylandConnection::outputWidth() const {
+    return outputs_.empty() ? 0 : outputs_[0]->width / outputs_[0]->scale;
+}
+
+int WaylandConnection::outputHeight() const {
+    return outputs_.empty() ? 0 : outputs_[0]->height / outputs_[0]->scale;
+}
+
+int WaylandConnection::scaleOf(const wl_output* output) const {
+    for (const auto& known : outputs_) {
+        if (known->output == output) {
+            return known->scale;
+        }
     }
+    return 1;
 }
 
 WaylandConnection::~WaylandConnection() {
@@ -76,8 +106,8 @@ WaylandConnection::~WaylandConnection() {
     if (seat_ != nullptr) {
         wl_seat_destroy(seat_);
     }
-    if (output_ != nullptr) {
-        wl_output_destroy(output_);
+    for (const auto& output : outputs_) {
+        wl_output_destroy(output->output);
     }
     if (shm_ != nullptr) {
         wl_shm_destroy(shm_);
@@ -103,7 +133,7 @@ bool WaylandConnection::open(std::string& reason) {
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &listener, this);
     // The globals, then what binding them brought (the output's mode, the seat's abilities).
-    if (!roundTrip() || !roundTrip()) {
+    if (!roundTrip(ANSWER_LIMIT) || !roundTrip(ANSWER_LIMIT)) {
         reason = lossReason();
         return false;
     }
@@ -142,9 +172,51 @@ bool WaylandConnection::dispatch() {
     return !broken_;
 }
 
-bool WaylandConnection::roundTrip() {
-    broken_ = broken_ || wl_display_roundtrip(display_) < 0 || socketShut != 0;
+bool WaylandConnection::dispatchUntil(const std::function<bool()>& done,
+                                      std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!broken_ && !done()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut_ = broken_ = true;
+            break;
+        }
+        if (!dispatch()) {
+            break;
+        }
+        if (done()) {
+            break;
+        }
+        pollfd wait = {wl_display_get_fd(display_), POLLIN, 0};
+        if (poll(&wait, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) {
+            broken_ = true;
+        }
+        broken_ = broken_ || socketShut != 0;
+    }
     return !broken_;
+}
+
+bool WaylandConnection::roundTrip(std::chrono::milliseconds limit) {
+    if (broken_) {
+        return false;
+    }
+    bool answered = false;
+    static const wl_callback_listener listener = {
+        [](void* data, wl_callback* callback, std::uint32_t) {
+            *static_cast<bool*>(data) = true;
+            wl_callback_destroy(callback);
+        },
+    };
+    wl_callback* sync = wl_display_sync(display_);
+    wl_callback_add_listener(sync, &listener, &answered);
+    if (!dispatchUntil([&] { return answered; }, limit)) {
+        if (!answered) {
+            wl_callback_destroy(sync); // its answer, should it come, goes nowhere
+        }
+        return false;
+    }
+    return true;
 }
 
 bool WaylandConnection::flush() {
@@ -164,6 +236,10 @@ bool WaylandConnection::lost() const {
 }
 
 std::string WaylandConnection::lossReason() const {
+    if (timedOut_) {
+        return "the compositor did not answer within " +
+               std::to_string(ANSWER_LIMIT.count() / 1000) + " s";
+    }
     const int error = display_ != nullptr ? wl_display_get_error(display_) : 0;
     if (error == EPROTO) {
         const wl_interface* interface = nullptr;

@@ -1,6 +1,4 @@
-// Opening the display the settings ask for, from its module's record (displayModule): built into
-// each of the two libraries that give the records, host_display_modules (the program's, loading
-// the modules) and host_displays (the tests', linked in), so that host itself needs neither.
+// Opening the display the settings ask for from its module, and a failed start told there.
 #include "host/display/displays.h"
 
 #include "host/display/private/displays.h"
@@ -77,6 +75,27 @@ bool openDisplay(const Settings& settings, std::unique_ptr<Display>& display,
         message = settingMessage(settings, "display", message);
     }
     return display != nullptr;
+}
+
+bool tellStartFailure(std::string_view asked, const std::string& message) {
+    for (const DisplayEntry* entry : displayList()) {
+        const bool chosen =
+            asked == entry->name || (asked == AUTOMATIC_DISPLAY &&
+                                     entry->kind == DisplayKind::automatic && entry->reachable());
+        if (!chosen) {
+            continue;
+        }
+        std::string error;
+        const DisplayModule* module = displayModule(entry->name, error);
+        if (module != nullptr && module->tellStartFailure != nullptr &&
+            module->tellStartFailure(message.c_str())) {
+            return true;
+        }
+        if (asked != AUTOMATIC_DISPLAY) {
+            break;
+        }
+    }
+    return false;
 }
 
 } // namespace host
