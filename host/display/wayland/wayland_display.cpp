@@ -17,6 +17,8 @@ namespace {
 constexpr int DEFAULT_SCALE = 3; // the window first opens at three times the logical size
 constexpr char TITLE[] = "Ripplex";
 constexpr char APP_ID[] = "ripplex"; // the desktop entry's name
+constexpr int MAX_SIDE = 16384;      // the most units of the window's width or height
+constexpr int MAX_SCALE = 8;         // and of an output's scale
 
 // What libdecor last reported wrong, for the message; it gives its context only.
 std::string decorError;
@@ -247,8 +249,10 @@ void WaylandDisplay::configure(libdecor_configuration* configuration) {
         floatWidth_ = width;
         floatHeight_ = height;
     }
-    width_ = width;
-    height_ = height;
+    // A size beyond any screen (a compositor's mistake) is cut, so that the pixels' count stays
+    // an int.
+    width_ = std::min(width, MAX_SIDE);
+    height_ = std::min(height, MAX_SIDE);
     commitSize(configuration);
     configured_ = true;
     dirty_ = true;
@@ -305,7 +309,7 @@ void WaylandDisplay::paint(bool keep) {
 void WaylandDisplay::followOutputs() {
     int scale = 1;
     for (const wl_output* output : on_) {
-        scale = std::max(scale, connection_.scaleOf(output));
+        scale = std::clamp(connection_.scaleOf(output), scale, MAX_SCALE);
     }
     // Buffer scales need version 3 of the surface.
     if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) < 3) {
