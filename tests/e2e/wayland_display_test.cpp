@@ -202,4 +202,32 @@ TEST(WaylandSilentServer, IsGivenUpWithAReason) {
               "not answer within 5 s)\n");
 }
 
+// Asked for where no compositor can be reached: one line with the reason, status 2.
+TEST(WaylandUnreachable, IsOneLineWithTheReason) {
+    ScratchDir dir;
+    const struct {
+        std::vector<std::string> env;
+        const char* reason;
+    } cases[] = {
+        {{"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR="},
+         "XDG_RUNTIME_DIR is not set to a folder"},
+        {{"WAYLAND_DISPLAY=" + dir.file("none")},
+         "cannot connect to the compositor: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::filesystem::remove(dir.file("stderr.txt"));
+        std::vector<std::string> env = {"RIPPLEX_DISPLAY=wayland", "RIPPLEX_KEYS=+3 esc"};
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        const pid_t program = ripplex::spawnProgram({RIPPLEX_BINARY}, env, dir.path());
+        ASSERT_GT(program, 0);
+        const std::optional<int> status = ripplex::waitFor(program, 20s);
+        ripplex::killAndReap(program);
+        EXPECT_EQ(status, std::optional<int>(2));
+        EXPECT_EQ(ripplex::readWhole(dir.file("stderr.txt")),
+                  std::string("ripplex: RIPPLEX_DISPLAY=\"wayland\": no Wayland compositor (") +
+                      c.reason + ")\n");
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
@@ -122,6 +123,15 @@ WaylandConnection::~WaylandConnection() {
 }
 
 bool WaylandConnection::open(std::string& reason) {
+    // A socket by name needs the runtime folder, as the client library finds it; its own
+    // complaint on standard error is not let through.
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (std::getenv("WAYLAND_SOCKET") == nullptr && (name == nullptr || name[0] != '/') &&
+        (runtime == nullptr || runtime[0] != '/')) {
+        reason = "XDG_RUNTIME_DIR is not set to a folder";
+        return false;
+    }
     display_ = wl_display_connect(nullptr);
     if (display_ == nullptr) {
         reason = std::string("cannot connect to the compositor: ") + std::strerror(errno);

@@ -15,7 +15,6 @@
 
 #include <libdecor.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,7 +45,6 @@ class WaylandDisplay : public Display {
     void toggleFullScreen() override;
 
   private:
-    using Clock = std::chrono::steady_clock;
     static libdecor_frame_interface FRAME;
 
     void open();
