@@ -330,6 +330,10 @@ MesaContext* mesaCurrentContext() {
     return mesaCurrent;
 }
 
+void* mesaCurrentDriverData() {
+    return mesaCurrent != nullptr ? mesaCurrent->driverData : nullptr;
+}
+
 DriverOps* mesaDriverOps(MesaContext* ctx) {
     mesaSettleQueue(); // the caller may change the table the queued calls use
     return ctx != nullptr ? &ctx->ops : nullptr;
