@@ -5,25 +5,22 @@
 #   ./build.sh run [ripplex options]   build the program and its display modules, and run it
 #   ./build.sh build                   build the program and its display modules only
 #   ./build.sh test                    build everything with warnings as errors, run every test
-#   ./build.sh package                 build ripplex_<version>_<arch>.deb here and check it with lintian
+#   ./build.sh package                 build the Debian package ripplex_<version>_<arch>.deb here
+#                                      (and its debug symbols'), check it with lintian
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# What building and running the program need: its own, then each display's (the displays that
-# host/display/displays.list names, their packages in host/display/NAME/packages).
-PACKAGES=(build-essential cmake pkg-config
-  libosmesa6-dev libglu1-mesa-dev libpng-dev libgif-dev libinih-dev libncurses-dev)
-while read -r display; do
-  mapfile -t -O "${#PACKAGES[@]}" PACKAGES < <(grep -v '^#' "host/display/$display/packages")
-done < <(grep -v '^#' host/display/displays.list)
-# What the tests, the benchmarks and the fuzzing add: GoogleTest and Google Benchmark, a virtual
-# X server with typed keys and screenshots, terminals to run in, a headless browser (Chromium)
-# for the browser display, clang for libFuzzer.
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev chromium
-  xvfb xauth xdotool imagemagick tmux xterm clang libclang-rt-14-dev)
-# Only ./build.sh package (and so CI) needs these: the checks of the package, the manual page and
-# the desktop entry.
-PACKAGE_TOOLS=(lintian mandoc desktop-file-utils)
+# What building and running the program need, and what the tests add, are the build
+# dependencies of the Debian source package, listed once in debian/control (the tests' own under
+# <!nocheck>; each display's from its folder, host/display/NAME/packages, which
+# packaging/control.sh writes in): install_build_depends installs the missing ones from there.
+# build-essential is what every Debian build takes for granted.
+#
+# What the fuzzing adds to ./build.sh test: clang and its libFuzzer runtime.
+TEST_TOOLS=(clang libclang-rt-14-dev)
+# What ./build.sh package (and so CI) adds: lintian, hardening-check (devscripts) and autopkgtest
+# for the package, the manual page's and the desktop entry's checkers.
+PACKAGE_TOOLS=(lintian devscripts autopkgtest mandoc desktop-file-utils)
 
 LOG=build/build.log
 mkdir -p build
@@ -42,34 +39,70 @@ step() {
   fi
 }
 
+# as_root_command: sets as_root to what runs a command as root (nothing, or sudo), or says what
+# to do instead and ends; $1 says what is missing.
+as_root_command() {
+  as_root=()
+  [ "$(id -u)" -eq 0 ] && return 0
+  # sudo asks for a password on the terminal, if it can; without one, or without sudo, say
+  # what to do instead.
+  if ! command -v sudo >/dev/null || ! { sudo -n true 2>/dev/null || { [ -t 0 ] && sudo -v; }; }; then
+    echo "build.sh: $1 missing, and installing needs root:" >&2
+    echo "  run ./build.sh as root or as a user who may use sudo, or have them installed with" >&2
+    echo "  $2" >&2
+    exit 1
+  fi
+  as_root=(sudo)
+}
+
+# count_packages N: "N Debian packages", "1 Debian package".
+count_packages() {
+  if [ "$1" -eq 1 ]; then echo "1 Debian package"; else echo "$1 Debian packages"; fi
+}
+
 install_missing() {
   local missing=()
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  local count="${#missing[@]} Debian packages"
-  [ ${#missing[@]} -eq 1 ] && count="1 Debian package"
-  local sudo=()
-  if [ "$(id -u)" -ne 0 ]; then
-    # sudo asks for a password on the terminal, if it can; without one, or without sudo, say
-    # what to do instead.
-    if ! command -v sudo >/dev/null || ! { sudo -n true 2>/dev/null || { [ -t 0 ] && sudo -v; }; }; then
-      echo "build.sh: $count missing, and installing needs root:" >&2
-      echo "  run ./build.sh as root or as a user who may use sudo, or have them installed with" >&2
-      echo "  apt-get install ${missing[*]}" >&2
-      exit 1
-    fi
-    sudo=(sudo)
-  fi
-  step "installing $count (${missing[*]})" apt_install "${sudo[@]}" "${missing[@]}"
+  local count
+  count=$(count_packages ${#missing[@]})
+  as_root_command "$count" "apt-get install ${missing[*]}"
+  step "installing $count (${missing[*]})" apt_install install "${as_root[@]}" "${missing[@]}"
 }
 
+# install_build_depends [nocheck]: the build dependencies of debian/control that are missing
+# (dpkg-checkbuilddeps names them), installed by apt-get build-dep; with nocheck, without the
+# tests' own.
+install_build_depends() {
+  local profile=()
+  [ "${1:-}" = nocheck ] && profile=(-P nocheck)
+  # A display's packages that debian/control does not hold yet: say so before anything fails.
+  packaging/control.sh --check || exit 1
+  install_missing build-essential
+  local unmet
+  unmet=$(dpkg-checkbuilddeps "${profile[@]}" 2>&1) && return 0
+  case "$unmet" in
+    *"Unmet build dependencies: "*) unmet=${unmet#*Unmet build dependencies: } ;;
+    *) echo "build.sh: $unmet" >&2; exit 1 ;;
+  esac
+  # The names alone, without their versions.
+  local names
+  names=$(sed -e 's/([^)]*)//g' -e 's/  */ /g' -e 's/ $//' <<<"$unmet")
+  local count
+  count=$(count_packages "$(wc -w <<<"$names")")
+  as_root_command "$count" "apt-get build-dep ${profile[*]} $PWD"
+  step "installing $count ($names)" apt_install build-dep "${as_root[@]}" "${profile[@]}" ./
+}
+
+# apt_install install|build-dep [sudo] ARGS...
 apt_install() {
-  local sudo=()
-  [ "$1" = sudo ] && sudo=(sudo) && shift
+  local command=$1 sudo=()
+  shift
+  [ "${1:-}" = sudo ] && sudo=(sudo) && shift
   "${sudo[@]}" apt-get update
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$@"
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$command" -y --no-install-recommends "$@"
 }
 
 # build DIR [cmake options] [-- targets]
@@ -83,24 +116,26 @@ build() {
   step "building $dir" cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
 }
 
-# The package is built in a folder of its own: the program in games/, as Debian wants for games
-# and demos, its display modules in the multiarch library folder (the prefix /usr gives it), and
-# nothing but the program and its files built.
+# The Debian package (debian/): packaging/deb.sh builds the source and binary packages in
+# build-deb/ from a copy of the tree, the tests run as part of the build; lintian checks them all
+# (every tag it has, the pedantic ones too, each one shown failing the check), hardening-check the
+# program and its modules. The binary packages are put here.
 package() {
-  build build-package -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
-    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DRIPPLEX_TESTS=OFF -- ripplex_package_files
-  rm -f build-package/ripplex_*.deb
-  step "packaging" bash -c 'cd build-package && cpack -G DEB'
-  local deb
-  deb=$(basename build-package/ripplex_*.deb)
-  rm -f ripplex_*.deb
-  mv "build-package/$deb" .
-  echo "checking $deb with lintian…"
-  if ! lintian "$deb" 2>>"$LOG"; then
-    echo "build.sh: lintian found errors in $deb" >&2
-    exit 1
-  fi
-  echo "built $PWD/$deb"
+  rm -rf build-deb
+  step "building the Debian package in build-deb/" packaging/deb.sh build-deb
+  local changes
+  changes=$(echo build-deb/ripplex_*.changes)
+  step "checking it with lintian" lintian --pedantic --fail-on error,warning,info,pedantic \
+    "$changes"
+  local unpacked=build-deb/unpacked
+  mkdir "$unpacked"
+  dpkg-deb -x build-deb/ripplex_*.deb "$unpacked"
+  # Control-flow protection is left out: no program linked on Debian 12 can have it (debian/rules).
+  step "checking its hardening" hardening-check --nocfprotection "$unpacked/usr/games/ripplex" \
+    "$unpacked"/usr/lib/*/ripplex/*.so
+  rm -f ripplex_*.deb ripplex-dbgsym_*.deb
+  cp build-deb/*.deb .
+  echo "built $PWD/$(basename build-deb/ripplex_*.deb) and its debug symbols' package"
 }
 
 # run and build make only the program and its display modules. A build folder that ./build.sh
@@ -116,22 +151,24 @@ cmd=${1:-run}
 [ $# -gt 0 ] && shift
 case "$cmd" in
   run)
-    install_missing "${PACKAGES[@]}"
+    install_build_depends nocheck
     build_program
     exec ./build/ripplex "$@"
     ;;
   build)
-    install_missing "${PACKAGES[@]}"
+    install_build_depends nocheck
     build_program
     ;;
   test)
-    install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    install_build_depends
+    install_missing "${TEST_TOOLS[@]}"
     build build -DRIPPLEX_WERROR=ON -DRIPPLEX_TESTS=ON
     step "testing" ctest --test-dir build --output-on-failure -j "$(nproc)"
     grep -E "tests passed" "$LOG" | tail -n 1
     ;;
   package)
-    install_missing "${PACKAGES[@]}" "${PACKAGE_TOOLS[@]}"
+    install_build_depends
+    install_missing "${PACKAGE_TOOLS[@]}"
     package
     ;;
   *)

@@ -2,6 +2,9 @@
 
 #include "pc/machine.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr std::uint64_t MIB = std::uint64_t{1} << 20;
@@ -17,8 +20,14 @@ namespace host {
 std::string exitHints(std::string_view lastLine, std::uint64_t memoryBytes,
                       std::uint64_t neededBytes, bool hostRefused) {
     std::string hints;
-    if (endsWith(lastLine, " (Bad option).")) {
-        hints += "ripplex: ripplex --help lists the options, keys and settings\n";
+    // The program's messages for a bad option (and for an option's missing value).
+    static constexpr std::string_view OPTION_MESSAGES[] = {
+        "-grid (No numbers).", "-checker (No number).", "-wave (No number).",
+        "-frames (No number)."};
+    if (endsWith(lastLine, " (Bad option).") ||
+        std::find(std::begin(OPTION_MESSAGES), std::end(OPTION_MESSAGES), lastLine) !=
+            std::end(OPTION_MESSAGES)) {
+        hints += std::string(HELP_HINT) + "\n";
     }
     if (neededBytes > memoryBytes) {
         const std::uint64_t neededMiB = (neededBytes + MIB - 1) / MIB;

@@ -9,6 +9,9 @@
 
 namespace host {
 
+// The line after a bad option, of the program's or the host's.
+constexpr char HELP_HINT[] = "ripplex: ripplex --help lists the options, keys and settings";
+
 // After a bad option: where the options are told. After a request the machine's memory
 // refused: the memory it had and the RIPPLEX_MEMORY that would fit. Empty when neither.
 std::string exitHints(std::string_view lastLine, std::uint64_t memoryBytes,

@@ -1,5 +1,8 @@
 #include "host/help.h"
 
+#include "host/terminal_text.h"
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -35,25 +38,65 @@ constexpr HelpRow HOST_KEYS[] = {
     {"Alt+Enter or F7", "full screen on and off (window)", ""},
 };
 
-void printRows(std::FILE* out, std::span<const HelpRow> rows, bool withDefault) {
-    for (const HelpRow& row : rows) {
-        std::fprintf(out, "  %-16.*s %.*s", static_cast<int>(row.name.size()), row.name.data(),
-                     static_cast<int>(row.meaning.size()), row.meaning.data());
-        if (withDefault) {
-            std::fprintf(out, " (default %.*s)", static_cast<int>(row.fallback.size()),
-                         row.fallback.data());
+constexpr int WIDTH = 80;
+
+// text from column `column` on, its words wrapped within WIDTH, the lines after the first
+// indented to `indent`.
+void printWrapped(std::FILE* out, std::string_view text, int column, int indent) {
+    bool first = true;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find(' '), text.size());
+        const std::string_view word = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        const int length = static_cast<int>(word.size());
+        if (!first && column + 1 + length > WIDTH) {
+            std::fprintf(out, "\n%*s", indent, "");
+            column = indent;
+        } else if (!first) {
+            std::fputc(' ', out);
+            column += 1;
         }
-        std::fputc('\n', out);
+        std::fwrite(word.data(), 1, word.size(), out);
+        column += length;
+        first = false;
+    }
+    std::fputc('\n', out);
+}
+
+void printRows(std::FILE* out, std::span<const HelpRow> rows, bool withDefault) {
+    constexpr int NAME_COLUMNS = 17;
+    for (const HelpRow& row : rows) {
+        std::fprintf(out, "  %-*.*s ", NAME_COLUMNS - 1, static_cast<int>(row.name.size()),
+                     row.name.data());
+        std::string text(row.meaning);
+        if (withDefault) {
+            text += " (default " + std::string(row.fallback) + ")";
+        }
+        printWrapped(out, text, 2 + NAME_COLUMNS, 2 + NAME_COLUMNS);
     }
 }
 
+// A setting's option on the command line: --record-frames (and --no-fullscreen for a yes or no).
+std::string optionName(std::string_view name) {
+    std::string option = "--" + std::string(name);
+    std::replace(option.begin(), option.end(), '_', '-');
+    return option;
+}
+
 void printSettings(std::FILE* out) {
+    constexpr int INDENT = 6;
     for (const host::SettingEntry& entry : host::settingsTable()) {
-        const std::string variable = host::environmentName(entry.name);
-        std::fprintf(out, "  %-21s %.*s; %.*s; default %.*s\n", variable.c_str(),
-                     static_cast<int>(entry.summary.size()), entry.summary.data(),
-                     static_cast<int>(entry.values.size()), entry.values.data(),
-                     static_cast<int>(entry.fallback.size()), entry.fallback.data());
+        const std::string option = optionName(entry.name);
+        std::string head = "  " + option;
+        if (entry.yesOrNo) {
+            head += ", --no-" + option.substr(2);
+        }
+        head += ", " + host::environmentName(entry.name) + ": ";
+        std::fputs(head.c_str(), out);
+        printWrapped(out, entry.values, static_cast<int>(head.size()), INDENT);
+        std::fprintf(out, "%*s", INDENT, "");
+        printWrapped(out, std::string(entry.summary) + "; default " + std::string(entry.fallback),
+                     INDENT, INDENT);
     }
 }
 
@@ -87,8 +130,9 @@ HostRequest hostRequest(int argc, char** argv) {
 }
 
 void printHelp(std::FILE* out, const std::string& settingsFile) {
-    std::fputs("Usage: ripplex [-ci | -rgb] [-sb | -db] [-dr | -ir] [-grid X Y] [-size N]\n"
-               "               [-wave H] [-frames N]\n"
+    std::fputs("Usage: ripplex [--SETTING=VALUE ...] [-ci | -rgb] [-sb | -db] [-dr | -ir]\n"
+               "               [-grid X Y] [-size N] [-wave H] [-frames N]\n"
+               "       ripplex [--SETTING=VALUE ...] --settings\n"
                "       ripplex --help | -h | --version\n"
                "A rippling, lit checkerboard animated on an emulated DOS PC with VGA.\n\n"
                "Options:\n",
@@ -98,27 +142,51 @@ void printHelp(std::FILE* out, const std::string& settingsFile) {
     printRows(out, KEYS, false);
     std::fputs("\nThe host's keys (the program does not see them):\n", out);
     printRows(out, HOST_KEYS, false);
-    std::fputs("\nSettings, from the environment or the settings file (the environment wins):\n",
+    std::fputs("\nSettings: each on the command line as --NAME=VALUE or --NAME VALUE (a yes or\n"
+               "no one also as --NAME or --no-NAME; -- ends them), in the environment as\n"
+               "RIPPLEX_NAME=VALUE, or in the settings file as name = value. The command line\n"
+               "wins over the environment, the environment over the file. ripplex --settings\n"
+               "shows each one's value and where it came from.\n",
                out);
     printSettings(out);
-    std::fprintf(out,
-                 "\nThe settings file: $XDG_CONFIG_HOME/ripplex/ripplex.conf, else\n"
-                 "~/.config/ripplex/ripplex.conf (here: %s), one name = value a line, the\n"
-                 "names above in lower case without RIPPLEX_ (capture = shot.png); a line\n"
-                 "beginning with # or ; is a comment, and so is the rest of a line from \" ;\".\n",
-                 settingsFile.empty() ? "none: neither is set" : settingsFile.c_str());
+    std::fputc('\n', out);
+    printWrapped(out,
+                 "The settings file: $XDG_CONFIG_HOME/ripplex/ripplex.conf, else "
+                 "~/.config/ripplex/ripplex.conf (here: " +
+                     (settingsFile.empty() ? std::string("none: neither is set") : settingsFile) +
+                     "), one name = value a line, the names above without -- and with _ for - "
+                     "(capture = shot.png, record_frames = 300); a line beginning with # or ; is a "
+                     "comment, and so is the rest of a line from \" ;\".",
+                 0, 0);
     std::fputs("\nFiles: screenshots (ripplex-0001.png, ...) and recordings by key\n"
                "(ripplex-0001.gif, ...) go to RIPPLEX_PICTURES, by default the Ripplex folder in\n"
                "$XDG_PICTURES_DIR (from ~/.config/user-dirs.dirs), else ~/Pictures/Ripplex,\n"
                "made when first needed; never over an existing file.\n"
-               "\nExit status: 0 for --help and --version; 1 the program's own end (Esc, a bad\n"
-               "option, out of memory); 2 a bad setting; 3 a capture, recording or screenshot\n"
-               "not written; 128+N the signal N.\n",
+               "\nExit status: 0 for --help, --version and --settings; 1 the program's own end\n"
+               "(Esc, a bad option, out of memory); 2 a bad setting; 3 a capture, recording or\n"
+               "screenshot not written; 128+N the signal N.\n",
                out);
 }
 
+void printSettingsInForce(std::FILE* out, const Settings& settings) {
+    for (const SettingEntry& entry : settingsTable()) {
+        const auto given = settings.given.find(entry.name);
+        const std::string value = given != settings.given.end()
+                                      ? "\"" + escapeForTerminal(given->second.value) + "\""
+                                      : std::string(entry.fallback);
+        std::fprintf(out, "%.*s = %s  (%s)\n", static_cast<int>(entry.name.size()),
+                     entry.name.data(), value.c_str(), settingSourceText(settings, entry).c_str());
+    }
+}
+
+// As GNU programs give it: the version, the copyright line (LICENSE's), the licence's name.
 void printVersion(std::FILE* out) {
-    std::fputs("ripplex " RIPPLEX_VERSION "\n", out);
+    std::fputs("ripplex " RIPPLEX_VERSION "\n"
+               "Copyright (C) 2026-2027 The Ripplex developers\n"
+               "License MIT (Expat): <https://spdx.org/licenses/MIT.html>\n"
+               "This is free software: you are free to change and redistribute it.\n"
+               "There is NO WARRANTY, to the extent permitted by law.\n",
+               out);
 }
 
 } // namespace host

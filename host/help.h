@@ -28,5 +28,8 @@ HostRequest hostRequest(int argc, char** argv);
 // The whole help, for the settings file at settingsFile (empty: none looked for).
 void printHelp(std::FILE* out, const std::string& settingsFile);
 void printVersion(std::FILE* out);
+// --settings: every setting, its value in force (in quotes when given, else the default) and
+// where it came from, one line each: fps = "60"  (command line: --fps=60).
+void printSettingsInForce(std::FILE* out, const Settings& settings);
 
 } // namespace host

@@ -2,6 +2,7 @@
 #include "host/host_events.h"
 
 #include "host/display/display.h"
+#include "host/display/notices.h"
 #include "host/exit_hints.h"
 #include "host/key_script/key_log.h"
 #include "host/media/capture.h"
@@ -9,6 +10,7 @@
 #include "host/media/key_recording.h"
 #include "host/media/screenshot.h"
 #include "host/pacing.h"
+#include "host/program_pause.h"
 #include "host/start_progress.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
@@ -28,9 +30,11 @@ class HostEvents final : public pc::MachineEvents {
         if (newPass) {
             host::pacePass();
         }
+        host::watchKeyTest(newPass);
         if (host::Display* display = host::currentDisplay()) {
             display->poll();
             host::endAsTheDisplayReported();
+            host::updateDisplayNotice();
         }
         if (newPass) {
             host::recordPass();
@@ -42,7 +46,10 @@ class HostEvents final : public pc::MachineEvents {
         host::endAsTheDisplayReported();
     }
     void keyAnswered(bool waiting) override { host::logKeyAnswer(waiting); }
-    void keyRead(std::uint8_t byte) override { host::logKeyRead(byte); }
+    void keyRead(std::uint8_t byte) override {
+        host::logKeyRead(byte);
+        host::watchKeyRead(byte);
+    }
 
     // Once the program is ending, the display is left as it is until it is shut down, whole and
     // once, at exitEnding (text mode coming back in the exit handlers closes nothing before).
@@ -81,7 +88,10 @@ class HostEvents final : public pc::MachineEvents {
         host::resetPacing();
         host::resetKeyRecording();
         host::resetRecording();
+        host::resetPictureKeys();
         host::resetKeyLog();
+        host::resetNotices();
+        host::resetProgramPause();
         host::setAspectCorrection(false);
     }
 };

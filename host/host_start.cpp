@@ -1,7 +1,9 @@
 // The host's start of the emulated PC, up to the program's entry.
 #include "host/host_start.h"
+#include "host/command_line.h"
 #include "host/display/display.h"
 #include "host/display/displays.h"
+#include "host/exit_hints.h"
 #include "host/help.h"
 #include "host/host_events.h"
 #include "host/key_script/key_log.h"
@@ -28,16 +30,32 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unistd.h>
 
 namespace {
 
+// The display setting as far as it is known yet (the command line's, the environment's, the
+// file's, in the order they are read), for the message box of a start that failed.
+std::string askedDisplay = host::AUTOMATIC_DISPLAY;
+
+// The start refused: the message on standard error and status 2. Where standard error is no
+// terminal (a start from the desktop's menu) and the display asked for is one of the desktop's,
+// the message is also shown there, in a message box the user closes.
 [[noreturn]] void refuse(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(nullptr);
+    if (isatty(STDERR_FILENO) == 0) {
+        host::tellStartFailure(askedDisplay, message);
+    }
     std::_Exit(2);
+}
+
+// A bad option of the host's: its line, then where the options are told.
+[[noreturn]] void refuseOption(const std::string& message) {
+    refuse(message + "\n" + host::HELP_HINT);
 }
 
 // The cells of a frame as the command line asks (the last -grid X Y; 10 x 10 without one), read
@@ -60,6 +78,22 @@ const char* environmentValue(const char* name) {
     return std::getenv(name);
 }
 
+// Standard output written whole, or the program ends with status 1 saying so.
+void finishOutput() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "ripplex: cannot write to standard output: %s\n",
+                     std::strerror(errno));
+        std::exit(1);
+    }
+}
+
+// --settings: each setting's value in force and where it came from, on standard output; status 0.
+[[noreturn]] void showSettings(const host::Settings& settings) {
+    host::printSettingsInForce(stdout, settings);
+    finishOutput();
+    std::exit(0);
+}
+
 // --help and --version, when they are the one argument: the answer on standard output, status 0.
 void answerHostRequest(int argc, char** argv) {
     const host::HostRequest request = host::hostRequest(argc, argv);
@@ -71,11 +105,7 @@ void answerHostRequest(int argc, char** argv) {
     } else {
         host::printVersion(stdout);
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "ripplex: cannot write to standard output: %s\n",
-                     std::strerror(errno));
-        std::exit(1);
-    }
+    finishOutput();
     std::exit(0);
 }
 
@@ -86,7 +116,31 @@ namespace host {
 void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     attachHost();
     openStandardDescriptors();
-    answerHostRequest(argc, argv);
+    // The host's arguments out; what is left is the program's, for as long as it runs.
+    static HostArguments arguments;
+    std::string message;
+    if (!takeHostArguments(argc, argv, arguments, message)) {
+        refuseOption(message);
+    }
+    argc = static_cast<int>(arguments.program.size()) - 1;
+    argv = arguments.program.data();
+    bool displayGiven = false;
+    for (const OptionSetting& option : arguments.settings) {
+        if (option.name == "display") {
+            askedDisplay = option.value;
+            displayGiven = true;
+        }
+    }
+    if (const char* variable = std::getenv("RIPPLEX_DISPLAY"); !displayGiven && variable) {
+        askedDisplay = variable;
+        displayGiven = true;
+    }
+    if (!arguments.ended) {
+        answerHostRequest(argc, argv);
+    }
+    for (const std::string& line : unknownSettingVariables(environ)) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
     // A reader that went away (`ripplex | head`) must not end the program before its files are
     // written: the write fails with EPIPE, the output is dropped, the status stands.
     std::signal(SIGPIPE, SIG_IGN);
@@ -95,31 +149,52 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     std::signal(SIGXFSZ, SIG_IGN);
     process::setRenderThreads(gridCells(argc, argv));
     process::fitRenderingToLimits();
-    std::string message;
     SettingsFile file;
     const std::string filePath = settingsFilePath(environmentValue);
     if (!filePath.empty() && !readSettingsFile(filePath, file, message)) {
         refuse(message);
     }
-    std::optional<Settings> settings = readSettings(environmentValue, &file, message);
+    if (const auto found = file.values.find("display");
+        !displayGiven && found != file.values.end()) {
+        askedDisplay = found->second.first;
+        if (askedDisplay.size() >= 2 && askedDisplay.front() == '"' && askedDisplay.back() == '"') {
+            askedDisplay = askedDisplay.substr(1, askedDisplay.size() - 2);
+        }
+    }
+    std::optional<Settings> settings =
+        readSettings(environmentValue, &file, arguments.settings, message);
+    if (settings) {
+        askedDisplay = settings->display;
+    }
     if (!settings) {
+        // A bad value of an option of the command line is a bad option.
+        if (message.rfind("ripplex: --", 0) == 0) {
+            refuseOption(message);
+        }
         refuse(message);
+    }
+    if (arguments.showSettings) {
+        showSettings(*settings);
     }
     std::string reason;
     if (!settings->recordPath.empty() && !checkRecordPath(settings->recordPath, reason)) {
-        refuse("ripplex: RIPPLEX_RECORD=\"" + escapeForTerminal(settings->recordPath) +
-               "\": cannot write there: " + reason);
+        refuse(settingMessage(*settings, "record", "cannot write there: " + reason));
     }
     if (!settings->recordPath.empty() && !settings->capturePath.empty() &&
         sameFileTarget(settings->capturePath, settings->recordPath)) {
-        refuse("ripplex: RIPPLEX_CAPTURE=\"" + escapeForTerminal(settings->capturePath) +
-               "\" and RIPPLEX_RECORD=\"" + escapeForTerminal(settings->recordPath) +
-               "\" name the same file");
+        refuse("ripplex: " + settingLabel(*settings, "capture") + " and " +
+               settingLabel(*settings, "record") + " name the same file");
     }
     if (!settings->keyLogPath.empty() &&
         !checkKeyLogPath(settings->keyLogPath,
                          {settings->capturePath, settings->recordPath, settings->keyScriptPath},
                          message)) {
+        // The key log's check names the variable; the setting may have come from elsewhere.
+        const std::string asVariable =
+            "ripplex: RIPPLEX_KEYLOG=\"" + escapeForTerminal(settings->keyLogPath) + "\": ";
+        if (message.rfind(asVariable, 0) == 0) {
+            message = settingMessage(*settings, "keylog", message.substr(asVariable.size()));
+        }
         refuse(message);
     }
     std::unique_ptr<Display> display;
@@ -142,7 +217,14 @@ void startUp(int argc, char** argv, int (*entry)(int, char**)) {
     setPicturesFolder(settings->picturesFolder);
     pc::setMemorySize(settings->memoryMiB << 20);
     process::installSignalHandlers();
-    pcExit(entry(argc, argv));
+    try {
+        pcExit(entry(argc, argv));
+    } catch (const std::bad_alloc&) {
+        // Whatever found no memory and was not caught nearer ends the run as the program's own
+        // end does, its files written.
+        std::fputs("ripplex: out of memory\n", stderr);
+        pcExit(1);
+    }
 }
 
 } // namespace host

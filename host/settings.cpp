@@ -7,6 +7,7 @@
 #include "host/parse_digits.h"
 #include "host/terminal_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 #include <vector>
@@ -60,12 +61,42 @@ bool applyKeyLog(std::string_view value, Settings& settings, std::string& proble
     return setPath(value, settings.keyLogPath, problem);
 }
 
+// A name ending in the extension of a picture or video type the program never writes (a PNG
+// capture named shot.jpg): true with the problem. Names without such an ending (a device, a
+// pipe) are taken, and so are .png and .gif, the program's own two types, either way round as
+// always (a GIF named .png is still a picture every viewer opens).
+bool endsAsAnotherType(std::string_view path, std::string_view written, std::string_view extension,
+                       std::string& problem) {
+    static constexpr std::pair<std::string_view, std::string_view> TYPES[] = {
+        {".jpg", "JPEG"},  {".jpeg", "JPEG"}, {".webp", "WebP"},     {".bmp", "BMP"},
+        {".tif", "TIFF"},  {".tiff", "TIFF"}, {".mp4", "MP4"},       {".mkv", "Matroska"},
+        {".webm", "WebM"}, {".avi", "AVI"},   {".mov", "QuickTime"},
+    };
+    for (const auto& [ending, type] : TYPES) {
+        if (path.size() < ending.size()) {
+            continue;
+        }
+        const std::string_view end = path.substr(path.size() - ending.size());
+        const bool same = std::equal(end.begin(), end.end(), ending.begin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == b;
+        });
+        if (same) {
+            problem = "is written as " + std::string(written) + ", not " + std::string(type) +
+                      ": give it a name ending in " + std::string(extension);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool applyCapture(std::string_view value, Settings& settings, std::string& problem) {
-    return setPath(value, settings.capturePath, problem);
+    return !endsAsAnotherType(value, "PNG", ".png", problem) &&
+           setPath(value, settings.capturePath, problem);
 }
 
 bool applyRecord(std::string_view value, Settings& settings, std::string& problem) {
-    return setPath(value, settings.recordPath, problem);
+    return !endsAsAnotherType(value, "GIF", ".gif", problem) &&
+           setPath(value, settings.recordPath, problem);
 }
 
 bool applyPictures(std::string_view value, Settings& settings, std::string& problem) {
@@ -101,6 +132,18 @@ bool applyRecordFrames(std::string_view value, Settings& settings, std::string& 
     return true;
 }
 
+// Yes or no (parseYesNo).
+template <bool Settings::*SETTING>
+bool applyYesNo(std::string_view value, Settings& settings, std::string& problem) {
+    const std::optional<bool> yes = host::parseYesNo(value);
+    if (!yes) {
+        problem = "use yes or no";
+        return false;
+    }
+    settings.*SETTING = *yes;
+    return true;
+}
+
 // One of two words: false for the first, true for the second.
 template <const char* NO, const char* YES, bool Settings::*SETTING>
 bool applyChoice(std::string_view value, Settings& settings, std::string& problem) {
@@ -112,31 +155,47 @@ bool applyChoice(std::string_view value, Settings& settings, std::string& proble
     return true;
 }
 
-constexpr char ZERO[] = "0", ONE[] = "1", FOUR_THREE[] = "4:3", SQUARE[] = "square", FIT[] = "fit",
-               INTEGER[] = "integer";
+constexpr char FOUR_THREE[] = "4:3", SQUARE[] = "square", FIT[] = "fit", INTEGER[] = "integer";
 
 // The host's own settings after the display setting, which the list of displays makes.
 constexpr host::SettingEntry HOST_SETTINGS[] = {
     {"fps", "0 to 1000", "30 with a display, else 0",
-     "passes of the event loop a second (0: unpaced)", applyFps},
-    {"keys", "a key script or @file", "none", "keys typed ahead (a b +30 esc: keys, pauses)",
-     applyKeys},
-    {"keylog", "a path", "none", "the session's keys written there at the end, to replay",
-     applyKeyLog},
-    {"capture", "a PNG path", "none", "the screen written there at the end", applyCapture},
-    {"record", "a GIF path", "none", "the whole run recorded there", applyRecord},
+     "frames a second (0: as fast as the computer can)", applyFps},
+    {"keys", "a key script or @file", "none",
+     "keys typed from the start: \"l +30 esc\" types l, waits 30 frames, then Esc", applyKeys},
+    {"keylog", "a path", "none",
+     "the keys typed written there at the end, to replay with --keys=@path", applyKeyLog},
+    {"capture", "a path (.png)", "none", "the last screen written there as a PNG picture",
+     applyCapture},
+    {"record", "a path (.gif)", "none", "the whole run recorded there as an animated GIF",
+     applyRecord},
     {"record_frames", "1 to 100000", "1000", "the most frames a recording holds",
      applyRecordFrames},
-    {"aspect", "0 or 1", "0", "1: pictures written at 320x240, not 320x200",
-     applyChoice<ZERO, ONE, &Settings::aspect>},
-    {"pixels", "4:3 or square", "4:3", "the window's shape, 320x240 or 320x200",
+    {"aspect", "yes or no", "no", "yes: pictures written at 320x240, not 320x200",
+     applyYesNo<&Settings::aspect>, true},
+    {"pixels", "4:3 or square", "4:3", "the picture's shape: 320x240 or 320x200",
      applyChoice<FOUR_THREE, SQUARE, &Settings::squarePixels>},
-    {"scale", "fit or integer", "fit", "the window's enlargement",
+    {"scale", "fit or integer", "fit",
+     "fit: any size, sharp then smoothed; integer: whole multiples only",
      applyChoice<FIT, INTEGER, &Settings::integerScale>},
     {"pictures", "a folder", "Ripplex in the pictures folder",
-     "where the keys' screenshots and recordings go", applyPictures},
+     "where F12's screenshots and F9's recordings go", applyPictures},
     {"memory", "1 to 1048576", "1024", "the emulated machine's memory in MiB", applyMemory},
 };
+
+} // namespace
+
+namespace {
+
+// An option as written on the command line, safe to print: escaped, and no more than its first
+// QUOTED_BYTES bytes of a huge one, as a quoted value shows.
+std::string optionForTerminal(std::string_view written) {
+    if (written.size() <= host::QUOTED_BYTES) {
+        return host::escapeForTerminal(written);
+    }
+    return host::escapeForTerminal(written.substr(0, host::QUOTED_BYTES)) + "... (" +
+           std::to_string(written.size()) + " bytes)";
+}
 
 } // namespace
 
@@ -149,52 +208,76 @@ std::span<const SettingEntry> settingsTable() {
         std::vector<SettingEntry> rows{
             {"display", values, AUTOMATIC_DISPLAY, summary, applyDisplay}};
         rows.insert(rows.end(), std::begin(HOST_SETTINGS), std::end(HOST_SETTINGS));
+        // A setting displays share (FULL_SCREEN_SETTING) is one row.
         for (const DisplayEntry* display : displayList()) {
-            rows.insert(rows.end(), display->settings.begin(), display->settings.end());
+            for (const SettingEntry& own : display->settings) {
+                if (std::none_of(rows.begin(), rows.end(),
+                                 [&](const SettingEntry& row) { return row.name == own.name; })) {
+                    rows.push_back(own);
+                }
+            }
         }
         return rows;
     }();
     return table;
 }
 
-std::optional<bool> parseYesNo(std::string_view value) {
-    if (value == "0") {
-        return false;
+const SettingEntry* findSetting(std::string_view name) {
+    for (const SettingEntry& entry : settingsTable()) {
+        if (entry.name == name) {
+            return &entry;
+        }
     }
-    if (value == "1") {
-        return true;
+    return nullptr;
+}
+
+std::optional<bool> parseYesNo(std::string_view value) {
+    std::string lower(value);
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    for (const char* yes : {"1", "yes", "true", "on"}) {
+        if (lower == yes) {
+            return true;
+        }
+    }
+    for (const char* no : {"0", "no", "false", "off"}) {
+        if (lower == no) {
+            return false;
+        }
     }
     return std::nullopt;
 }
 
 bool checkYesNo(std::string_view value, Settings& /*settings*/, std::string& problem) {
     if (!parseYesNo(value)) {
-        problem = "use 0 or 1";
+        problem = "use yes or no";
         return false;
     }
     return true;
 }
 
-std::string settingMessage(const Settings& settings, std::string_view name,
-                           const std::string& problem) {
+std::string settingLabel(const Settings& settings, std::string_view name) {
     const auto found = settings.given.find(name);
     if (found == settings.given.end()) {
-        return "ripplex: " + std::string(name) + ": " + problem;
+        return std::string(name);
     }
     const GivenSetting& given = found->second;
     switch (given.source) {
     case SettingSource::file:
-        return settingsFileMessage(settings.filePath, given.line,
-                                   std::string(name) + " = " + quoteForTerminal(given.value) +
-                                       ": " + problem);
+        return quoteForTerminal(settings.filePath) + " line " + std::to_string(given.line) + ": " +
+               std::string(name) + " = \"" + escapeForTerminal(given.written) + "\"";
     case SettingSource::commandLine:
-        return "ripplex: --" + std::string(name) + "=" + escapeForTerminal(given.value) + ": " +
-               problem;
+        return optionForTerminal(given.written);
     case SettingSource::environment:
         break;
     }
-    return "ripplex: " + environmentName(name) + "=" + quoteForTerminal(given.value) + ": " +
-           problem;
+    return environmentName(name) + "=\"" + escapeForTerminal(given.value) + "\"";
+}
+
+std::string settingMessage(const Settings& settings, std::string_view name,
+                           const std::string& problem) {
+    return "ripplex: " + settingLabel(settings, name) + ": " + problem;
 }
 
 std::string environmentName(std::string_view name) {
@@ -234,7 +317,7 @@ bool expandHome(const host::SettingEntry& entry, const host::SettingLookup& look
 } // namespace
 
 std::optional<Settings> readSettings(const SettingLookup& lookup, const SettingsFile* file,
-                                     std::string& message) {
+                                     std::span<const OptionSetting> options, std::string& message) {
     Settings settings;
     if (file != nullptr) {
         settings.filePath = file->path;
@@ -242,12 +325,30 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, const Settings
     for (const SettingEntry& entry : settingsTable()) {
         const std::string variable = environmentName(entry.name);
         std::string problem;
+        bool onCommandLine = false;
+        for (const OptionSetting& option : options) {
+            if (option.name != entry.name) {
+                continue;
+            }
+            if (!entry.apply(option.value, settings, problem)) {
+                message = "ripplex: " + optionForTerminal(option.written) + ": " + problem;
+                return std::nullopt;
+            }
+            settings.given.insert_or_assign(
+                std::string(entry.name),
+                GivenSetting{option.value, SettingSource::commandLine, 0, option.written});
+            onCommandLine = true;
+        }
+        if (onCommandLine) {
+            continue;
+        }
         if (const char* value = lookup(variable.c_str())) {
             if (!entry.apply(value, settings, problem)) {
                 message = "ripplex: " + variable + "=" + quoteForTerminal(value) + ": " + problem;
                 return std::nullopt;
             }
-            settings.given.emplace(entry.name, GivenSetting{value, SettingSource::environment});
+            settings.given.emplace(entry.name,
+                                   GivenSetting{value, SettingSource::environment, 0, value});
             continue;
         }
         if (file == nullptr) {
@@ -259,15 +360,94 @@ std::optional<Settings> readSettings(const SettingLookup& lookup, const Settings
         }
         const auto& [written, line] = found->second;
         std::string value = written;
+        // A value in double quotes, as other programs' files have them: what is inside.
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+            value = value.substr(1, value.size() - 2);
+        }
         if (!expandHome(entry, lookup, value, problem) || !entry.apply(value, settings, problem)) {
             message = settingsFileMessage(file->path, line,
                                           std::string(entry.name) + " = " +
                                               quoteForTerminal(written) + ": " + problem);
             return std::nullopt;
         }
-        settings.given.emplace(entry.name, GivenSetting{written, SettingSource::file, line});
+        settings.given.emplace(entry.name, GivenSetting{value, SettingSource::file, line, written});
     }
     return settings;
+}
+
+namespace {
+
+// The edits (a letter put in, taken out or changed) from one word to the other.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        row[j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+} // namespace
+
+std::vector<std::string> unknownSettingVariables(const char* const* envp) {
+    constexpr std::string_view PREFIX = "RIPPLEX_";
+    std::vector<std::string> lines;
+    for (const char* const* at = envp; at != nullptr && *at != nullptr; ++at) {
+        const std::string_view assignment = *at;
+        const std::string_view variable = assignment.substr(0, assignment.find('='));
+        if (!variable.starts_with(PREFIX) || variable.size() > 256) {
+            continue;
+        }
+        std::string nearest, upper(variable);
+        for (char& c : upper) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        std::size_t distance = variable.size();
+        bool known = false;
+        for (const SettingEntry& entry : settingsTable()) {
+            const std::string name = environmentName(entry.name);
+            known = known || name == variable;
+            const std::size_t edits = editDistance(upper, name); // RIPPLEX_fps is near too
+            if (edits < distance) {
+                distance = edits;
+                nearest = name;
+            }
+        }
+        if (known) {
+            continue;
+        }
+        // Near: within a third of the name after RIPPLEX_, at least two edits.
+        const std::size_t near = std::max<std::size_t>(2, (variable.size() - PREFIX.size()) / 3);
+        lines.push_back("ripplex: " + escapeForTerminal(variable) + ": not a setting" +
+                        (distance <= near ? "; did you mean " + nearest + "?"
+                                          : " (ripplex --help lists them)"));
+    }
+    return lines;
+}
+
+std::string settingSourceText(const Settings& settings, const SettingEntry& entry) {
+    const auto found = settings.given.find(entry.name);
+    if (found == settings.given.end()) {
+        return "default";
+    }
+    const GivenSetting& given = found->second;
+    switch (given.source) {
+    case SettingSource::commandLine:
+        return "command line: " + optionForTerminal(given.written);
+    case SettingSource::environment:
+        return "environment: " + environmentName(entry.name);
+    case SettingSource::file:
+        break;
+    }
+    return quoteForTerminal(settings.filePath) + " line " + std::to_string(given.line);
 }
 
 } // namespace host

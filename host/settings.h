@@ -12,17 +12,28 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
 // Where a setting's value came from.
 enum class SettingSource { file, environment, commandLine };
 
-// A setting given: its value as written, and where (line: the settings file's).
+// A setting given: its value, and where (line: the settings file's; written: the value as the
+// file has it, or the option as the command line has it).
 struct GivenSetting {
     std::string value;
     SettingSource source = SettingSource::environment;
     int line = 0;
+    std::string written;
+};
+
+// A setting on the command line: its name, its value, and the option as written (--fps=60,
+// --fps 60, --no-fullscreen).
+struct OptionSetting {
+    std::string name;
+    std::string value;
+    std::string written;
 };
 
 // The display's name: "auto" (the displays the list lets the automatic choice try, in its
@@ -59,19 +70,26 @@ struct SettingEntry {
     // Sets the setting from a value; false with the problem (no name, no value) when bad. A
     // display's own setting only checks the value: the display reads it from Settings::given.
     bool (*apply)(std::string_view value, Settings& settings, std::string& problem);
+    bool yesOrNo = false; // takes yes or no (parseYesNo): --NAME and --no-NAME on the command line
 };
 // The host's settings, then each display's own in the list's order.
 std::span<const SettingEntry> settingsTable();
 std::string environmentName(std::string_view name);
 
-// A yes-or-no value; nullopt when it is neither.
+// The table's row of that name; null when there is none.
+const SettingEntry* findSetting(std::string_view name);
+
+// A yes-or-no value: 1, yes, true or on; 0, no, false or off, in any case. nullopt when it is
+// neither.
 std::optional<bool> parseYesNo(std::string_view value);
 // A row's apply for a yes-or-no setting of a display's own: the check alone.
 bool checkYesNo(std::string_view value, Settings& settings, std::string& problem);
 
-// The one line of a fault in a setting given (name), naming it as it was given: the variable
-// and its value, or the settings file and line, or the command line's option:
-// ripplex: RIPPLEX_DISPLAY="window": problem.
+// A setting given (name), named as it was given: the variable and its value
+// (RIPPLEX_DISPLAY="window"), the settings file, line, name and value, or the command line's
+// option (--display=window); its name alone when it was not given.
+std::string settingLabel(const Settings& settings, std::string_view name);
+// The one line of a fault in a setting given: ripplex: LABEL: problem.
 std::string settingMessage(const Settings& settings, std::string_view name,
                            const std::string& problem);
 
@@ -87,13 +105,27 @@ struct SettingsFile {
 // The one line of a settings file's fault: ripplex: "<path>" line N: <problem>.
 std::string settingsFileMessage(const std::string& path, int line, const std::string& problem);
 
-// Every setting of the table from the environment, else from the file (if any), else its
-// default. On a bad value gives nullopt and a one-line message (without newline) naming the
-// variable, or the file, line and name, and the value.
+// Every setting of the table from the command line (the last of its options; each is checked),
+// else from the environment, else from the file (if any; a value there may stand in double
+// quotes), else its default. On a bad value gives nullopt and a one-line message (without
+// newline) naming the option, the variable, or the file, line and name, and the value.
 std::optional<Settings> readSettings(const SettingLookup& lookup, const SettingsFile* file,
-                                     std::string& message);
-inline std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& message) {
-    return readSettings(lookup, nullptr, message);
+                                     std::span<const OptionSetting> options, std::string& message);
+inline std::optional<Settings> readSettings(const SettingLookup& lookup, const SettingsFile* file,
+                                            std::string& message) {
+    return readSettings(lookup, file, {}, message);
 }
+inline std::optional<Settings> readSettings(const SettingLookup& lookup, std::string& message) {
+    return readSettings(lookup, nullptr, {}, message);
+}
+
+// The variables of the environment envp that begin with RIPPLEX_ but are no setting's, each with
+// a line saying so and naming the nearest setting's variable when one is near:
+// ripplex: RIPPLEX_FULSCREEN: not a setting; did you mean RIPPLEX_FULLSCREEN?
+std::vector<std::string> unknownSettingVariables(const char* const* envp);
+
+// Where the setting came from, in words: "default", "command line: --fps=60", "environment:
+// RIPPLEX_FPS", "\"/home/me/.config/ripplex/ripplex.conf\" line 3".
+std::string settingSourceText(const Settings& settings, const SettingEntry& entry);
 
 } // namespace host

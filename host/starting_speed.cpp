@@ -3,7 +3,10 @@
 #include "host/display/displays.h"
 #include "host/pacing.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -16,11 +19,16 @@ std::uint32_t startingSpeed(const Settings& settings, bool displayOpened, std::F
     if (!unattended) {
         return settings.fps.value_or(0);
     }
-    // What the automatic choice looked for, and the displays it could have had.
+    // What the automatic choice looked for (each need once: two displays may need the same),
+    // and the displays it could have had.
     std::string needs, names;
+    std::vector<std::string_view> said;
     for (const DisplayEntry* entry : displayList()) {
         if (entry->kind == DisplayKind::automatic) {
-            needs += (needs.empty() ? "" : " or ") + std::string(entry->needs);
+            if (std::find(said.begin(), said.end(), entry->needs) == said.end()) {
+                said.push_back(entry->needs);
+                needs += (needs.empty() ? "" : " or ") + std::string(entry->needs);
+            }
             names += (names.empty() ? "" : ", ") + std::string(entry->name);
         }
     }

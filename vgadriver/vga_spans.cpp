@@ -12,6 +12,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
 #endif
 
 namespace {
@@ -50,6 +52,11 @@ VgaBlock vgaMaskKind(const std::uint8_t mask[]) {
     const int out = _mm_movemask_epi8(_mm_cmpeq_epi8(
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask)), _mm_setzero_si128()));
     return out == 0xFFFF ? VgaBlock::maskedOut : out == 0 ? VgaBlock::maskedIn : VgaBlock::mixed;
+#elif defined(__aarch64__)
+    const uint8x16_t bytes = vld1q_u8(mask);
+    return vmaxvq_u8(bytes) == 0   ? VgaBlock::maskedOut
+           : vminvq_u8(bytes) != 0 ? VgaBlock::maskedIn
+                                   : VgaBlock::mixed;
 #else
     (void)mask;
     return VgaBlock::mixed;
@@ -68,6 +75,12 @@ void vgaPutLowBytes(const std::uint32_t index[], std::uint8_t pixels[]) {
     const __m128i bytes =
         _mm_packus_epi16(_mm_packs_epi32(words[0], words[1]), _mm_packs_epi32(words[2], words[3]));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), bytes);
+#elif defined(__aarch64__)
+    // Each narrowing keeps the low half of every lane.
+    const uint16x8_t low[2] = {
+        vcombine_u16(vmovn_u32(vld1q_u32(index)), vmovn_u32(vld1q_u32(index + 4))),
+        vcombine_u16(vmovn_u32(vld1q_u32(index + 8)), vmovn_u32(vld1q_u32(index + 12)))};
+    vst1q_u8(pixels, vcombine_u8(vmovn_u16(low[0]), vmovn_u16(low[1])));
 #else
     for (std::uint32_t i = 0; i < VGA_BLOCK; ++i) {
         pixels[i] = static_cast<std::uint8_t>(index[i]);
@@ -98,6 +111,14 @@ VgaBlock vgaBlockKind(const std::uint8_t red[], const std::uint8_t green[],
     const __m128i all = _mm_and_si128(_mm_and_si128(same(red, last >> 16), same(green, last >> 8)),
                                       same(blue, last));
     return _mm_movemask_epi8(all) == 0xFFFF ? VgaBlock::lastColour : VgaBlock::mixed;
+#elif defined(__aarch64__)
+    auto same = [&](const std::uint8_t component[], std::uint32_t level) {
+        return vceqq_u8(vshrq_n_u8(vld1q_u8(component), 2),
+                        vdupq_n_u8(static_cast<std::uint8_t>(level & 0xFF)));
+    };
+    const uint8x16_t all =
+        vandq_u8(vandq_u8(same(red, last >> 16), same(green, last >> 8)), same(blue, last));
+    return vminvq_u8(all) == 0xFF ? VgaBlock::lastColour : VgaBlock::mixed;
 #else
     (void)red;
     (void)green;

@@ -4,6 +4,8 @@
 #include "toolkit/wk.h"
 #include "wave/wave.h"
 
+#include <boost/multiprecision/cpp_int.hpp>
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -16,20 +18,28 @@ constexpr double TWO_PI = 6.283185307179586;
 constexpr double PI = 3.141592653589793;
 constexpr float CORNER_DISTANCE = 0.0001f;
 
-// Sizes are products of three 32-bit values and the record size, up to about 2^98 in
-// magnitude: wide enough that no product overflows and every reported size is the true one.
-using Wide = __int128;
+// A value rounded to float where the arithmetic says so, whatever the compiler and its flags: a
+// volatile cannot be kept in a wider register or folded into the double expression it feeds
+// (GCC 12's vectorizer on x86-64 keeps u and v as their double quotients otherwise).
+float roundToFloat(double value) {
+    volatile float rounded = static_cast<float>(value);
+    return rounded;
+}
 
-std::string toDecimal(Wide value) {
-    bool negative = value < 0;
-    unsigned __int128 magnitude =
-        negative ? static_cast<unsigned __int128>(-(value + 1)) + 1 : value;
+// Sizes are products of three 32-bit values and the record size, up to about 2^98 in
+// magnitude: a 128-bit integer (Boost's, which 32-bit machines have too) is wide enough that no
+// product overflows and every reported size is the true one.
+using Wide = boost::multiprecision::int128_t;
+
+// The decimal digits of a size (Boost's own str() trips GCC 12's false -Wrestrict report).
+std::string toDecimal(const Wide& value) {
+    Wide magnitude = abs(value); // sign and magnitude: every value has its opposite
     std::string digits;
     do {
-        digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10));
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
         magnitude /= 10;
     } while (magnitude != 0);
-    return negative ? "-" + digits : digits;
+    return value < 0 ? "-" + digits : digits;
 }
 
 // A positive byte count the heap may give, or nothing at all: zero, negative and
@@ -53,10 +63,9 @@ MeshVertex& vertexAt(std::size_t frameBase, std::int32_t i, std::int32_t j) {
 
 void computeVertex(MeshVertex& vertex, std::int32_t f, std::int32_t i, std::int32_t j) {
     const double amplitude = waveMesh.waveHeight;
-    const float u = static_cast<float>(static_cast<double>(i) / waveMesh.cellsX);
-    const float v = static_cast<float>(static_cast<double>(j) / waveMesh.cellsY);
-    float d =
-        static_cast<float>(std::sqrt(static_cast<double>(u) * u + static_cast<double>(v) * v));
+    const float u = roundToFloat(static_cast<double>(i) / waveMesh.cellsX);
+    const float v = roundToFloat(static_cast<double>(j) / waveMesh.cellsY);
+    float d = roundToFloat(std::sqrt(static_cast<double>(u) * u + static_cast<double>(v) * v));
     if (d == 0.0f) {
         d = CORNER_DISTANCE;
     }
@@ -104,8 +113,8 @@ void computeFacet(MeshFacet& facet, std::size_t frameBase, std::int32_t i, std::
     double a[3];
     double b[3];
     for (int k = 0; k < 3; ++k) {
-        a[k] = static_cast<float>(static_cast<double>(q[k]) - p[k]);
-        b[k] = static_cast<float>(static_cast<double>(r[k]) - q[k]);
+        a[k] = roundToFloat(static_cast<double>(q[k]) - p[k]);
+        b[k] = roundToFloat(static_cast<double>(r[k]) - q[k]);
     }
     const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
                          a[0] * b[1] - a[1] * b[0]};

@@ -39,12 +39,21 @@ std::optional<HostKey> hostKeyOfFunctionKey(int n) {
     }
 }
 
-bool actOnCommonHostKey(HostKey key) {
-    if (key == HostKey::recording) {
+void actOnHostKey(Display& display, HostKey key) {
+    switch (key) {
+    case HostKey::screenshot:
+        display.screenshot();
+        break;
+    case HostKey::recording:
         toggleKeyRecording();
-        return true;
+        break;
+    case HostKey::paletteView:
+        display.togglePaletteView();
+        break;
+    case HostKey::fullScreen:
+        display.toggleFullScreen();
+        break;
     }
-    return false;
 }
 
 void endAsTheDisplayReported() {

@@ -1,6 +1,7 @@
 // A display shows the emulated screen somewhere: a window, the terminal, or none (headless).
 #pragma once
 
+#include "host/media/screenshot.h"
 #include "host/settings.h"
 
 #include <map>
@@ -27,6 +28,17 @@ class Display {
     virtual void showProgress(const std::string& /*text*/) {}
     // Whether it draws on the terminal that standard error may share (which it then holds).
     virtual bool ownsTerminal() const { return false; }
+    // The host's notice to show from now on in the display's own place (notices.h); empty for
+    // none. Called after a poll whenever the text changes.
+    virtual void showNotice(const std::string& /*text*/) {}
+
+    // What the host's keys do that is the display's own, called by actOnHostKey: a screenshot
+    // (the screen's, by default), the palette view shown or hidden, full screen switched (where
+    // the display has one). Every member is defined here, so that a module has all of the class
+    // it derives from.
+    virtual void screenshot() { takeScreenshot(); }
+    virtual void togglePaletteView() {}
+    virtual void toggleFullScreen() {}
 
     // The status the program is to end with, once the display has reported an ending.
     std::optional<int> ending() const { return ending_; }
@@ -68,9 +80,9 @@ enum class HostKey { screenshot, paletteView, fullScreen, recording };
 // gets.
 std::optional<HostKey> hostKeyOfFunctionKey(int n);
 
-// What a display does for the keys that act alike everywhere (the recording); false for those it
-// must do itself.
-bool actOnCommonHostKey(HostKey key);
+// The one dispatcher of the host's keys, for every display: the recording alike everywhere, the
+// rest through the display's own part.
+void actOnHostKey(Display& display, HostKey key);
 
 void setDisplay(std::unique_ptr<Display> display);
 // The display set with setDisplay, or null when headless or once it has shut down.

@@ -14,11 +14,15 @@ namespace host {
 
 // Raised whenever anything that crosses between the program and a module changes: this record,
 // Display, DisplayOptions or the maker's contract.
-constexpr int DISPLAY_MODULE_INTERFACE = 5;
+constexpr int DISPLAY_MODULE_INTERFACE = 6;
 
 // The display, or null with a one-line message when it cannot be opened here.
 using DisplayMaker = std::unique_ptr<Display> (*)(const DisplayOptions& options,
                                                   std::string& message);
+
+// Shows why the program cannot start (the lines it wrote on standard error) where a user who
+// launched it from the desktop sees it, and waits until it is read; false when it cannot.
+using StartFailureTeller = bool (*)(const char* message);
 
 // interface and version come first in every edition, so that the program can refuse a module
 // of another version or interface before it uses anything else.
@@ -27,6 +31,7 @@ struct DisplayModule {
     const char* version; // the version of the program the module was built with
     const char* name;    // the display's name in the list of displays, and its module's file
     DisplayMaker make;
+    StartFailureTeller tellStartFailure; // null where the display has no way to
 };
 
 // The entry point's name, the same in every module.
@@ -44,9 +49,11 @@ constexpr char DISPLAY_MODULE_ENTRY[] = "ripplexDisplayModule";
 #else
 #define RIPPLEX_DISPLAY_ENTRY ripplexDisplayModule
 #endif
-#define RIPPLEX_DISPLAY_MODULE(name, maker)                                                        \
+// RIPPLEX_DISPLAY_MODULE_TELLING gives the display's StartFailureTeller too.
+#define RIPPLEX_DISPLAY_MODULE_TELLING(name, maker, teller)                                        \
     extern "C" const host::DisplayModule* RIPPLEX_DISPLAY_ENTRY() {                                \
         static const host::DisplayModule module{host::DISPLAY_MODULE_INTERFACE, RIPPLEX_VERSION,   \
-                                                #name, maker};                                     \
+                                                #name, maker, teller};                             \
         return &module;                                                                            \
     }
+#define RIPPLEX_DISPLAY_MODULE(name, maker) RIPPLEX_DISPLAY_MODULE_TELLING(name, maker, nullptr)

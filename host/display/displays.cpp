@@ -92,7 +92,11 @@ std::string automaticChoice() {
         }
     }
     names.emplace_back(NO_DISPLAY);
-    return std::string(AUTOMATIC_DISPLAY) + ": " + joined(names, ", else ");
+    std::string text = std::string(AUTOMATIC_DISPLAY) + ": ";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : ", else ") + names[i];
+    }
+    return text;
 }
 
 bool openDisplay(const Settings& settings, std::unique_ptr<Display>& display,
@@ -130,6 +134,27 @@ bool openDisplay(const Settings& settings, std::unique_ptr<Display>& display,
         message = settingMessage(settings, "display", message);
     }
     return display != nullptr;
+}
+
+bool tellStartFailure(std::string_view asked, const std::string& message) {
+    for (const DisplayEntry* entry : DISPLAYS) {
+        const bool chosen =
+            asked == entry->name || (asked == AUTOMATIC_DISPLAY &&
+                                     entry->kind == DisplayKind::automatic && entry->reachable());
+        if (!chosen) {
+            continue;
+        }
+        std::string error;
+        const DisplayModule* module = displayModule(entry->name, error);
+        if (module != nullptr && module->tellStartFailure != nullptr &&
+            module->tellStartFailure(message.c_str())) {
+            return true;
+        }
+        if (asked != AUTOMATIC_DISPLAY) {
+            break;
+        }
+    }
+    return false;
 }
 
 } // namespace host

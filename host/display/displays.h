@@ -29,6 +29,11 @@ struct DisplayEntry {
     std::span<const SettingEntry> settings; // its own settings, which only it reads
 };
 
+// The full-screen setting, which the displays with a window of the desktop's share: one row of
+// the settings table, the first listed display's.
+inline constexpr SettingEntry FULL_SCREEN_SETTING{
+    "fullscreen", "yes or no", "no", "yes: the window starts in full screen", checkYesNo, true};
+
 // Every display, in the list's order.
 std::span<const DisplayEntry* const> displayList();
 // The display of that name; null when the list has none.
@@ -41,5 +46,10 @@ std::string automaticChoice();
 // The display the settings ask for: null for none. False with a one-line message when that
 // display cannot be opened here, naming the display setting as it was given.
 bool openDisplay(const Settings& settings, std::unique_ptr<Display>& display, std::string& message);
+
+// Why the program cannot start, shown by the display the display setting asks for (asked: its
+// value, or auto: the first of the automatic ones in reach) where that display has a way to show
+// it (a message box of the desktop), waiting until the user has read it. False where none could.
+bool tellStartFailure(std::string_view asked, const std::string& message);
 
 } // namespace host

@@ -8,6 +8,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
 #endif
 
 namespace host {
@@ -85,6 +87,20 @@ void blendRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* ou
                            8);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
                          _mm_or_si128(_mm_packus_epi16(low, high), alpha));
+    }
+#elif defined(__aarch64__)
+    const uint16x8_t w = vdupq_n_u16(static_cast<std::uint16_t>(weight));
+    const uint16x8_t inverse = vdupq_n_u16(static_cast<std::uint16_t>(256 - weight));
+    const uint8x16_t alpha = vreinterpretq_u8_u32(vdupq_n_u32(BLACK));
+    for (; x + 4 <= count; x += 4) {
+        const uint8x16_t va = vreinterpretq_u8_u32(vld1q_u32(a + x));
+        const uint8x16_t vb = vreinterpretq_u8_u32(vld1q_u32(b + x));
+        const uint16x8_t low =
+            vmlaq_u16(vmulq_u16(vmovl_u8(vget_low_u8(va)), inverse), vmovl_u8(vget_low_u8(vb)), w);
+        const uint16x8_t high =
+            vmlaq_u16(vmulq_u16(vmovl_high_u8(va), inverse), vmovl_high_u8(vb), w);
+        const uint8x16_t blended = vcombine_u8(vshrn_n_u16(low, 8), vshrn_n_u16(high, 8));
+        vst1q_u32(out + x, vreinterpretq_u32_u8(vorrq_u8(blended, alpha)));
     }
 #endif
     for (; x < count; ++x) {

@@ -38,7 +38,9 @@ std::string keyScriptOf(const std::vector<LoggedKey>& keys, std::uint64_t traili
 // The log so far, as keyScriptOf writes it.
 std::string keyLogScript();
 
-// Writes the log's file, if one was asked for, reporting a failure on standard error.
+// Writes the log's file, if one was asked for, reporting a failure on standard error. A log that
+// stopped early (its script would be longer than a script file may be, or there was no room for
+// more) is written as far as it got, and says so: "key log "<path>" stopped at N keys (...)".
 void writeKeyLog();
 
 void resetKeyLog();

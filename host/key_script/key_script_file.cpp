@@ -5,13 +5,6 @@
 #include <cstring>
 #include <sys/stat.h>
 
-namespace {
-
-// Longer than any session's log; what reads on for ever (/dev/zero) is stopped there.
-constexpr std::size_t MAX_SCRIPT_BYTES = std::size_t{64} << 20;
-
-} // namespace
-
 namespace host {
 
 std::optional<std::string> keyScriptFilePath(std::string_view value) {

@@ -6,6 +6,7 @@
 #include "pc/machine.h"
 
 #include <cstdio>
+#include <new>
 
 namespace {
 std::string capturePath;
@@ -22,7 +23,13 @@ void writeCapture() {
         return;
     }
     std::string reason;
-    if (!writeScreenImage(capturePath, reason)) {
+    bool written = false;
+    try {
+        written = writeScreenImage(capturePath, reason);
+    } catch (const std::bad_alloc&) {
+        reason = "out of memory";
+    }
+    if (!written) {
         pc::noteFileFailure();
         std::fprintf(stderr, "ripplex: cannot write capture \"%s\": %s\n",
                      escapeForTerminal(capturePath).c_str(), reason.c_str());

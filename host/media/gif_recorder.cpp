@@ -8,6 +8,7 @@
 #include "host/terminal_text.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "process/memory_limits.h"
 
 #include <gif_lib.h>
 
@@ -16,6 +17,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <sys/stat.h>
 #include <vector>
 
@@ -25,6 +28,70 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::int64_t MIN_DELAY_CS = 2; // viewers show shorter delays as 10 cs
 constexpr std::int64_t MAX_DELAY_CS = 65535;
+constexpr std::size_t BLOCK_BYTES = std::size_t{1} << 20;
+constexpr GifByteType GIF_TRAILER = 0x3B;
+const char* const OUT_OF_MEMORY = "out of memory";
+
+// The GIF so far, in blocks of BLOCK_BYTES: it grows without copying what it holds or needing a
+// second buffer of its size, and takes a block only while the host has room for it (see
+// process::hostHasRoomFor), so that what stays is enough for the capture and the key log.
+class Encoded {
+  public:
+    // False, adding nothing, when there is no room for it.
+    bool append(const std::uint8_t* data, std::size_t length) {
+        if (length > blocks_.size() * BLOCK_BYTES - size_ && !addBlocks(length)) {
+            return false;
+        }
+        while (length > 0) {
+            const std::size_t at = size_ % BLOCK_BYTES;
+            const std::size_t part = std::min(length, BLOCK_BYTES - at);
+            std::memcpy(blocks_[size_ / BLOCK_BYTES].get() + at, data, part);
+            size_ += part;
+            data += part;
+            length -= part;
+        }
+        return true;
+    }
+    // Back to its first bytes, giving back the blocks beyond them.
+    void truncate(std::size_t size) {
+        size_ = std::min(size, size_);
+        blocks_.resize((size_ + BLOCK_BYTES - 1) / BLOCK_BYTES);
+    }
+    std::size_t size() const { return size_; }
+    bool writeTo(std::FILE* file) const {
+        for (std::size_t at = 0; at < size_; at += BLOCK_BYTES) {
+            const std::size_t part = std::min(BLOCK_BYTES, size_ - at);
+            if (std::fwrite(blocks_[at / BLOCK_BYTES].get(), 1, part, file) != part) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+  private:
+    bool addBlocks(std::size_t length) {
+        const std::size_t wanted = (size_ + length + BLOCK_BYTES - 1) / BLOCK_BYTES;
+        if (!process::hostHasRoomFor((wanted - blocks_.size()) * BLOCK_BYTES, size_)) {
+            return false;
+        }
+        try {
+            blocks_.reserve(wanted);
+            while (blocks_.size() < wanted) {
+                std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[BLOCK_BYTES]);
+                if (!block) {
+                    return false;
+                }
+                blocks_.push_back(std::move(block));
+            }
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+
+    std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
+    std::size_t size_ = 0;
+};
 
 struct Frame {
     host::ScreenImage image;
@@ -34,19 +101,25 @@ struct Frame {
 
 struct Recorder {
     bool active = false;
-    std::string path;
+    host::RecordingSaver save;
     std::uint32_t frameLimit = 0;
     bool aspect = false;
     std::uint32_t frames = 0; // kept so far: encoded, ready and pending
     bool limitReached = false;
-    std::string failure; // an encoder error: the recording stops there
+    // Why the recording stopped before its end (no room left, an encoder error): what was
+    // encoded whole before is kept, nothing more is taken.
+    std::string stoppedBy;
+    std::string failure; // once finished: why its file could not be written
 
     GifFileType* gif = nullptr;
-    std::vector<std::uint8_t> encoded; // the GIF so far
-    pc::DacTable globalDac{};          // the first frame's palette: the file's global map
-    Clock::time_point firstAt{};       // when the first frame was taken
-    std::uint64_t passes = 0;          // key-waiting tests since then
-    std::int64_t givenCs = 0;          // the delays of the frames before the pending one
+    bool discarding = false;       // the encoder's output is dropped: while it is closed
+    Encoded encoded;               // the GIF so far, without its trailer
+    std::size_t wholeBytes = 0;    // its length up to the end of the last whole frame
+    std::uint32_t wholeFrames = 0; // the frames in it
+    pc::DacTable globalDac{};      // the first frame's palette: the file's global map
+    Clock::time_point firstAt{};   // when the first frame was taken
+    std::uint64_t passes = 0;      // key-waiting tests since then
+    std::int64_t givenCs = 0;      // the delays of the frames before the pending one
     bool havePending = false;
     Frame pending; // on the screen now: its delay is known when the next one comes
     host::ScreenChanges pendingScreen; // the screen it was taken from
@@ -59,16 +132,37 @@ struct Recorder {
 
 Recorder recorder;
 
-int appendOutput(GifFileType* gif, const GifByteType* data, int length) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
-    out->insert(out->end(), data, data + length);
+// The encoder's output. Without room a short count fails the encoder's call.
+int appendOutput(GifFileType*, const GifByteType* data, int length) {
+    if (recorder.discarding) {
+        return length;
+    }
+    if (length < 0 || !recorder.encoded.append(data, static_cast<std::size_t>(length))) {
+        if (recorder.stoppedBy.empty()) {
+            recorder.stoppedBy = OUT_OF_MEMORY;
+        }
+        return 0;
+    }
     return length;
 }
 
-void noteFailure(const char* what, int error) {
-    if (recorder.failure.empty()) {
-        recorder.failure = std::string(what) + ": " + GifErrorString(error);
+// Stops the recording at its last whole frame and gives back what it no longer needs.
+void stopRecording(const std::string& why) {
+    if (recorder.stoppedBy.empty()) {
+        recorder.stoppedBy = why;
     }
+    recorder.encoded.truncate(recorder.wholeBytes);
+    recorder.havePending = recorder.haveReady = recorder.haveWritten = false;
+    recorder.pending = Frame{};
+    recorder.ready = Frame{};
+    recorder.written = Frame{};
+}
+
+// An encoder error: no room for its output or its tables, or one of its own.
+void noteFailure(const char* what, int error) {
+    stopRecording(error == E_GIF_ERR_NOT_ENOUGH_MEM || error == E_GIF_ERR_WRITE_FAILED
+                      ? std::string(OUT_OF_MEMORY)
+                      : std::string(what) + ": " + GifErrorString(error));
 }
 
 ColorMapObject* makeMap(const pc::DacTable& dac) {
@@ -85,7 +179,7 @@ ColorMapObject* makeMap(const pc::DacTable& dac) {
 // Opens the encoder with the first frame's palette as the global map, looping for ever.
 bool openEncoder(const Frame& first) {
     int error = 0;
-    recorder.gif = EGifOpen(&recorder.encoded, appendOutput, &error);
+    recorder.gif = EGifOpen(nullptr, appendOutput, &error);
     if (recorder.gif == nullptr) {
         noteFailure("cannot start the encoder", error);
         return false;
@@ -93,6 +187,10 @@ bool openEncoder(const Frame& first) {
     EGifSetGifVersion(recorder.gif, true);
     recorder.globalDac = first.dac;
     ColorMapObject* map = makeMap(first.dac);
+    if (map == nullptr) {
+        noteFailure("cannot start the animation", E_GIF_ERR_NOT_ENOUGH_MEM);
+        return false;
+    }
     int ok = EGifPutScreenDesc(recorder.gif, first.image.width, first.image.height, 8, 0, map);
     GifFreeMapObject(map);
     static const GifByteType netscape[] = "NETSCAPE2.0";
@@ -113,6 +211,7 @@ bool openEncoder(const Frame& first) {
         noteFailure("cannot start the animation", recorder.gif->Error);
         return false;
     }
+    recorder.wholeBytes = recorder.encoded.size();
     return true;
 }
 
@@ -136,7 +235,12 @@ bool putImage(const Frame& frame, int left, int top, int right, int bottom, int 
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
-    ColorMapObject* local = frame.dac == recorder.globalDac ? nullptr : makeMap(frame.dac);
+    const bool own = !(frame.dac == recorder.globalDac);
+    ColorMapObject* local = own ? makeMap(frame.dac) : nullptr;
+    if (own && local == nullptr) {
+        noteFailure("cannot encode a frame", E_GIF_ERR_NOT_ENOUGH_MEM);
+        return false;
+    }
     int ok = EGifPutExtension(recorder.gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
     if (ok == GIF_OK) {
         ok = EGifPutImageDesc(recorder.gif, left, top, right - left + 1, bottom - top + 1, false,
@@ -162,7 +266,7 @@ bool putImage(const Frame& frame, int left, int top, int right, int bottom, int 
 // that changed is stored over the previous picture; otherwise the whole picture. A delay beyond
 // the largest a GIF holds goes on in one-pixel frames that change nothing.
 void encodeFrame(const Frame& frame) {
-    if (!recorder.failure.empty() || (recorder.gif == nullptr && !openEncoder(frame))) {
+    if (!recorder.stoppedBy.empty() || (recorder.gif == nullptr && !openEncoder(frame))) {
         return;
     }
     const int width = frame.image.width;
@@ -203,6 +307,8 @@ void encodeFrame(const Frame& frame) {
         remaining -= piece;
         left = right = top = bottom = 0;
     } while (remaining > 0);
+    recorder.wholeBytes = recorder.encoded.size();
+    ++recorder.wholeFrames;
     recorder.written = frame;
     recorder.haveWritten = true;
 }
@@ -222,7 +328,7 @@ void settlePending(std::int64_t delayCs) {
 // that would last less than the smallest delay is not kept: the new picture takes its place and
 // its time (so the picture shown last is always the screen's own).
 void takeScreen() {
-    if (!recorder.active || !recorder.failure.empty() || pcVideoMode() != PC_MODE_13H) {
+    if (!recorder.active || !recorder.stoppedBy.empty() || pcVideoMode() != PC_MODE_13H) {
         return;
     }
     const std::uint8_t* frame = pcFrameMemory();
@@ -240,6 +346,9 @@ void takeScreen() {
             return;
         }
         settlePending(delay);
+        if (!recorder.stoppedBy.empty()) {
+            return;
+        }
         ++recorder.frames;
     }
     recorder.pending.image = host::screenImage(frame, recorder.aspect);
@@ -251,7 +360,7 @@ void takeScreen() {
 // The pending frame lasts until now and is encoded, with the ready one before it. Too short to
 // stand alone, it takes the ready frame's place and time instead.
 void encodeTheRest() {
-    if (!recorder.havePending) {
+    if (!recorder.havePending || !recorder.stoppedBy.empty()) {
         return;
     }
     Frame& last = recorder.pending;
@@ -266,14 +375,22 @@ void encodeTheRest() {
     encodeFrame(last);
 }
 
-// Copies the encoded animation into the file being written.
+// Copies the encoded animation into the file being written, and its trailer.
 bool fillWithEncoded(std::FILE* file, std::string& reason) {
-    const std::vector<std::uint8_t>& data = recorder.encoded;
-    if (std::fwrite(data.data(), 1, data.size(), file) != data.size()) {
+    if (!recorder.encoded.writeTo(file) || std::fputc(GIF_TRAILER, file) == EOF) {
         reason = std::strerror(errno);
         return false;
     }
     return true;
+}
+
+// Runs one of the recorder's steps; a step that finds no memory stops the recording there.
+template <typename Step> void guarded(Step step) {
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+        stopRecording(OUT_OF_MEMORY);
+    }
 }
 
 } // namespace
@@ -290,9 +407,18 @@ bool checkRecordPath(const std::string& path, std::string& reason) {
 }
 
 void startRecording(std::string path, std::uint32_t frameLimit, bool aspect) {
+    startRecording(
+        [path](const FileFiller* fill, std::string& name, std::string& reason) {
+            name = path;
+            return fill != nullptr && writeWhole(path, *fill, reason);
+        },
+        frameLimit, aspect);
+}
+
+void startRecording(RecordingSaver save, std::uint32_t frameLimit, bool aspect) {
     resetRecording();
     recorder.active = true;
-    recorder.path = std::move(path);
+    recorder.save = std::move(save);
     recorder.frameLimit = frameLimit;
     recorder.aspect = aspect;
 }
@@ -301,11 +427,15 @@ bool recording() {
     return recorder.active;
 }
 
+bool recordingFull() {
+    return recorder.active && recorder.limitReached;
+}
+
 void recordPass() {
     if (!recorder.active) {
         return;
     }
-    takeScreen();
+    guarded(takeScreen);
     if (recorder.havePending) {
         ++recorder.passes;
     }
@@ -315,31 +445,54 @@ bool finishRecording() {
     if (!recorder.active) {
         return true;
     }
-    takeScreen();
-    encodeTheRest();
-    std::string reason = recorder.failure;
-    if (reason.empty() && recorder.gif == nullptr) {
-        reason = "no picture reached the screen";
-    }
+    guarded([] {
+        takeScreen();
+        encodeTheRest();
+    });
     if (recorder.gif != nullptr) {
+        // The trailer is written with the file; what closing would add is dropped.
+        recorder.discarding = true;
         int error = 0;
-        if (EGifCloseFile(recorder.gif, &error) != GIF_OK && reason.empty()) {
-            reason = std::string("cannot end the animation: ") + GifErrorString(error);
-        }
+        EGifCloseFile(recorder.gif, &error);
         recorder.gif = nullptr;
     }
-    bool written = reason.empty() && writeWhole(recorder.path, fillWithEncoded, reason);
+    std::string name, reason;
+    bool written = false;
+    try {
+        if (recorder.wholeFrames == 0) {
+            reason =
+                recorder.stoppedBy.empty() ? "no picture reached the screen" : recorder.stoppedBy;
+            std::string ignored;
+            recorder.save(nullptr, name, ignored);
+        } else {
+            const FileFiller fill = fillWithEncoded;
+            written = recorder.save(&fill, name, reason);
+        }
+    } catch (const std::bad_alloc&) {
+        reason = OUT_OF_MEMORY;
+    }
     if (!written) {
+        recorder.failure = reason;
         pc::noteFileFailure();
         std::fprintf(stderr, "ripplex: cannot write recording \"%s\": %s\n",
-                     escapeForTerminal(recorder.path).c_str(), reason.c_str());
+                     escapeForTerminal(name).c_str(), reason.c_str());
+    } else if (!recorder.stoppedBy.empty()) {
+        std::fprintf(stderr, "ripplex: recording \"%s\" stopped at %u frames (%s)\n",
+                     escapeForTerminal(name).c_str(), recorder.wholeFrames,
+                     recorder.stoppedBy.c_str());
     } else if (recorder.limitReached) {
         std::fprintf(stderr,
                      "ripplex: recording \"%s\" stopped at %u frames (RIPPLEX_RECORD_FRAMES)\n",
-                     escapeForTerminal(recorder.path).c_str(), recorder.frameLimit);
+                     escapeForTerminal(name).c_str(), recorder.frameLimit);
     }
-    recorder.active = false;
+    const std::uint32_t frames = recorder.frames;
+    resetRecording(); // the memory it held is given back at once
+    recorder.frames = frames;
     return written;
+}
+
+const std::string& recordingFailure() {
+    return recorder.failure;
 }
 
 std::uint32_t recordedFrames() {
@@ -348,6 +501,7 @@ std::uint32_t recordedFrames() {
 
 void resetRecording() {
     if (recorder.gif != nullptr) {
+        recorder.discarding = true;
         int error = 0;
         EGifCloseFile(recorder.gif, &error);
     }

@@ -1,17 +1,17 @@
 #include "host/media/key_recording.h"
 
+#include "host/display/notices.h"
 #include "host/media/gif_recorder.h"
 #include "host/media/pictures_folder.h"
 #include "host/media/screenshot.h"
+#include "host/private/new_file.h"
 #include "pc/machine.h"
-#include "process/signals.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -19,53 +19,77 @@ struct KeyRecording {
     std::uint32_t frameLimit = host::DEFAULT_RECORD_FRAMES;
     bool aspect = false;
     bool active = false;
-    std::string folder;
-    std::string staging; // the file the recorder writes, moved to its number when saved
 };
 
 KeyRecording keyed;
 
 void refuse(const std::string& reason) {
     pc::noteFileFailure();
-    std::fprintf(stderr, "ripplex: cannot record: %s\n", reason.c_str());
+    host::noteFailure("cannot record: " + reason);
 }
 
+// The recording written into the pictures folder and given the first free number there (without
+// fill only the name found). name: the path it was saved as, or would have had (the folder's when
+// no number is free).
+bool saveInPictures(const host::FileFiller* fill, std::string& name, std::string& reason) {
+    host::PicturesFolder folder;
+    if (!folder.open(reason)) {
+        name = folder.path();
+        return false;
+    }
+    const int free = host::firstFreeNumber(folder, ".gif");
+    name = free == 0 ? folder.path() : folder.pathOf(host::numberedName(free, ".gif"));
+    if (free == 0) {
+        reason = host::allNumbersTaken(folder, ".gif");
+        return false;
+    }
+    if (fill == nullptr) {
+        return false;
+    }
+    host::NewFile file;
+    if (!file.make(folder.fd(), folder.path())) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (!file.fill(*fill, reason)) {
+        return false;
+    }
+    std::string saved;
+    if (!host::saveAtFreeNumber(folder, file, ".gif", saved, reason)) {
+        name = saved.empty() ? folder.path() : saved;
+        return false;
+    }
+    name = saved;
+    host::noteSaved("recording", name, {}, host::recordingFull() ? keyed.frameLimit : 0);
+    return true;
+}
+
+// A new recording, when the folder can be used and a number is free for it.
 void start() {
+    if (!host::pictureKeyAllowed(host::PictureKey::recording)) {
+        return;
+    }
     std::string reason;
-    if (!host::openPicturesFolder(keyed.folder, reason)) {
+    host::PicturesFolder folder;
+    if (!folder.open(reason)) {
         refuse(reason);
         return;
     }
-    keyed.staging = keyed.folder + "/.ripplex-recording-XXXXXX";
-    const int fd = mkstemp(keyed.staging.data());
-    if (fd < 0) {
-        refuse(std::strerror(errno));
+    if (host::firstFreeNumber(folder, ".gif") == 0) {
+        refuse(host::allNumbersTaken(folder, ".gif"));
         return;
     }
-    close(fd);
-    // Removed by an immediate end; the recording's own temporary files stack above it.
-    process::pushKillCleanup(keyed.staging.c_str());
     keyed.active = true;
-    host::startRecording(keyed.staging, keyed.frameLimit, keyed.aspect);
+    host::startRecording(saveInPictures, keyed.frameLimit, keyed.aspect);
     std::fprintf(stderr, "ripplex: recording (the key again stops it)\n");
 }
 
-// Writes the recording and gives it its number.
 bool save() {
     keyed.active = false;
-    bool saved = host::finishRecording();
-    if (saved) {
-        std::string name, reason;
-        saved = host::moveToFreeNumber(keyed.staging, keyed.folder, ".gif", name, reason);
-        if (saved) {
-            host::noteSaved("recording " + name);
-        } else {
-            refuse(reason);
-        }
-    } else {
-        unlink(keyed.staging.c_str());
+    const bool saved = host::finishRecording();
+    if (!saved) {
+        host::showFailure("cannot write recording: " + host::recordingFailure());
     }
-    process::popKillCleanup();
     return saved;
 }
 
@@ -82,9 +106,13 @@ void toggleKeyRecording() {
     if (keyed.active) {
         save();
     } else if (recording()) {
-        std::fprintf(stderr, "ripplex: the recording RIPPLEX_RECORD asked for runs to the end\n");
+        host::noteFailure("the recording RIPPLEX_RECORD asked for runs to the end");
     } else {
-        start();
+        try {
+            start();
+        } catch (const std::bad_alloc&) {
+            refuse("out of memory");
+        }
     }
 }
 
@@ -97,14 +125,7 @@ bool finishRecordings() {
 }
 
 void resetKeyRecording() {
-    if (keyed.active) {
-        process::popKillCleanup();
-        unlink(keyed.staging.c_str());
-    }
-    const KeyRecording fresh;
-    keyed.active = fresh.active;
-    keyed.folder.clear();
-    keyed.staging.clear();
+    keyed.active = false;
 }
 
 } // namespace host

@@ -1,19 +1,26 @@
 #include "host/media/pictures_folder.h"
 
+#include "host/private/new_file.h"
+#include "host/small_text_file.h"
 #include "host/terminal_text.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
-#include <fstream>
+#include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+constexpr int MAX_LINK_HOPS = 40; // as the kernel allows
+
 std::string chosenFolder;
+std::optional<std::string> desktopFolder; // found at the first use
 
 // The folder a user-dirs.dirs line XDG_PICTURES_DIR="$HOME/Pictures" names: "$HOME/..." or an
 // absolute path, as the file's format allows; empty for anything else.
@@ -46,6 +53,137 @@ std::string picturesLine(const std::string& line, const std::string& home) {
     return value;
 }
 
+// The parts of a path between its slashes, "." and empty ones left out.
+std::deque<std::string> partsOf(std::string_view path) {
+    std::deque<std::string> parts;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        if (!part.empty() && part != ".") {
+            parts.emplace_back(part);
+        }
+        path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+    }
+    return parts;
+}
+
+// Whether users other than this one could change the folder's names, or those of a folder above
+// it up to the root (so put a folder or link of theirs in its place), as ssh judges a key's
+// folders: why, or null when no one could.
+const char* othersCanChange(int folder) {
+    struct stat info;
+    if (fstat(folder, &info) != 0 || host::othersCanRename(info)) {
+        return " can be written by other users";
+    }
+    int current = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    const char* why = nullptr;
+    while (current >= 0 && why == nullptr) {
+        const int parent = openat(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct stat above, here;
+        if (parent < 0 || fstat(parent, &above) != 0 || fstat(current, &here) != 0) {
+            why = " is in a folder that cannot be looked at";
+        } else if (above.st_dev == here.st_dev && above.st_ino == here.st_ino) {
+            close(parent);
+            break; // the root
+        } else if (host::othersCanRename(above)) {
+            why = " is in a folder other users can write";
+        }
+        close(current);
+        current = parent;
+    }
+    if (current >= 0) {
+        close(current);
+    }
+    return why;
+}
+
+const char* const NAME_IT = ": name it in RIPPLEX_PICTURES to use it all the same";
+
+// Opens the folder at path part by part, making each part that is missing. A link is followed
+// only where trustedLink allows (whoever can change the names of its folder could have made it
+// lead anywhere). With judged, nothing is made in a folder others could change (see
+// othersCanChange). -1 with the reason.
+int openFolderMaking(const std::string& path, bool judged, std::string& reason) {
+    int current = open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    std::string walked = path[0] == '/' ? "" : ".";
+    std::deque<std::string> parts = partsOf(path);
+    int hops = 0, made = 0;
+    auto fail = [&](const std::string& why) {
+        reason = why;
+        if (current >= 0) {
+            close(current);
+        }
+        return -1;
+    };
+    if (current < 0) {
+        return fail(std::strerror(errno));
+    }
+    while (!parts.empty()) {
+        const std::string part = parts.front();
+        const std::string here = walked + "/" + part;
+        struct stat info;
+        if (fstatat(current, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int error = errno;
+            if (error == ENOENT && judged && othersCanChange(current) != nullptr) {
+                return fail(host::quoteForTerminal(path) + " is in a folder other users can write" +
+                            NAME_IT);
+            }
+            const int failure = error != ENOENT ? error
+                                : ++made > 100  ? ELOOP
+                                : mkdirat(current, part.c_str(), 0777) != 0 && errno != EEXIST
+                                    ? errno
+                                    : 0;
+            if (failure != 0) {
+                return fail("cannot make " + host::quoteForTerminal(here) + ": " +
+                            std::strerror(failure));
+            }
+            continue; // looked at again, as made
+        }
+        parts.pop_front();
+        if (S_ISLNK(info.st_mode)) {
+            struct stat folder;
+            if (fstat(current, &folder) != 0 || !host::trustedLink(info, folder)) {
+                return fail(host::quoteForTerminal(here) + ": " + host::UNTRUSTED_LINK);
+            }
+            char text[4096];
+            const ssize_t length = readlinkat(current, part.c_str(), text, sizeof text);
+            if (++hops > MAX_LINK_HOPS || length <= 0 ||
+                static_cast<std::size_t>(length) == sizeof text) {
+                return fail(host::quoteForTerminal(here) + ": " +
+                            std::strerror(length < 0 ? errno : ELOOP));
+            }
+            const std::string_view target(text, static_cast<std::size_t>(length));
+            std::deque<std::string> inner = partsOf(target);
+            parts.insert(parts.begin(), inner.begin(), inner.end());
+            if (target[0] == '/') {
+                const int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+                close(current);
+                current = root;
+                walked.clear();
+                if (current < 0) {
+                    return fail(std::strerror(errno));
+                }
+            }
+            continue;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            return fail(parts.empty()
+                            ? host::quoteForTerminal(here) + " is not a folder"
+                            : "cannot make " + host::quoteForTerminal(here + "/" + parts.front()) +
+                                  ": " + std::strerror(ENOTDIR));
+        }
+        const int next =
+            openat(current, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            return fail(host::quoteForTerminal(here) + ": " + std::strerror(errno));
+        }
+        close(current);
+        current = next;
+        walked = here;
+    }
+    return current;
+}
+
 } // namespace
 
 namespace host {
@@ -61,10 +199,13 @@ std::string desktopPicturesFolder(const std::function<const char*(const char*)>&
                                                : std::string(home) + "/.config") +
         "/user-dirs.dirs";
     std::string pictures = std::string(home) + "/Pictures";
-    struct stat info;
-    if (stat(dirs.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-        std::ifstream in(dirs);
-        for (std::string line; std::getline(in, line);) {
+    std::string text, reason;
+    bool missing = false;
+    if (readSmallTextFile(dirs, text, missing, reason)) {
+        for (std::string_view rest = text; !rest.empty();) {
+            const std::size_t end = rest.find('\n');
+            const std::string line(rest.substr(0, end));
+            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
             if (std::string found = picturesLine(line, home); !found.empty()) {
                 pictures = found;
             }
@@ -75,85 +216,82 @@ std::string desktopPicturesFolder(const std::function<const char*(const char*)>&
 
 void setPicturesFolder(std::string folder) {
     chosenFolder = std::move(folder);
+    desktopFolder.reset();
 }
 
-bool openPicturesFolder(std::string& folder, std::string& reason) {
-    folder = chosenFolder.empty() ? desktopPicturesFolder(std::getenv) : chosenFolder;
-    if (folder.empty()) {
+PicturesFolder::~PicturesFolder() {
+    if (fd_ >= 0) {
+        close(fd_);
+    }
+}
+
+bool PicturesFolder::open(std::string& reason) {
+    const bool named = !chosenFolder.empty();
+    if (!named && !desktopFolder) {
+        desktopFolder = desktopPicturesFolder(std::getenv);
+    }
+    path_ = named ? chosenFolder : *desktopFolder;
+    if (path_.empty()) {
         reason = "no pictures folder: HOME is not set (set RIPPLEX_PICTURES)";
         return false;
     }
-    // Each missing parent in turn, then the folder itself.
-    for (std::size_t at = 0; at != std::string::npos;) {
-        at = folder.find('/', at + 1);
-        const std::string part = folder.substr(0, at);
-        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
-            reason = "cannot make " + quoteForTerminal(part) + ": " + std::strerror(errno);
-            return false;
-        }
+    fd_ = openFolderMaking(path_, !named, reason);
+    if (fd_ < 0) {
+        return false;
     }
-    struct stat info;
-    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        reason = quoteForTerminal(folder) + " is not a folder";
+    if (named) {
+        return true;
+    }
+    const char* unsafe = othersCanChange(fd_);
+    if (unsafe != nullptr) {
+        reason = quoteForTerminal(path_) + unsafe + NAME_IT;
         return false;
     }
     return true;
 }
 
-std::string numberedName(const std::string& folder, int number, const std::string& suffix) {
+std::string numberedName(int number, const std::string& suffix) {
     char base[32];
-    std::snprintf(base, sizeof base, "/ripplex-%04d", number);
-    return folder + base + suffix;
+    std::snprintf(base, sizeof base, "ripplex-%04d", number);
+    return base + suffix;
 }
 
-std::string allNumbersTaken(const std::string& suffix) {
+std::string allNumbersTaken(const PicturesFolder& folder, const std::string& suffix) {
     return "ripplex-0001" + suffix + " to ripplex-" + std::to_string(MAX_NUMBERED) + suffix +
-           " are all taken";
+           " are all taken in " + quoteForTerminal(folder.path());
 }
 
-Claim claimName(const std::string& staging, const std::string& name) {
-    if (link(staging.c_str(), name.c_str()) == 0) {
-        return Claim::linked;
-    }
-    if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) {
-        // No hard links here: reserve the name, then move the file onto it.
-        int reserved = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (reserved < 0) {
-            return errno == EEXIST ? Claim::taken : Claim::failed;
-        }
-        close(reserved);
-        if (std::rename(staging.c_str(), name.c_str()) == 0) {
-            return Claim::moved;
-        }
-        int error = errno;
-        unlink(name.c_str());
-        errno = error;
-        return Claim::failed;
-    }
-    return errno == EEXIST ? Claim::taken : Claim::failed;
+bool nameTaken(const PicturesFolder& folder, const std::string& name) {
+    struct stat info;
+    return fstatat(folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
-bool moveToFreeNumber(const std::string& staging, const std::string& folder,
-                      const std::string& extension, std::string& name, std::string& reason) {
+int firstFreeNumber(const PicturesFolder& folder, const std::string& suffix) {
     for (int number = 1; number <= MAX_NUMBERED; ++number) {
-        const std::string candidate = numberedName(folder, number, extension);
-        const Claim claim = claimName(staging, candidate);
+        if (!nameTaken(folder, numberedName(number, suffix))) {
+            return number;
+        }
+    }
+    return 0;
+}
+
+bool saveAtFreeNumber(const PicturesFolder& folder, NewFile& file, const std::string& suffix,
+                      std::string& path, std::string& reason) {
+    path.clear();
+    for (int number = 1; number <= MAX_NUMBERED; ++number) {
+        const std::string name = numberedName(number, suffix);
+        const Claim claim = file.claim(name);
         if (claim == Claim::taken) {
             continue;
         }
+        path = folder.pathOf(name);
         if (claim == Claim::failed) {
             reason = std::strerror(errno);
-            unlink(staging.c_str());
             return false;
         }
-        if (claim == Claim::linked) {
-            unlink(staging.c_str());
-        }
-        name = candidate;
         return true;
     }
-    unlink(staging.c_str());
-    reason = allNumbersTaken(extension);
+    reason = allNumbersTaken(folder, suffix);
     return false;
 }
 

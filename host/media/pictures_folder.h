@@ -7,39 +7,58 @@
 
 namespace host {
 
+class NewFile;
+
 // The desktop's pictures folder's Ripplex subfolder for that environment: XDG_PICTURES_DIR in
 // $XDG_CONFIG_HOME/user-dirs.dirs (~/.config/user-dirs.dirs), else ~/Pictures. Empty without an
-// absolute HOME.
+// absolute HOME. user-dirs.dirs is read as the settings file is (a regular file of at most
+// 1 MiB, never waited on); one that cannot be read is as none.
 std::string desktopPicturesFolder(const std::function<const char*(const char*)>& lookup);
 
-// The folder to use; empty: desktopPicturesFolder of the process's environment.
+// The folder to use, named on purpose; empty: desktopPicturesFolder of the process's
+// environment, found once.
 void setPicturesFolder(std::string folder);
 
-// The folder, made (with its parents) when it is not there yet; false with the reason.
-bool openPicturesFolder(std::string& folder, std::string& reason);
+// The pictures folder, open: everything in it is made through its descriptor.
+class PicturesFolder {
+  public:
+    PicturesFolder() = default;
+    ~PicturesFolder();
+    PicturesFolder(const PicturesFolder&) = delete;
+    PicturesFolder& operator=(const PicturesFolder&) = delete;
+
+    // Opens the folder, made (with its parents) when it is not there yet. Links on the way are
+    // followed only where trustedLink allows. The desktop's folder is refused when other users
+    // can write it (see othersCanRename); one named on purpose is used all the same. False with
+    // the reason.
+    bool open(std::string& reason);
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+    // <folder>/<name>, for messages.
+    std::string pathOf(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    int fd_ = -1;
+    std::string path_;
+};
 
 // The numbers a picture's name takes: ripplex-0001 to ripplex-9999.
 constexpr int MAX_NUMBERED = 9999;
 
-// <folder>/ripplex-NNNN<suffix> for a number from 1 to MAX_NUMBERED.
-std::string numberedName(const std::string& folder, int number, const std::string& suffix);
-// Why no number was free: "ripplex-0001<suffix> to ripplex-9999<suffix> are all taken".
-std::string allNumbersTaken(const std::string& suffix);
+// ripplex-NNNN<suffix> for a number from 1 to MAX_NUMBERED.
+std::string numberedName(int number, const std::string& suffix);
+// Why no number was free: "ripplex-0001<suffix> to ripplex-9999<suffix> are all taken in
+// "<folder>"".
+std::string allNumbersTaken(const PicturesFolder& folder, const std::string& suffix);
+// Whether a name is there in the folder, file or link (a dangling link counts).
+bool nameTaken(const PicturesFolder& folder, const std::string& name);
+// The first number whose name is free in the folder now; 0 when none is.
+int firstFreeNumber(const PicturesFolder& folder, const std::string& suffix);
 
-// How claimName gave the file its name.
-enum class Claim {
-    linked, // a hard link: staging is still there too
-    moved,  // where there are no hard links, an exclusive create and a rename onto it: staging
-            // is gone
-    taken,  // the name was there already, file or link: nothing changed
-    failed, // errno tells why; nothing changed
-};
-// Gives the file at staging the name without replacing anything there or following a link.
-Claim claimName(const std::string& staging, const std::string& name);
-
-// Links the file at staging to the first free <folder>/ripplex-NNNN<extension>, never over an
-// existing file; staging is gone afterwards. Gives the name given.
-bool moveToFreeNumber(const std::string& staging, const std::string& folder,
-                      const std::string& extension, std::string& name, std::string& reason);
+// Gives the file the first free ripplex-NNNN<suffix> of the folder, never over anything there.
+// Gives the path it was saved as; false with the reason, and the path it would have had (empty
+// when no number was free).
+bool saveAtFreeNumber(const PicturesFolder& folder, NewFile& file, const std::string& suffix,
+                      std::string& path, std::string& reason);
 
 } // namespace host

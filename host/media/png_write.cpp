@@ -21,9 +21,16 @@ png_image indexedImage(int width, int height) {
     return image;
 }
 
-// Encodes the picture into an open file; false with the reason on failure.
-bool encode(std::FILE* file, const std::uint8_t* pixels, int width, int height,
-            const host::RgbPalette& palette, std::string& reason) {
+} // namespace
+
+namespace host {
+
+bool putIndexedPng(std::FILE* file, const std::uint8_t* pixels, int width, int height,
+                   const RgbPalette& palette, std::string& reason) {
+    if (width <= 0 || height <= 0 || pixels == nullptr) {
+        reason = "empty picture";
+        return false;
+    }
     png_image image = indexedImage(width, height);
     errno = 0;
     if (!png_image_write_to_stdio(&image, file, 0, pixels, width, palette.data())) {
@@ -34,20 +41,12 @@ bool encode(std::FILE* file, const std::uint8_t* pixels, int width, int height,
     return true;
 }
 
-} // namespace
-
-namespace host {
-
 bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int width, int height,
                      const RgbPalette& palette, std::string& reason) {
-    if (width <= 0 || height <= 0 || pixels == nullptr) {
-        reason = "empty picture";
-        return false;
-    }
     return writeWhole(
         path,
         [&](std::FILE* file, std::string& why) {
-            return encode(file, pixels, width, height, palette, why);
+            return putIndexedPng(file, pixels, width, height, palette, why);
         },
         reason);
 }

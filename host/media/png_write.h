@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,13 @@ bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int wi
 std::vector<std::uint8_t> encodeIndexedPng(const std::uint8_t* pixels, int width, int height,
                                            const RgbPalette& palette);
 
-// Writes width x height pixels of red, green and blue bytes (top row first) as an RGB PNG at
-// path, as writeIndexedPng does.
-bool writeRgbPng(const std::string& path, const std::uint8_t* rgb, int width, int height,
-                 std::string& reason);
+// The same into an open file.
+bool putIndexedPng(std::FILE* file, const std::uint8_t* pixels, int width, int height,
+                   const RgbPalette& palette, std::string& reason);
+
+// Puts width x height pixels of red, green and blue bytes (top row first) as an RGB PNG into an
+// open file; false with the reason.
+bool putRgbPng(std::FILE* file, const std::uint8_t* rgb, int width, int height,
+               std::string& reason);
 
 } // namespace host

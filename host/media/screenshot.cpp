@@ -1,23 +1,25 @@
 #include "host/media/screenshot.h"
 
+#include "host/display/notices.h"
 #include "host/media/pictures_folder.h"
 #include "host/media/png_write.h"
+#include "host/private/new_file.h"
 #include "host/terminal_text.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "process/signals.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <new>
+#include <optional>
 
 namespace {
+using Clock = std::chrono::steady_clock;
 bool aspectOn = false;
-host::SavedNotice lastSaved;
+// When the last screenshot and the last recording start by key were made.
+std::optional<Clock::time_point> pictureKeyAt[2];
 } // namespace
 
 namespace host {
@@ -55,52 +57,48 @@ bool writeScreenImage(const std::string& path, std::string& reason) {
 
 namespace {
 
-// Takes a claimed name back: the picture is at staging again and the name is free.
-void unclaim(Claim how, const std::string& staging, const std::string& name) {
-    if (how == Claim::moved) {
-        std::rename(name.c_str(), staging.c_str());
-    } else {
-        unlink(name.c_str());
-    }
+bool putScreenImage(std::FILE* file, std::string& reason) {
+    ScreenImage image = screenImage(aspectOn);
+    return putIndexedPng(file, image.pixels.data(), image.width, image.height,
+                         expandPalette(pc::dacTable()), reason);
 }
 
-// A picture written under a staging name of its own in the folder, removed if a second signal
-// ends the process meanwhile.
-struct Staged {
-    std::string path;
-    bool made = false;
-    ~Staged() {
-        if (made) {
-            unlink(path.c_str());
-            process::popKillCleanup();
-        }
-    }
-    bool write(const std::string& folder, const PictureWriter& writer, std::string& reason) {
-        path = folder + "/.ripplex-screenshot-XXXXXX";
-        int fd = mkstemp(path.data());
-        if (fd < 0) {
-            reason = std::strerror(errno);
-            return false;
-        }
-        close(fd);
-        made = true;
-        process::pushKillCleanup(path.c_str());
-        return writer(path, reason);
-    }
-};
+} // namespace
 
-// Moves the screen's picture, and the view's where there is one, to the first number where
-// every name is free; with viewAsked, also the view's name where its picture could not be made.
-bool claimFreeNumber(const std::string& folder, Staged& screen, Staged* view, bool viewAsked,
-                     std::string& name, std::string& reason) {
+bool writeScreenshot(std::string& name, std::string& reason, const PictureWriter& writeView,
+                     std::string* viewReason) {
+    // The pictures are written into files of their own, unnamed until whole, and then linked to
+    // the first free number: a link never replaces a file or follows one, so a number taken
+    // meanwhile is simply skipped.
+    PicturesFolder folder;
+    if (!folder.open(reason)) {
+        return false;
+    }
+    NewFile screen;
+    if (!screen.make(folder.fd(), folder.path())) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (!screen.fill(putScreenImage, reason)) {
+        return false;
+    }
+    NewFile view;
+    bool viewWritten = false;
+    if (writeView) {
+        viewWritten = view.make(folder.fd(), folder.path());
+        if (!viewWritten) {
+            *viewReason = std::strerror(errno);
+        } else {
+            viewWritten = view.fill(writeView, *viewReason);
+        }
+    }
     for (int number = 1; number <= MAX_NUMBERED; ++number) {
-        const std::string screenName = numberedName(folder, number, ".png");
-        const std::string viewName = numberedName(folder, number, "-view.png");
-        struct stat existing;
-        if (view == nullptr && viewAsked && lstat(viewName.c_str(), &existing) == 0) {
+        const std::string screenName = numberedName(number, ".png");
+        const std::string viewName = numberedName(number, "-view.png");
+        if (writeView && nameTaken(folder, viewName)) {
             continue;
         }
-        const Claim screenClaim = claimName(screen.path, screenName);
+        const Claim screenClaim = screen.claim(screenName);
         if (screenClaim == Claim::taken) {
             continue;
         }
@@ -108,63 +106,66 @@ bool claimFreeNumber(const std::string& folder, Staged& screen, Staged* view, bo
             reason = std::strerror(errno);
             return false;
         }
-        if (view != nullptr) {
-            const Claim viewClaim = claimName(view->path, viewName);
-            if (viewClaim == Claim::taken || viewClaim == Claim::failed) {
-                const int error = errno;
-                unclaim(screenClaim, screen.path, screenName);
-                if (viewClaim == Claim::taken) {
-                    continue;
-                }
-                reason = std::strerror(error);
-                return false;
+        name = folder.pathOf(screenName);
+        if (viewWritten) {
+            const Claim viewClaim = view.claim(viewName);
+            if (viewClaim != Claim::named) {
+                *viewReason = viewClaim == Claim::taken ? "its name was taken meanwhile"
+                                                        : std::strerror(errno);
             }
         }
-        name = screenName;
         return true;
     }
-    reason = allNumbersTaken(".png");
+    reason = allNumbersTaken(folder, ".png");
     return false;
 }
 
-} // namespace
-
-bool writeScreenshot(std::string& name, std::string& reason, const PictureWriter& writeView,
-                     std::string* viewReason) {
-    // The pictures are written under names of their own first and then linked to the first free
-    // number: link never replaces a file or follows a link, so a number taken meanwhile is
-    // simply skipped.
-    std::string folder;
-    if (!openPicturesFolder(folder, reason)) {
+bool pictureKeyAllowed(PictureKey key) {
+    std::optional<Clock::time_point>& last = pictureKeyAt[static_cast<int>(key)];
+    const Clock::time_point now = Clock::now();
+    if (last && now - *last < std::chrono::milliseconds(PICTURE_KEY_PAUSE_MS)) {
         return false;
     }
-    Staged screen;
-    if (!screen.write(folder, writeScreenImage, reason)) {
-        return false;
+    last = now;
+    return true;
+}
+
+void resetPictureKeys() {
+    for (std::optional<Clock::time_point>& last : pictureKeyAt) {
+        last.reset();
     }
-    Staged view;
-    bool viewWritten = writeView && view.write(folder, writeView, *viewReason);
-    return claimFreeNumber(folder, screen, viewWritten ? &view : nullptr, bool(writeView), name,
-                           reason);
 }
 
-void noteSaved(const std::string& what) {
-    lastSaved.text = what;
-    ++lastSaved.serial;
-    std::fprintf(stderr, "ripplex: %s\n", escapeForTerminal(what).c_str());
-}
-
-const SavedNotice& savedNotice() {
-    return lastSaved;
-}
-
-void takeScreenshot() {
-    std::string name, reason;
-    if (writeScreenshot(name, reason)) {
-        noteSaved("screenshot " + name);
+void takeScreenshot(const PictureWriter& writeView) {
+    if (!pictureKeyAllowed(PictureKey::screenshot)) {
+        return;
+    }
+    std::string name, reason, viewReason;
+    bool written = false;
+    try {
+        written = writeScreenshot(name, reason, writeView, &viewReason);
+    } catch (const std::bad_alloc&) {
+        reason = "out of memory";
+    }
+    if (!written) {
+        pc::noteFileFailure();
+        noteFailure("cannot write screenshot: " + reason);
+        return;
+    }
+    if (!writeView) {
+        noteSaved("screenshot", name);
+        return;
+    }
+    const std::string viewName = name.substr(0, name.size() - 4) + "-view.png";
+    if (viewReason.empty()) {
+        noteSaved("screenshot", name, viewName);
     } else {
         pc::noteFileFailure();
-        std::fprintf(stderr, "ripplex: cannot write screenshot: %s\n", reason.c_str());
+        std::fprintf(stderr, "ripplex: screenshot %s; cannot write %s: %s\n",
+                     escapeForTerminal(name).c_str(), escapeForTerminal(viewName).c_str(),
+                     viewReason.c_str());
+        showFailure(fileNameOf(name) + " saved; cannot write " + fileNameOf(viewName) + ": " +
+                    viewReason);
     }
 }
 

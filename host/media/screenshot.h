@@ -6,6 +6,7 @@
 #include "pc/pc.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,8 +35,8 @@ ScreenImage screenImage(const std::uint8_t* frame, bool aspect);
 // The screen as an indexed PNG at path, as the aspect setting asks.
 bool writeScreenImage(const std::string& path, std::string& reason);
 
-// Writes a picture at path, or gives false with the reason.
-using PictureWriter = std::function<bool(const std::string& path, std::string& reason)>;
+// Puts a picture into an open file, or gives false with the reason.
+using PictureWriter = std::function<bool(std::FILE* file, std::string& reason)>;
 
 // Writes the screen to the next free ripplex-NNNN.png in the pictures folder (made when first
 // needed), never over an existing file or through a link. Gives the path written, or false with
@@ -45,17 +46,17 @@ using PictureWriter = std::function<bool(const std::string& path, std::string& r
 bool writeScreenshot(std::string& name, std::string& reason, const PictureWriter& writeView = {},
                      std::string* viewReason = nullptr);
 
-// Writes a screenshot as a display's key asks and reports on standard error the name written
-// or why nothing was.
-void takeScreenshot();
+// Whether a screenshot, or a recording's start, may be made now that a display's key asks for
+// one: at most one screenshot and one start in PICTURE_KEY_PAUSE_MS, whichever display the key
+// came from, so that a held or repeated key makes one file, not hundreds. A key refused does
+// nothing.
+constexpr int PICTURE_KEY_PAUSE_MS = 250;
+enum class PictureKey { screenshot, recording };
+bool pictureKeyAllowed(PictureKey key);
+void resetPictureKeys();
 
-// What was saved last by a key ("screenshot <path>", "recording <path>"), for the displays to
-// show for a moment; serial counts the notices. noteSaved also writes it on standard error.
-struct SavedNotice {
-    std::string text;
-    std::uint64_t serial = 0;
-};
-void noteSaved(const std::string& what);
-const SavedNotice& savedNotice();
+// Writes a screenshot (with the view, as writeScreenshot) as a display's key asks, unless
+// pictureKeyAllowed says no, and reports on standard error the names written or why nothing was.
+void takeScreenshot(const PictureWriter& writeView = {});
 
 } // namespace host

@@ -1,9 +1,8 @@
 #include "host/private/write_whole.h"
 
-#include "process/signals.h"
+#include "host/private/new_file.h"
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -20,10 +19,13 @@ constexpr int MAX_LINK_HOPS = 40; // as the kernel allows
 
 // Where a path leads.
 struct Target {
-    bool stream = false; // a device, FIFO or socket: written in place
-    int ownFd = -1;      // the process's own standard output or error, written through it
-    struct stat info {}; // a stream's, as found
-    std::string folder;  // otherwise the folder and name of the file to write
+    bool stream = false;    // a device, FIFO or socket: written in place
+    int ownFd = -1;         // the process's own standard output or error, written through it
+    struct stat info {};    // a stream's, as found
+    std::string streamPath; // where a stream is opened: the end of the links when they were
+                            // followed by hand (opened without following again), else the path
+    bool streamNoFollow = false;
+    std::string folder; // otherwise the folder and name of the file to write
     std::string name;
 };
 
@@ -32,17 +34,29 @@ bool failWith(int error, std::string& reason) {
     return false;
 }
 
-// Follows the symbolic links at the end of path to the name they lead to, which is no link (a
-// regular file, or nothing yet), and splits it into folder and name.
-bool followToFile(const std::string& path, Target& target, std::string& reason) {
-    std::string current = path;
+// The folder holding path's last name.
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Follows the symbolic links at the end of path to the name they lead to, which is no link (or
+// one the system makes, /proc's). A link of another user's in a folder others can write is not
+// followed: it could lead anywhere the program can write.
+bool followLinks(const std::string& path, std::string& current, std::string& reason) {
+    current = path;
     for (int hops = 0;; ++hops) {
         struct stat info;
         if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            break;
+            return true;
         }
         if (hops == MAX_LINK_HOPS) {
             return failWith(ELOOP, reason);
+        }
+        struct stat folder;
+        if (stat(folderOf(current).c_str(), &folder) != 0 || !host::trustedLink(info, folder)) {
+            reason = host::UNTRUSTED_LINK;
+            return false;
         }
         char text[PATH_MAX];
         ssize_t length = readlink(current.c_str(), text, sizeof text - 1);
@@ -55,46 +69,23 @@ bool followToFile(const std::string& path, Target& target, std::string& reason) 
                       ? link
                       : current.substr(0, slash + 1) + link;
     }
+}
+
+// The name the links at the end of path lead to, split into folder and name.
+bool followToFile(const std::string& path, Target& target, std::string& reason) {
+    std::string current;
+    if (!followLinks(path, current, reason)) {
+        return false;
+    }
     if (current.back() == '/') {
         return failWith(EISDIR, reason); // a folder that is not there yet: never a file
     }
     std::size_t slash = current.rfind('/');
     target.stream = false;
-    target.folder = slash == std::string::npos ? "." : slash == 0 ? "/" : current.substr(0, slash);
+    target.folder = folderOf(current);
     target.name = slash == std::string::npos ? current : current.substr(slash + 1);
     return true;
 }
-
-// Holds SIGPIPE and SIGXFSZ back from this thread while it writes, so that a reader gone away or
-// a file-size limit (ulimit -f) fails the write ("Broken pipe", "File too large") instead of
-// ending the process; a signal the write raised is taken when the hold ends, not delivered.
-class WriteSignalsHeld {
-  public:
-    WriteSignalsHeld() {
-        sigemptyset(&held);
-        sigaddset(&held, SIGPIPE);
-        sigaddset(&held, SIGXFSZ);
-        pthread_sigmask(SIG_BLOCK, &held, &previous);
-    }
-    ~WriteSignalsHeld() {
-        sigset_t taken;
-        sigemptyset(&taken);
-        for (int signal : {SIGPIPE, SIGXFSZ}) {
-            if (sigismember(&previous, signal) == 0) {
-                sigaddset(&taken, signal);
-            }
-        }
-        const timespec now{0, 0};
-        while (sigtimedwait(&taken, nullptr, &now) > 0) {
-        }
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    }
-    WriteSignalsHeld(const WriteSignalsHeld&) = delete;
-    WriteSignalsHeld& operator=(const WriteSignalsHeld&) = delete;
-
-  private:
-    sigset_t held, previous;
-};
 
 bool sameNode(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -115,6 +106,10 @@ int ownDescriptorOf(const struct stat& info) {
 bool locate(const std::string& path, Target& target, std::string& reason) {
     if (path.empty()) {
         reason = "empty path";
+        return false;
+    }
+    std::string resolved;
+    if (!followLinks(path, resolved, reason)) {
         return false;
     }
     // O_PATH opens nothing for reading or writing: a FIFO neither blocks nor sees a writer.
@@ -140,91 +135,41 @@ bool locate(const std::string& path, Target& target, std::string& reason) {
     }
     target.stream = true;
     target.info = info;
+    // The node the links were judged to lead to, opened there without following a link that may
+    // have been put in its place since; a system link (/dev/stdout's) is opened as given.
+    struct stat end;
+    target.streamNoFollow =
+        lstat(resolved.c_str(), &end) == 0 && !S_ISLNK(end.st_mode) && sameNode(end, info);
+    target.streamPath = target.streamNoFollow ? resolved : path;
     return true;
 }
 
-// A name for a temporary file no longer than 15 characters, so that it fits wherever the
-// target's name does.
-std::string temporaryName(unsigned attempt) {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    auto seed =
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    std::uint64_t bits =
-        (seed ^ (static_cast<std::uint64_t>(getpid()) << 32)) + attempt * 0x9E3779B97F4A7C15ull;
-    bits ^= bits >> 31;
-    bits *= 0xBF58476D1CE4E5B9ull;
-    bits ^= bits >> 29;
-    std::string name = ".ripplex-";
-    for (int i = 0; i < 6; ++i) {
-        name += letters[bits % (sizeof letters - 1)];
-        bits /= sizeof letters - 1;
-    }
-    return name;
-}
-
-// Makes a fresh temporary file in the folder (its descriptor given). -1 with errno on failure.
-int makeTemporary(int folder, std::string& name) {
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        name = temporaryName(attempt);
-        // The mode is 0666 less the umask, as for any new file.
-        int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        0666);
-        if (fd >= 0 || errno != EEXIST) {
-            return fd;
+// A descriptor of a folder, closed with it.
+struct Folder {
+    explicit Folder(const std::string& path)
+        : fd(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+    ~Folder() {
+        if (fd >= 0) {
+            close(fd);
         }
     }
-    errno = EEXIST;
-    return -1;
-}
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    int fd;
+};
 
-// The temporary file in the target's folder, filled, synced and renamed over the target's name.
+// A new file in the target's folder, filled and synced through its descriptor, then given the
+// target's name in place of what is there (nothing, or our own regular file).
 bool writeFile(const Target& target, const host::FileFiller& fill, std::string& reason) {
-    int folder = open(target.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) {
+    const Folder folder(target.folder);
+    if (folder.fd < 0) {
         return failWith(errno, reason);
     }
-    std::string temporary;
-    int fd = makeTemporary(folder, temporary);
-    if (fd < 0) {
-        int error = errno;
-        close(folder);
-        return failWith(error, reason);
+    host::NewFile file;
+    if (!file.make(folder.fd, target.folder)) {
+        return failWith(errno, reason);
     }
-    const std::string cleanup = target.folder + "/" + temporary;
-    process::pushKillCleanup(cleanup.c_str());
-    auto fail = [&](int error) {
-        if (error != 0) {
-            reason = std::strerror(error);
-        }
-        unlinkat(folder, temporary.c_str(), 0);
-        process::popKillCleanup();
-        close(folder);
-        return false;
-    };
-    std::FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) {
-        int error = errno;
-        close(fd);
-        return fail(error);
-    }
-    bool filled = fill(file, reason);
-    if (filled && (std::fflush(file) != 0 || fsync(fd) != 0)) {
-        int error = errno;
-        std::fclose(file);
-        return fail(error);
-    }
-    if (std::fclose(file) != 0 && filled) {
-        return fail(errno);
-    }
-    if (!filled) {
-        return fail(0);
-    }
-    if (renameat(folder, temporary.c_str(), folder, target.name.c_str()) != 0) {
-        return fail(errno);
-    }
-    process::popKillCleanup();
-    close(folder);
-    return true;
+    return file.fill(fill, reason) && file.replace(target.name, reason);
 }
 
 // A socket cannot be opened by name: it is connected to as a listening local socket.
@@ -253,10 +198,12 @@ bool writeStream(const std::string& path, Target& target, const host::FileFiller
     if (target.ownFd >= 0) {
         std::fflush(nullptr); // what the program wrote there comes first
     }
+    const int noFollow = target.streamNoFollow ? O_NOFOLLOW : 0;
     int fd = target.ownFd >= 0 ? fcntl(target.ownFd, F_DUPFD_CLOEXEC, 0)
              : S_ISSOCK(target.info.st_mode)
-                 ? openSocket(path)
-                 : open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+                 ? openSocket(target.streamPath)
+                 : open(target.streamPath.c_str(),
+                        O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow);
     if (fd < 0) {
         if (errno == ENXIO && S_ISFIFO(target.info.st_mode)) {
             reason = "no reader on the FIFO";
@@ -302,7 +249,7 @@ bool writeStream(const std::string& path, Target& target, const host::FileFiller
 namespace host {
 
 bool writeWhole(const std::string& path, const FileFiller& fill, std::string& reason) {
-    const WriteSignalsHeld held;
+    const host::WriteSignalsHeld held;
     Target target;
     if (!locate(path, target, reason)) {
         return false;
@@ -319,19 +266,19 @@ bool checkWritable(const std::string& path, std::string& reason) {
     if (target.stream) {
         return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || failWith(errno, reason);
     }
-    int folder = open(target.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) {
+    const Folder folder(target.folder);
+    if (folder.fd < 0) {
         return failWith(errno, reason);
     }
-    std::string temporary;
-    int fd = makeTemporary(folder, temporary);
-    int error = errno;
-    if (fd >= 0) {
-        close(fd);
-        unlinkat(folder, temporary.c_str(), 0);
+    struct stat there;
+    if (fstatat(folder.fd, target.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(there.st_mode) && there.st_uid != geteuid()) {
+        reason = host::OTHER_USERS_FILE;
+        return false;
     }
-    close(folder);
-    return fd >= 0 || failWith(error, reason);
+    // A new file made and dropped where the file would be written.
+    host::NewFile probe;
+    return probe.make(folder.fd, target.folder) || failWith(errno, reason);
 }
 
 bool sameFileTarget(const std::string& a, const std::string& b) {

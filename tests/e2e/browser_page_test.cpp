@@ -1,6 +1,7 @@
 // The browser display in a real headless Chromium: the canvas's pixels, the picture as the page
 // shows it enlarged, keys typed in the page, F11's palette view, F12's download, and Esc.
 #include "host/display/palette_view.h"
+#include "host/help.h"
 #include "tests/e2e/browser_session.h"
 #include "tests/e2e/chromium.h"
 #include "tests/e2e/ci_environment.h"
@@ -83,6 +84,17 @@ class BrowserPage : public ripplex::BrowserSession {
         return chromium->evaluate("document.getElementById('status').textContent");
     }
 
+    // Waits until the page's title is title; whether it was.
+    bool awaitTitle(const std::string& title) {
+        for (int i = 0; i < 100; ++i) {
+            if (chromium->evaluate("document.title") == title) {
+                return true;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
     std::unique_ptr<ripplex::Chromium> chromium;
 };
 
@@ -101,15 +113,25 @@ TEST_F(BrowserPage, ShowsTheExactPictureTakesKeysDownloadsScreenshotsAndEndsWith
     // Enlarged in the page as the window is: 4:3, the largest that fits, sharp pixels.
     EXPECT_EQ(shownDifferences(paused), 0);
 
+    // The host's notice as the window's title has it.
+    EXPECT_TRUE(awaitTitle("Ripplex: paused")) << chromium->evaluate("document.title").value_or("");
+
     // F12 downloads the screenshot the window would write: the same bytes as the capture of
-    // the same picture.
+    // the same picture, under a numbered name, a new one each time.
+    auto awaitDownload = [this](const std::string& name) {
+        const std::string path = chromium->downloads() + "/" + name;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+        }
+        return ripplex::readWhole(path);
+    };
     chromium->press("F12", "F12", "", 123);
-    const std::string downloaded = chromium->downloads() + "/ripplex.png";
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!std::filesystem::exists(downloaded) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_TRUE(ripplex::readWhole(downloaded) == pausedPng) << "download differs from capture";
+    EXPECT_TRUE(awaitDownload("ripplex-0001.png") == pausedPng) << "download differs from capture";
+    EXPECT_TRUE(awaitTitle("Ripplex: ripplex-0001.png downloaded"));
+    std::this_thread::sleep_for(300ms); // past the host's pause between screenshots
+    chromium->press("F12", "F12", "", 123);
+    EXPECT_TRUE(awaitDownload("ripplex-0002.png") == pausedPng);
 
     chromium->press("l", "KeyL", "l", 76); // lighting off, typed in the page
     EXPECT_TRUE(awaitCanvas(unlit)) << "the key typed in the page did not act as in the script";
@@ -197,6 +219,37 @@ TEST_F(BrowserPage, IntegerScaleShowsWholeBlocksAndF11ThePaletteView) {
                                  ".left >= document.getElementById('screen')"
                                  ".getBoundingClientRect().right)"),
               "true");
+    kill(program, SIGTERM);
+    EXPECT_EQ(awaitExit(), 143);
+}
+
+// A page wider than the picture shows, at its right, the keys --help gives (the screenshot's as
+// the page's download) and the host's notice; one the picture fills shows neither over it.
+TEST_F(BrowserPage, TheKeysItTakesStandBesideThePicture) {
+    const auto paused = ripplex::headlessPicture("+3 space +20 esc");
+    start("+3 space");
+    open(1600, 900);
+    if (IsSkipped() || HasFailure()) {
+        return;
+    }
+    ASSERT_TRUE(awaitCanvas(paused));
+    ASSERT_TRUE(awaitTitle("Ripplex: paused"));
+    const std::size_t rows = host::programKeys().size() + host::hostKeys().size();
+    EXPECT_EQ(chromium->evaluate("String(document.querySelectorAll('#keys dt').length)"),
+              std::to_string(rows));
+    EXPECT_EQ(chromium->evaluate("String(getComputedStyle(document.getElementById('side')).display"
+                                 " === 'block' && document.getElementById('side')"
+                                 ".getBoundingClientRect().left >= document.getElementById("
+                                 "'screen').getBoundingClientRect().right)"),
+              "true");
+    const std::string text =
+        chromium->evaluate("document.getElementById('side').textContent").value_or("");
+    for (const char* expected : {"paused", "pause and resume", "download a screenshot", "F9 or F6",
+                                 "start and stop a recording into the pictures folder"}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << " in " << text;
+    }
+    EXPECT_EQ(shownDifferences(paused), 0); // the picture as large as without them
+
     kill(program, SIGTERM);
     EXPECT_EQ(awaitExit(), 143);
 }

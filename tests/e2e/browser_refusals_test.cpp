@@ -1,6 +1,7 @@
 // The browser display's refusals, through plain HTTP and WebSocket clients: the token, the Host,
 // the Origin, the number of viewers, sizes, garbage, and a viewer that stops reading.
 #include "tests/e2e/browser_session.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/web_client.h"
 
 #include "host/display/browser/browser_wire.h"
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
 #include <sys/socket.h>
+#include <thread>
 
 namespace {
 
@@ -149,28 +153,130 @@ TEST_F(BrowserRefusals, AtMostThirtyTwoViewersAndTheNextWhenOneLeaves) {
     EXPECT_EQ(awaitExit(), 143);
 }
 
-// Connections that never finish their request are limited in number: beyond them new ones are
-// closed at once, the viewers go on, and once they are gone requests are answered again.
-TEST_F(BrowserRefusals, IdleConnectionsAreLimitedAndHoldUpNoViewer) {
+// The descriptors the program has open.
+int openDescriptors(pid_t pid) {
+    int count = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+// Connections that never finish their request cannot keep anyone out: however many are held
+// open (and opened again as they are closed), a page asked for with the token is served, a
+// viewer gets in and the viewers go on; the descriptors they take stay bounded.
+TEST_F(BrowserRefusals, SilentConnectionsKeepNoViewerOut) {
     start("");
     WebSocketClient watcher;
     int status = 0;
     ASSERT_TRUE(watcher.open(port, socketTarget(), host(), origin(), status));
+    const int before = openDescriptors(program);
     boost::asio::io_context io;
-    std::vector<std::unique_ptr<boost::asio::ip::tcp::socket>> idle;
-    for (int i = 0; i < 64; ++i) {
-        idle.push_back(std::make_unique<boost::asio::ip::tcp::socket>(io));
-        idle.back()->connect({boost::asio::ip::make_address("127.0.0.1"), port});
-        boost::asio::write(*idle.back(), boost::asio::buffer(std::string("GET / HTTP/1.1\r\n")));
-    }
+    std::vector<std::unique_ptr<boost::asio::ip::tcp::socket>> silent;
+    auto openSilent = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            silent.push_back(std::make_unique<boost::asio::ip::tcp::socket>(io));
+            silent.back()->connect({boost::asio::ip::make_address("127.0.0.1"), port});
+            boost::asio::write(*silent.back(),
+                               boost::asio::buffer(std::string("GET / HTTP/1.1\r\n")));
+        }
+    };
+    openSilent(64);
     std::this_thread::sleep_for(200ms);
-    const std::string refused = get("/?token=" + token, host());
-    EXPECT_EQ(refused, "") << "answered beyond the limit";
+    for (int round = 0; round < 10; ++round) {
+        EXPECT_EQ(ripplex::statusOf(get("/?token=" + token, host())), 200) << "round " << round;
+        WebSocketClient viewer;
+        EXPECT_TRUE(viewer.open(port, socketTarget(), host(), origin(), status))
+            << "round " << round << ": " << status;
+        openSilent(64); // as many again, the closed ones opened again
+        std::this_thread::sleep_for(50ms);
+    }
     ripplex::PagePicture picture;
     EXPECT_TRUE(nextUpdate(watcher, picture));
-    idle.clear();
-    std::this_thread::sleep_for(200ms);
+    EXPECT_LE(openDescriptors(program), before + 64 + 8) << "beyond the limit's descriptors";
+    silent.clear();
+    kill(program, SIGTERM);
+    EXPECT_EQ(awaitExit(), 143);
+}
+
+// A fixed port can be listened on again at once after a run that served a page (its closed
+// connections wait out TIME_WAIT on it); a second program on it while the first runs is still
+// refused.
+TEST_F(BrowserRefusals, AFixedPortIsFreeAgainAtOnce) {
+    std::uint16_t fixed = 0;
+    {
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+        fixed = probe.local_endpoint().port();
+    }
+    const std::string listen = "RIPPLEX_LISTEN=" + std::to_string(fixed);
+    start("", {listen});
+    ASSERT_EQ(port, fixed);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ripplex::statusOf(get("/?token=" + token, host())), 200);
+    }
+    ScratchDir other;
+    const pid_t second = ripplex::spawnProgram(
+        {RIPPLEX_BINARY}, {"RIPPLEX_DISPLAY=browser", "RIPPLEX_KEYS=esc", listen}, other.path());
+    EXPECT_EQ(ripplex::waitFor(second, 20s), std::optional<int>(2));
+    const std::string refused = ripplex::readWhole(other.file("stderr.txt"));
+    EXPECT_NE(refused.find("Address already in use"), std::string::npos) << refused;
+    kill(program, SIGTERM);
+    EXPECT_EQ(awaitExit(), 143);
+    takeErr();
+    start("", {listen});
+    EXPECT_EQ(port, fixed);
     EXPECT_EQ(ripplex::statusOf(get("/?token=" + token, host())), 200);
+    kill(program, SIGTERM);
+    EXPECT_EQ(awaitExit(), 143);
+}
+
+// What browsers send for the URL printed: an IPv4-mapped listen address as Chromium writes it,
+// and no port for 80 (where this user may listen there). The loopback in any spelling gets no
+// warning.
+TEST_F(BrowserRefusals, TheHostBrowsersSendForTheURLPrinted) {
+    start("", {"RIPPLEX_LISTEN=[::ffff:127.0.0.1]:0"});
+    EXPECT_NE(url.find("http://[::ffff:127.0.0.1]:"), std::string::npos) << url;
+    const std::string page = "/?token=" + token, at = ":" + std::to_string(port);
+    EXPECT_EQ(ripplex::statusOf(get(page, "[::ffff:7f00:1]" + at)), 200);
+    EXPECT_EQ(ripplex::statusOf(get(page, "[::ffff:127.0.0.1]" + at)), 200);
+    EXPECT_EQ(ripplex::statusOf(get(page, "127.0.0.1" + at)), 200);
+    EXPECT_EQ(ripplex::statusOf(get(page, "[::ffff:7f00:2]" + at)), 403);
+    WebSocketClient viewer;
+    int status = 0;
+    EXPECT_TRUE(viewer.open(port, socketTarget(), "[::ffff:7f00:1]" + at,
+                            "http://[::ffff:7f00:1]" + at, status))
+        << status;
+    kill(program, SIGTERM);
+    EXPECT_EQ(awaitExit(), 143);
+    EXPECT_EQ(takeErr().find("warning"), std::string::npos);
+
+    for (const char* spelling : {"RIPPLEX_LISTEN=[0:0::1]:0", "RIPPLEX_LISTEN=127.0.0.1:0"}) {
+        start("", {spelling});
+        kill(program, SIGTERM);
+        EXPECT_EQ(awaitExit(), 143);
+        EXPECT_EQ(takeErr().find("warning"), std::string::npos) << spelling;
+    }
+
+    {
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::acceptor probe(io);
+        boost::system::error_code error;
+        probe.open(boost::asio::ip::tcp::v4(), error);
+        probe.bind({boost::asio::ip::make_address("127.0.0.1"), 80}, error);
+        if (error) {
+            GTEST_SKIP() << "port 80 cannot be listened on here: " << error.message();
+        }
+    }
+    start("", {"RIPPLEX_LISTEN=80"});
+    ASSERT_EQ(port, 80);
+    const std::string page80 = "/?token=" + token;
+    EXPECT_EQ(ripplex::statusOf(get(page80, "127.0.0.1")), 200);
+    EXPECT_EQ(ripplex::statusOf(get(page80, "localhost")), 200);
+    EXPECT_EQ(ripplex::statusOf(get(page80, "127.0.0.1:80")), 200);
+    EXPECT_EQ(ripplex::statusOf(get(page80, "127.0.0.1:8080")), 403);
     kill(program, SIGTERM);
     EXPECT_EQ(awaitExit(), 143);
 }
@@ -300,6 +406,86 @@ TEST_F(BrowserRefusals, AHeldHostKeyIsOnePress) {
     kill(program, SIGTERM);
     EXPECT_EQ(awaitExit(), 143);
     EXPECT_FALSE(std::filesystem::exists(folder + "/ripplex-0002.gif"));
+}
+
+// A viewer that only watches sends nothing: the server pings it, and keeps it while it answers
+// (as every WebSocket client does), however long it sends nothing else. A client that never
+// answers is dropped once it has been silent for 30 s.
+TEST_F(BrowserRefusals, IdleViewersArePingedAndKeptWhileTheyAnswer) {
+    start("");
+    const std::string upgrade = "GET " + socketTarget() + " HTTP/1.1\r\nHost: " + host() +
+                                "\r\nOrigin: " + origin() +
+                                "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                "Sec-WebSocket-Version: 13\r\n\r\n";
+    // The silent client reads everything and answers nothing, on a thread of its own.
+    std::atomic<double> silentEnded{-1};
+    std::atomic<bool> pinged{false};
+    const auto begun = std::chrono::steady_clock::now();
+    std::thread silent([&] {
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::socket socket(io);
+        socket.connect({boost::asio::ip::make_address("127.0.0.1"), port});
+        boost::asio::write(socket, boost::asio::buffer(upgrade));
+        const timeval limit{60, 0};
+        setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        std::string seen;
+        std::size_t at = std::string::npos; // the next frame's start, once the answer is read
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = recv(socket.native_handle(), buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                break;
+            }
+            seen.append(buffer, static_cast<std::size_t>(n));
+            if (at == std::string::npos && seen.find("\r\n\r\n") != std::string::npos) {
+                at = seen.find("\r\n\r\n") + 4;
+            }
+            // The server's frames, unmasked: opcode, length (7 bits, or 16 or 64 after).
+            while (at != std::string::npos && seen.size() >= at + 2) {
+                const auto byte = [&](std::size_t i) {
+                    return static_cast<std::uint64_t>(static_cast<unsigned char>(seen[at + i]));
+                };
+                std::uint64_t length = byte(1) & 127;
+                std::size_t header = 2;
+                if (length == 126 && seen.size() >= at + 4) {
+                    length = byte(2) << 8 | byte(3), header = 4;
+                } else if (length == 127 && seen.size() >= at + 10) {
+                    length = 0, header = 10;
+                    for (std::size_t i = 2; i < 10; ++i) {
+                        length = length << 8 | byte(i);
+                    }
+                } else if (length >= 126) {
+                    break;
+                }
+                if (seen.size() < at + header + length) {
+                    break;
+                }
+                pinged = pinged || (byte(0) & 15) == 9;
+                at += header + length;
+            }
+            if (at != std::string::npos) {
+                seen.erase(0, at); // what is parsed is done with
+                at = 0;
+            }
+        }
+        silentEnded =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    });
+    WebSocketClient watcher;
+    int status = 0;
+    ASSERT_TRUE(watcher.open(port, socketTarget(), host(), origin(), status));
+    ripplex::PagePicture picture;
+    while (std::chrono::steady_clock::now() - begun < 40s) {
+        ASSERT_TRUE(nextUpdate(watcher, picture)) << "the answering viewer was dropped";
+    }
+    silent.join();
+    EXPECT_TRUE(pinged);
+    EXPECT_GE(silentEnded.load(), 25.0);
+    EXPECT_LE(silentEnded.load(), 40.0);
+    ASSERT_TRUE(nextUpdate(watcher, picture));
+    kill(program, SIGTERM);
+    EXPECT_EQ(awaitExit(), 143);
 }
 
 } // namespace

@@ -60,26 +60,36 @@ class BrowserSession : public ::testing::Test {
         env.insert(env.end(), settings.begin(), settings.end());
         program = spawnProgram({RIPPLEX_BINARY}, env, folder);
         ASSERT_GT(program, 0);
-        static const std::string LINE = "ripplex: browser display at http://127.0.0.1:";
+        static const std::string LINE = "ripplex: browser display at http://";
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         std::string err;
         while (std::chrono::steady_clock::now() < deadline) {
             err = readWhole(folder + "/stderr.txt");
             const std::size_t at = err.find(LINE);
             const std::size_t end = err.find('\n', at);
-            if (at != std::string::npos && end != std::string::npos) {
+            const std::size_t tokenAt = err.find("/?token=", at);
+            if (at != std::string::npos && end != std::string::npos && tokenAt < end) {
                 url = err.substr(at + 28, end - at - 28);
-                const std::size_t portAt = at + LINE.size();
+                const std::size_t portAt = err.rfind(':', tokenAt) + 1;
                 port = static_cast<std::uint16_t>(std::stoi(err.substr(portAt)));
-                const std::size_t tokenAt = err.find("/?token=", portAt);
                 token = err.substr(tokenAt + 8, end - tokenAt - 8);
                 ASSERT_EQ(token.size(), 32u) << err;
                 ASSERT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << err;
                 return;
             }
-            std::this_thread::sleep_for(20ms);
+            if (waitFor(program, 20ms).has_value()) {
+                program = -1;
+                FAIL() << "ended without a URL: " << readWhole(folder + "/stderr.txt");
+            }
         }
         FAIL() << "no URL on standard error: " << err;
+    }
+
+    // The program's standard error so far, and none for the next start.
+    std::string takeErr() {
+        const std::string err = readWhole(folder + "/stderr.txt");
+        std::remove((folder + "/stderr.txt").c_str());
+        return err;
     }
 
     std::optional<int> awaitExit(std::chrono::milliseconds limit = 20s) {

@@ -22,11 +22,11 @@ TEST(CommandLineE2E, BadCommandLinesPrintTheirMessageAndEndWithStatus1) {
     const BadCommandLine cases[] = {
         {{"-x"}, "-x (Bad option).\n", false, HELP_HINT},
         {{"-ci", "-db", "-Grid", "2", "2"}, "-Grid (Bad option).\n", false, HELP_HINT},
-        {{"-grid", "4"}, "-grid (No numbers).\n", false},
-        {{"-grid", "4", "-db"}, "-grid (No numbers).\n", false},
-        {{"-size", "-2"}, "-checker (No number).\n", false},
-        {{"-wave"}, "-wave (No number).\n", false},
-        {{"-frames", "-3"}, "-frames (No number).\n", false},
+        {{"-grid", "4"}, "-grid (No numbers).\n", false, HELP_HINT},
+        {{"-grid", "4", "-db"}, "-grid (No numbers).\n", false, HELP_HINT},
+        {{"-size", "-2"}, "-checker (No number).\n", false, HELP_HINT},
+        {{"-wave"}, "-wave (No number).\n", false, HELP_HINT},
+        {{"-frames", "-3"}, "-frames (No number).\n", false, HELP_HINT},
         {{"%n%s"}, "%n%s (Bad option).\n", false, HELP_HINT},
         // Accepted by the command line; the mesh then cannot be allocated.
         {{"-frames", "0"}, "Out of memory 0.\n", true},

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path SOURCE_ROOT = fs::path(__FILE__).parent_path().parent_path().parent_path();
+const fs::path SOURCE_ROOT = RIPPLEX_SOURCE_DIR;
 
 std::string readText(const fs::path& path) {
     std::ifstream in(path);
@@ -74,9 +74,10 @@ TEST(DisplayList, EveryDisplayHasItsFolderModuleAndPackages) {
         for (const std::string& file : files) {
             EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
         }
-        EXPECT_NE(
-            readText(folder / (name + "_module.cpp")).find("RIPPLEX_DISPLAY_MODULE(" + name + ","),
-            std::string::npos);
+        const std::string record = readText(folder / (name + "_module.cpp"));
+        EXPECT_TRUE(record.find("RIPPLEX_DISPLAY_MODULE(" + name + ",") != std::string::npos ||
+                    record.find("RIPPLEX_DISPLAY_MODULE_TELLING(" + name + ",") !=
+                        std::string::npos);
         EXPECT_TRUE(fs::is_regular_file(modules / (name + ".so")));
         const std::vector<std::string> packages = listed(folder / "packages");
         EXPECT_FALSE(packages.empty());

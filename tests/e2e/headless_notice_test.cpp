@@ -73,7 +73,10 @@ TEST(HeadlessNotice, OneLineWhenNothingCanEndTheRun) {
     if (ripplex::displayInReachWithoutX11()) {
         GTEST_SKIP() << "a display is in reach here (Wayland, SDL_VIDEODRIVER or /dev/dri)";
     }
-    for (const char* display : {"", "RIPPLEX_DISPLAY=auto"}) {
+    // SDL told to use a driver that shows nothing, or its Wayland driver, which cannot draw
+    // without OpenGL: the window is not in reach either.
+    for (const char* display :
+         {"", "RIPPLEX_DISPLAY=auto", "SDL_VIDEODRIVER=dummy", "SDL_VIDEODRIVER=wayland"}) {
         SCOPED_TRACE(display);
         Folder folder;
         std::vector<std::string> settings;
@@ -85,7 +88,7 @@ TEST(HeadlessNotice, OneLineWhenNothingCanEndTheRun) {
         EXPECT_EQ(run.err,
                   "ripplex: no graphical display or terminal here: running headless, showing "
                   "nothing, 30 passes a second, until a signal ends it (choose with "
-                  "RIPPLEX_DISPLAY=window, terminal or none)\n");
+                  "RIPPLEX_DISPLAY=wayland, window, terminal or none)\n");
     }
 }
 

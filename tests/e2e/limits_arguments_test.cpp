@@ -48,7 +48,7 @@ TEST(LimitsE2E, ExtremeArgumentsGetTheirMessageAndStatus1) {
          "Out of memory 6236292510888.\n",
          memoryHint(1024, 10862593)},
         // A height with no finite 32-bit float.
-        {{"-wave", "1e39"}, {}, "-wave (No number).\n"},
+        {{"-wave", "1e39"}, {}, "-wave (No number).\n", HELP_HINT},
         {{longArgument}, {}, longArgument + " (Bad option).\n", HELP_HINT},
         {many, {}, "-bogus (Bad option).\n", HELP_HINT},
         {{""}, {}, " (Bad option).\n", HELP_HINT},

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path SOURCE_ROOT = fs::path(__FILE__).parent_path().parent_path().parent_path();
+const fs::path SOURCE_ROOT = RIPPLEX_SOURCE_DIR;
 
 std::vector<std::string> readLines(const fs::path& path) {
     std::ifstream in(path);

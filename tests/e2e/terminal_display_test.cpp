@@ -43,10 +43,13 @@ struct PaneMatch {
 
 // Compares the pane with the picture: each cell's colour (foreground and background mixed as
 // its symbol covers it) with the mean colour of the part of the picture it stands for. The
-// picture is the largest 4:3 area of cells twice as high as wide, centred.
+// picture is the largest 4:3 area of cells twice as high as wide, centred in the rows above the
+// status row, which the program keeps for its notice while there is one (as "paused" is while
+// paused) and which is not compared.
 PaneMatch compare(const std::vector<std::vector<Cell>>& pane, int width, int height,
-                  const std::vector<std::uint8_t>& picture) {
+                  const std::vector<std::uint8_t>& picture, int statusRows = 1) {
     PaneMatch match;
+    height -= statusRows;
     int columns = height * 8 / 3, rows = height;
     if (columns > width) {
         columns = width;
@@ -236,10 +239,12 @@ TEST_F(TerminalDisplay, ShowsThePictureAndTakesKeys) {
     EXPECT_GT(compare(ripplex::parsePane(tmux->capture()), 120, 40, unlit).meanError,
               2 * shown.meanError);
 
+    EXPECT_NE(tmux->capture().find("paused"), std::string::npos); // on the status row
+
     ASSERT_EQ(tmux->sendKeys("F12"), 0); // a screenshot of the picture shown
     ASSERT_TRUE(awaitFile("ripplex-0001.png", 10s, false).has_value());
-    // Its name on the status row for a moment, over the picture.
-    const std::string saved = "screenshot " + folder + "/ripplex-0001.png";
+    // Its name first on the status row for a moment, below the picture.
+    const std::string saved = "ripplex-0001.png saved in " + folder;
     bool onStatusRow = false;
     for (int i = 0; i < 40 && !onStatusRow; ++i) {
         onStatusRow = tmux->capture().find(saved) != std::string::npos;

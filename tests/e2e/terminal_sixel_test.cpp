@@ -49,10 +49,12 @@ struct Shown {
 
 // The picture is the part of the window that is not its background colour (the colour of the
 // corner): it must be expected.width x expected.height times a whole number, each of its pixels
-// the colour of the expected pixel it enlarges.
+// the colour of the expected pixel it enlarges. The terminal's last row of cells (6x13 pixels
+// within a border of 2) is the program's status row ("paused" while paused), not compared.
 Shown compare(const std::vector<std::uint8_t>& window, int width, int height,
               const Picture& expected) {
     Shown shown;
+    height = 2 + 13 * ((height - 4) / 13 - 1);
     auto at = [&](int x, int y) { return &window[(static_cast<std::size_t>(y) * width + x) * 3]; };
     const std::uint8_t* background = at(0, 0);
     int left = width, top = height, right = -1, bottom = -1;

@@ -118,8 +118,9 @@ TEST_F(WindowDisplay, ShowsTheHeadlessPictureTakesTypedKeysAndClosesLikeEsc) {
 }
 
 // The screenshot and recording keys (and their second keys) with HOME in a scratch folder: the
-// files go to its pictures folder, made when first needed, none to the working folder; the name
-// saved shows in the window's title for a moment.
+// files go to its pictures folder, made when first needed, none to the working folder; the
+// title says the program is paused, marks the recording with its frames, and shows the name
+// saved for a moment.
 TEST_F(WindowDisplay, ScreenshotsAndRecordingsByKeyGoToThePicturesFolder) {
     const std::string home = folder + "/home";
     const std::string pictures = home + "/Pictures/Ripplex";
@@ -134,18 +135,28 @@ TEST_F(WindowDisplay, ScreenshotsAndRecordingsByKeyGoToThePicturesFolder) {
         }
         return std::filesystem::exists(path);
     };
+    // The title, once it starts with prefix (or after 10 s).
+    auto awaitTitle = [this](const std::string& prefix) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        std::string now = title();
+        while (now.rfind(prefix, 0) != 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+            now = title();
+        }
+        return now;
+    };
+    EXPECT_EQ(awaitTitle("Ripplex: paused"), "Ripplex: paused");
     type("F12");
     ASSERT_TRUE(awaitFile(pictures + "/ripplex-0001.png"));
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (title() == "Ripplex" && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_EQ(title(), "Ripplex: screenshot " + pictures + "/ripplex-0001.png");
+    EXPECT_EQ(awaitTitle("Ripplex: ripplex-"), "Ripplex: ripplex-0001.png saved in " + pictures);
     type("F9"); // recording, while the animation runs again
     type("space");
-    std::this_thread::sleep_for(500ms);
+    const std::string marked = awaitTitle("Ripplex: REC ");
+    EXPECT_GT(std::stoi(marked.substr(13)), 0) << marked; // frames counted while it runs
     type("F6"); // the second key stops it
     ASSERT_TRUE(awaitFile(pictures + "/ripplex-0001.gif"));
+    EXPECT_EQ(awaitTitle("Ripplex: ripplex-0001.gif"),
+              "Ripplex: ripplex-0001.gif saved in " + pictures);
     type("F5");
     ASSERT_TRUE(awaitFile(pictures + "/ripplex-0002.png"));
     type("Escape");

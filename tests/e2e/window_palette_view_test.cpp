@@ -22,17 +22,7 @@ using namespace std::chrono_literals;
 using ripplex::WindowPicture;
 
 bool readRgbPng(const std::string& path, WindowPicture& picture) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        return false;
-    }
-    image.format = PNG_FORMAT_RGB;
-    picture.width = static_cast<int>(image.width);
-    picture.height = static_cast<int>(image.height);
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
+    return ::readRgbPng(path, picture.width, picture.height, picture.rgb);
 }
 
 std::uint32_t pixelAt(const WindowPicture& picture, int x, int y) {

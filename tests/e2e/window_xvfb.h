@@ -124,7 +124,10 @@ class Xvfb {
                     char* title = nullptr;
                     XWindowAttributes attributes;
                     if (XFetchName(x_, children[i], &title) && title != nullptr) {
-                        if (std::strcmp(title, name) == 0 &&
+                        // The name alone, or with what the program adds ("Ripplex: paused").
+                        const std::size_t length = std::strlen(name);
+                        if (std::strncmp(title, name, length) == 0 &&
+                            (title[length] == '\0' || title[length] == ':') &&
                             XGetWindowAttributes(x_, children[i], &attributes) &&
                             attributes.map_state == IsViewable) {
                             found = children[i];

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/../.."
 SECONDS_EACH=${1:-20}
 [ $# -gt 0 ] && shift
 TARGETS=("$@")
-[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(command_line event_loop key_script settings)
+[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(command_line event_loop host_options key_script settings)
 BUILD=build-fuzz
 JOBS=$(nproc)
 [ "$JOBS" -gt 8 ] && JOBS=8

@@ -44,28 +44,75 @@ TEST(BrowserAccess, TokenAndPathOfTargets) {
 }
 
 TEST(BrowserAccess, HostsAndOrigins) {
-    const std::tuple<const char*, const char*, bool> hosts[] = {
-        {"127.0.0.1:8080", "127.0.0.1", true},
-        {"localhost:8080", "127.0.0.1", true},
-        {"[::1]:8080", "::1", true},
-        {"192.168.1.5:8080", "192.168.1.5", true},
-        {"[fe80::1]:8080", "fe80::1", true},
-        {"192.168.1.5:8080", "127.0.0.1", false}, // not the listen address
-        {"attacker.example:8080", "127.0.0.1", false},
-        {"127.0.0.1:8081", "127.0.0.1", false},
-        {"127.0.0.1", "127.0.0.1", false},
-        {"localhost.:8080", "127.0.0.1", false},
-        {"fe80::1:8080", "fe80::1", false},
-        {"", "127.0.0.1", false},
+    const std::tuple<const char*, const char*, int, bool> hosts[] = {
+        {"127.0.0.1:8080", "127.0.0.1", 8080, true},
+        {"localhost:8080", "127.0.0.1", 8080, true},
+        {"LocalHost:8080", "127.0.0.1", 8080, true},
+        {"[::1]:8080", "::1", 8080, true},
+        {"192.168.1.5:8080", "192.168.1.5", 8080, true},
+        {"[fe80::1]:8080", "fe80::1", 8080, true},
+        // What browsers send for the URL printed: no port for 80, IPv6 as they write it.
+        {"127.0.0.1", "127.0.0.1", 80, true},
+        {"localhost", "127.0.0.1", 80, true},
+        {"[::1]", "::1", 80, true},
+        {"[::ffff:7f00:1]:8080", "::ffff:127.0.0.1", 8080, true},
+        {"[::ffff:127.0.0.1]:8080", "::ffff:127.0.0.1", 8080, true},
+        {"127.0.0.1:8080", "::ffff:127.0.0.1", 8080, true},
+        {"[::ffff:7f00:1]:8080", "127.0.0.1", 8080, true},
+        {"[0:0::1]:8080", "::1", 8080, true},
+        {"[0:0:0:0:0:0:0:1]:8080", "0:0::1", 8080, true},
+        {"[FE80:0::1]:8080", "fe80::1", 8080, true},
+        {"[::ffff:c0a8:105]:8080", "192.168.1.5", 8080, true},
+        {"192.168.1.5:8080", "127.0.0.1", 8080, false}, // not the listen address
+        {"[::ffff:c0a8:105]:8080", "127.0.0.1", 8080, false},
+        {"attacker.example:8080", "127.0.0.1", 8080, false},
+        {"127.0.0.1:8081", "127.0.0.1", 8080, false},
+        {"127.0.0.1", "127.0.0.1", 8080, false}, // no port: 80
+        {"127.0.0.1:80", "127.0.0.1", 8080, false},
+        {"127.0.0.1:", "127.0.0.1", 8080, false},
+        {"127.0.0.1:+8080", "127.0.0.1", 8080, false},
+        {"127.0.0.1:8080:8080", "127.0.0.1", 8080, false},
+        {"127.0.0.1:73616", "127.0.0.1", 8080, false}, // 8080 + 65536
+        {"127.1:8080", "127.0.0.1", 8080, false},      // a name, not dotted decimal
+        {"2130706433:8080", "127.0.0.1", 8080, false},
+        {"localhost.:8080", "127.0.0.1", 8080, false},
+        {"fe80::1:8080", "fe80::1", 8080, false},
+        {"[fe80::1]x:8080", "fe80::1", 8080, false},
+        {"[fe80::1%25eth0]:8080", "fe80::1", 8080, false},
+        {"[::1:8080", "::1", 8080, false},
+        {"[]:8080", "::1", 8080, false},
+        {"", "127.0.0.1", 8080, false},
+        {":8080", "127.0.0.1", 8080, false},
     };
-    for (const auto& [hostHeader, address, allowed] : hosts) {
-        EXPECT_EQ(host::hostAllowed(hostHeader, address, 8080), allowed) << hostHeader;
+    for (const auto& [hostHeader, address, port, allowed] : hosts) {
+        EXPECT_EQ(host::hostAllowed(hostHeader, address, static_cast<std::uint16_t>(port)), allowed)
+            << hostHeader << " for " << address << " port " << port;
     }
-    EXPECT_TRUE(host::originAllowed("http://127.0.0.1:8080", "127.0.0.1:8080"));
-    EXPECT_FALSE(host::originAllowed("https://127.0.0.1:8080", "127.0.0.1:8080"));
-    EXPECT_FALSE(host::originAllowed("http://localhost:8080", "127.0.0.1:8080"));
-    EXPECT_FALSE(host::originAllowed("null", "127.0.0.1:8080"));
-    EXPECT_FALSE(host::originAllowed("", "127.0.0.1:8080"));
+    const std::tuple<const char*, const char*, bool> origins[] = {
+        {"http://127.0.0.1:8080", "127.0.0.1:8080", true},
+        {"http://127.0.0.1", "127.0.0.1", true},
+        {"http://127.0.0.1", "127.0.0.1:80", true},
+        {"http://[::ffff:7f00:1]:8080", "[::ffff:7f00:1]:8080", true},
+        {"http://[::ffff:7f00:1]:8080", "127.0.0.1:8080", true},
+        {"http://localhost:8080", "LOCALHOST:8080", true},
+        {"https://127.0.0.1:8080", "127.0.0.1:8080", false},
+        {"http://localhost:8080", "127.0.0.1:8080", false},
+        {"http://127.0.0.1:8081", "127.0.0.1:8080", false},
+        {"http://127.0.0.1:8080/", "127.0.0.1:8080", false},
+        {"null", "127.0.0.1:8080", false},
+        {"", "127.0.0.1:8080", false},
+    };
+    for (const auto& [origin, hostHeader, allowed] : origins) {
+        EXPECT_EQ(host::originAllowed(origin, hostHeader), allowed) << origin << " " << hostHeader;
+    }
+    for (const char* address :
+         {"127.0.0.1", "127.1.2.3", "::1", "0:0::1", "::ffff:127.0.0.1", "0:0:0:0:0:ffff:7f00:1"}) {
+        EXPECT_TRUE(host::loopbackAddress(address)) << address;
+    }
+    for (const char* address : {"0.0.0.0", "::", "192.168.1.5", "fe80::1", "::ffff:192.168.1.5",
+                                "::2", "128.0.0.1", ""}) {
+        EXPECT_FALSE(host::loopbackAddress(address)) << address;
+    }
 }
 
 TEST(BrowserAccess, ListenPlacesAndTheDisplaySetting) {
@@ -80,6 +127,7 @@ TEST(BrowserAccess, ListenPlacesAndTheDisplaySetting) {
         {"0", "127.0.0.1", 0, false},
         {"0.0.0.0:65535", "0.0.0.0", 65535, true},
         {"[::1]:9", "::1", 9, true},
+        {"localhost:8080", "127.0.0.1", 8080, true},
     };
     for (const Case& c : good) {
         std::optional<host::ListenPlace> place = host::parseListenPlace(c.text);
@@ -88,7 +136,7 @@ TEST(BrowserAccess, ListenPlacesAndTheDisplaySetting) {
         EXPECT_EQ(place->port, c.port);
         EXPECT_EQ(place->addressGiven, c.given);
     }
-    for (const char* bad : {"", "65536", "-1", "localhost:80", "::1:80", "[::1]", "1.2.3:80", ":80",
+    for (const char* bad : {"", "65536", "-1", "example:80", "[localhost]:80", "::1:80", "[::1]", "1.2.3:80", ":80",
                             "[]:80", "80 ", "127.0.0.1:"}) {
         EXPECT_FALSE(host::parseListenPlace(bad).has_value()) << bad;
     }
@@ -100,7 +148,7 @@ TEST(BrowserAccess, ListenPlacesAndTheDisplaySetting) {
     EXPECT_EQ(settings->given.at("listen").value, "127.0.0.1:8080");
     EXPECT_FALSE(readFrom({{"RIPPLEX_LISTEN", "example.org:80"}}, message).has_value());
     EXPECT_EQ(message, "ripplex: RIPPLEX_LISTEN=\"example.org:80\": not [address:]port (an IP "
-                       "address, a port from 0 to 65535)");
+                       "address or localhost, a port from 0 to 65535)");
 }
 
 TEST(BrowserKeys, NamesAsTheWindowMapsThem) {

@@ -50,27 +50,33 @@ TEST(WindowPicture, PlacedCentredInTheLargestAreaOfItsShape) {
 
 struct TerminalCase {
     int columns, rows;
-    double cellAspect;
+    std::int64_t cellWidth, cellHeight;
     host::PictureCells expected;
 };
 
 TEST(TerminalPicture, KeepsTheFourToThreeShape) {
     const TerminalCase cases[] = {
-        {120, 40, 0.5, {7, 0, 106, 40}}, // cells twice as high as wide
-        {80, 24, 0.5, {8, 0, 64, 24}},
-        {40, 40, 0.5, {0, 12, 40, 15}},  // narrow: the width decides
-        {120, 40, 1.0, {33, 0, 53, 40}}, // square cells
+        {120, 40, 1, 2, {7, 0, 106, 40}}, // cells twice as high as wide
+        {80, 24, 1, 2, {8, 0, 64, 24}},   // exactly 64 wide (x87's 24 * 8 / 3 in floats: 63)
+        // 10 x 20 pixel cells, as a terminal gives them: 800 x 480 pixels in 80 x 24 cells.
+        {80, 24, 800 * 24, 480 * 80, {8, 0, 64, 24}},
+        {40, 40, 1, 2, {0, 12, 40, 15}},  // narrow: the width decides
+        {120, 40, 1, 1, {33, 0, 53, 40}}, // square cells
         // Never more cells than the screen has pixels (320 columns, 200 rows), centred.
-        {1000, 150, 0.5, {340, 15, 320, 120}},
-        {5000, 3000, 0.5, {2340, 1440, 320, 120}},
-        {5000, 3000, 1.0, {2367, 1400, 266, 200}},
-        {1, 1, 0.5, {0, 0, 1, 0}}, // too small to show anything
-        {0, 24, 0.5, {0, 0, 0, 0}},
+        {1000, 150, 1, 2, {340, 15, 320, 120}},
+        {5000, 3000, 1, 2, {2340, 1440, 320, 120}},
+        {5000, 3000, 1, 1, {2367, 1400, 266, 200}},
+        // The largest cell sizes a terminal can give.
+        {65535, 65535, 65535LL * 65535, 65535LL * 65535, {32634, 32667, 266, 200}},
+        {1, 1, 1, 2, {0, 0, 1, 0}}, // too small to show anything
+        {0, 24, 1, 2, {0, 0, 0, 0}},
+        {80, 24, 0, 2, {0, 0, 0, 0}}, // no width a column
     };
     for (const TerminalCase& c : cases) {
-        host::PictureCells place = host::placeTerminalPicture(c.columns, c.rows, c.cellAspect);
-        SCOPED_TRACE(testing::Message()
-                     << c.columns << "x" << c.rows << " aspect " << c.cellAspect);
+        host::PictureCells place =
+            host::placeTerminalPicture(c.columns, c.rows, c.cellWidth, c.cellHeight);
+        SCOPED_TRACE(testing::Message() << c.columns << "x" << c.rows << " cells " << c.cellWidth
+                                        << ":" << c.cellHeight);
         EXPECT_EQ(place.left, c.expected.left);
         EXPECT_EQ(place.top, c.expected.top);
         EXPECT_EQ(place.columns, c.expected.columns);
@@ -129,6 +135,66 @@ TEST(WindowPicture, TheScalerKeepsEveryPixelAndBlendsOnlyBetweenNeighbours) {
         if (c.place.y > 0) {
             EXPECT_EQ(at(c.width / 2, c.place.y - 1), colours[0]);
         }
+    }
+}
+
+// Every output pixel of a smooth fit is the rule applied to its steps: its row's two source rows
+// each blended across its column's two source pixels, then the two blended by the row's weight,
+// each component (a * (256 - w) + b * w) / 256 rounded down. Colours of every level and widths
+// that leave a tail after the blocks of four the vector code blends at once.
+TEST(WindowPicture, TheScalerBlendsByTheRuleExactly) {
+    std::vector<std::uint8_t> frame(PC_FRAME_BYTES);
+    std::uint32_t colours[256];
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (std::uint8_t& pixel : frame) {
+        pixel = static_cast<std::uint8_t>(next() >> 24);
+    }
+    for (std::uint32_t& colour : colours) {
+        colour = 0xFF000000u | next() >> 8;
+    }
+    auto mix = [](std::uint32_t a, std::uint32_t b, int weight) {
+        std::uint32_t mixed = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const std::uint32_t level =
+                ((a >> shift & 0xFF) * (256 - weight) + (b >> shift & 0xFF) * weight) >> 8;
+            mixed |= level << shift;
+        }
+        return mixed;
+    };
+    const host::PictureRect places[] = {
+        {0, 0, 1000, 750, 3}, {5, 2, 777, 551, 2}, {0, 0, 643, 483, 2}, {1, 1, 331, 247, 1}};
+    for (const host::PictureRect& place : places) {
+        const int width = place.x + place.width + 3;
+        const int height = place.y + place.height + 2;
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(width * height));
+        host::PictureScaler(false).draw(frame.data(), colours, place, width, height, out.data(),
+                                        width * 4);
+        const bool smooth = place.preScale > 1;
+        const auto columns =
+            host::scaleSteps(width, place.x, place.width, PC_SCREEN_WIDTH, place.preScale, smooth);
+        const auto rows = host::scaleSteps(height, place.y, place.height, PC_SCREEN_HEIGHT,
+                                           place.preScale, smooth);
+        int wrong = 0, blended = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const host::ScaleStep& row = rows[static_cast<std::size_t>(y)];
+                const host::ScaleStep& column = columns[static_cast<std::size_t>(x)];
+                std::uint32_t expected = 0xFF000000u;
+                if (row.first >= 0 && column.first >= 0) {
+                    auto at = [&](int sourceRow) {
+                        const std::uint8_t* pixels = &frame[sourceRow * PC_SCREEN_WIDTH];
+                        return mix(colours[pixels[column.first]], colours[pixels[column.second]],
+                                   column.weight);
+                    };
+                    expected = mix(at(row.first), at(row.second), row.weight);
+                    blended += row.weight != 0 && column.weight != 0;
+                }
+                wrong += out[static_cast<std::size_t>(y * width + x)] != expected;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << place.width << "x" << place.height;
+        EXPECT_EQ(blended > 0, smooth) << place.width << "x" << place.height;
     }
 }
 

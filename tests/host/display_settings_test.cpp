@@ -69,7 +69,7 @@ TEST(DisplaySettings, BadValuesGiveOneLineNamingVariableAndValue) {
         {"RIPPLEX_RECORD", ""},
         {"RIPPLEX_RECORD_FRAMES", "0"},
         {"RIPPLEX_RECORD_FRAMES", "100001"},
-        {"RIPPLEX_ASPECT", "yes"},
+        {"RIPPLEX_ASPECT", "maybe"},
         {"RIPPLEX_ASPECT", "2"},
         {"RIPPLEX_PIXELS", "wide"},
         {"RIPPLEX_SCALE", "nearest"},

@@ -1,9 +1,11 @@
 // Recordings by key: into the pictures folder, saved at the next free number when stopped or at
 // exit, never over a file; the settings' recording is left alone.
+#include "host/display/notices.h"
 #include "host/media/gif_recorder.h"
 #include "host/media/key_recording.h"
 #include "host/media/pictures_folder.h"
 #include "host/media/screenshot.h"
+#include "host/pacing.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "tests/support/gif_read.h"
@@ -11,8 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <set>
+#include <sys/resource.h>
+#include <thread>
 
 namespace {
 
@@ -47,7 +55,7 @@ TEST_F(KeyRecording, StartAndStopSaveTheNextFreeNumberInTheMadeFolder) {
     passes(3);
     host::toggleKeyRecording();
     EXPECT_FALSE(host::keyRecording());
-    EXPECT_EQ(host::savedNotice().text, "recording " + folder() + "/ripplex-0002.gif");
+    EXPECT_EQ(host::currentNotice(), "ripplex-0002.gif saved in " + folder());
     GifMovie movie;
     std::string why;
     ASSERT_TRUE(readGif(folder() + "/ripplex-0002.gif", movie, why)) << why;
@@ -60,8 +68,13 @@ TEST_F(KeyRecording, StartAndStopSaveTheNextFreeNumberInTheMadeFolder) {
     std::getline(mine, text);
     EXPECT_EQ(text, "mine");
 
-    // Again, then the exit saves what runs; nothing else is left in the folder.
+    // Again (a start within the pause after the last is ignored), then the exit saves what runs;
+    // nothing else is left in the folder.
     host::toggleKeyRecording();
+    EXPECT_FALSE(host::keyRecording());
+    std::this_thread::sleep_for(std::chrono::milliseconds(host::PICTURE_KEY_PAUSE_MS));
+    host::toggleKeyRecording();
+    EXPECT_TRUE(host::keyRecording());
     passes(2);
     EXPECT_TRUE(host::finishRecordings());
     std::set<std::string> names;
@@ -91,6 +104,117 @@ TEST_F(KeyRecording, AFolderThatCannotBeMadeIsOneLineAndStatus3) {
             pcExit(1);
         },
         ::testing::ExitedWithCode(3), "^ripplex: cannot record: cannot make [^\n]+\n$");
+}
+
+// A held key's repeats, or a storm of presses from a viewer: one screenshot, and one recording
+// started, in a quarter of a second.
+TEST_F(KeyRecording, AStormOfKeysMakesOneFileAQuarterSecond) {
+    struct Case {
+        const char* label;
+        std::function<void()> press;
+        const char* suffix;
+    };
+    const Case cases[] = {
+        {"screenshot", [] { host::takeScreenshot(); }, ".png"},
+        {"recording", [this] { host::toggleKeyRecording(), passes(1); }, ".gif"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 20; ++i) {
+            c.press();
+        }
+        host::finishRecordings();
+        testing::internal::GetCapturedStderr();
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder())) {
+            if (entry.path().extension() == std::string(c.suffix).substr(1).insert(0, ".")) {
+                names.insert(entry.path().filename().string());
+            }
+        }
+        EXPECT_EQ(names, (std::set<std::string>{host::numberedName(1, c.suffix)})) << c.label;
+        std::this_thread::sleep_for(std::chrono::milliseconds(host::PICTURE_KEY_PAUSE_MS));
+        c.press();
+        host::finishRecordings();
+        EXPECT_TRUE(std::filesystem::exists(folder() + "/" + host::numberedName(2, c.suffix)))
+            << c.label << ", a quarter of a second later";
+    }
+}
+
+// With every number taken a recording by key is refused at its start, as a screenshot is: both
+// say where.
+TEST_F(KeyRecording, NoFreeNumberIsSaidAtTheStart) {
+    std::filesystem::create_directories(folder());
+    struct Case {
+        const char* suffix;
+        std::function<void()> press;
+        std::string said;
+    };
+    const Case cases[] = {
+        {".gif", [] { host::toggleKeyRecording(); }, "cannot record: "},
+        {".png", [] { host::takeScreenshot(); }, "cannot write screenshot: "},
+    };
+    for (const Case& c : cases) {
+        for (int number = 1; number <= host::MAX_NUMBERED; ++number) {
+            std::ofstream(folder() + "/" + host::numberedName(number, c.suffix));
+        }
+        testing::internal::CaptureStderr();
+        c.press();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "ripplex: " + c.said + "ripplex-0001" + c.suffix + " to ripplex-9999" + c.suffix +
+                      " are all taken in \"" + folder() + "\"\n");
+        EXPECT_FALSE(host::keyRecording());
+    }
+}
+
+// A recording by key that stops at its limit or cannot be written is named as it was saved, or
+// as it would have been: never by a file of the program's own.
+TEST_F(KeyRecording, ItsMessagesNameTheRecordingsOwnName) {
+    const std::string name = folder() + "/ripplex-0001.gif";
+    struct Case {
+        const char* label;
+        std::function<void()> limit;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"the frame limit", [] { host::setKeyRecordingOptions(2, false); },
+         "ripplex: recording " + name + "\nripplex: recording \"" + name +
+             "\" stopped at 2 frames (RIPPLEX_RECORD_FRAMES)\n"},
+        {"a file-size limit",
+         [] {
+             const rlimit small{4096, 4096};
+             setrlimit(RLIMIT_FSIZE, &small);
+         },
+         "ripplex: cannot write recording \"" + name + "\": File too large\n"},
+    };
+    for (const Case& c : cases) {
+        auto record = [&] {
+            host::setMachineSpeed(50); // each pass 2 cs: a frame of its own
+            c.limit();
+            host::toggleKeyRecording();
+            for (int i = 0; i < 5; ++i) {
+                for (std::size_t at = 0; at < PC_FRAME_BYTES; ++at) {
+                    pcFrameMemory()[at] = static_cast<std::uint8_t>(at * 7 + i * 31);
+                }
+                pcKeyWaiting();
+            }
+            // What stopping it says, compared here: the death test's own reading of standard
+            // error takes it whole.
+            const std::string log = dir.file("said.txt");
+            std::fflush(stderr);
+            const int saved = dup(2);
+            dup2(open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            host::toggleKeyRecording();
+            std::fflush(stderr);
+            dup2(saved, 2);
+            std::ifstream in(log);
+            const std::string said((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+            std::fputs(said.c_str(), stderr);
+            std::_Exit(said == c.said ? 0 : 1);
+        };
+        std::filesystem::remove_all(folder());
+        EXPECT_EXIT(record(), ::testing::ExitedWithCode(0), "") << c.label;
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "host/display/terminal/keymap_terminal.h"
+#include "host/display/keymap_terminal.h"
 
 #include <gtest/gtest.h>
 

@@ -141,9 +141,10 @@ TEST(SettingsFile, LookedForInTheConfigFolder) {
         {{}, ""},
     };
     for (const auto& [env, path] : cases) {
-        EXPECT_EQ(host::settingsFilePath([&](const char* name) -> const char* {
-                      auto found = env.find(name);
-                      return found == env.end() ? nullptr : found->second.c_str();
+        // The binding by a name of its own: clang 14 captures no structured binding.
+        EXPECT_EQ(host::settingsFilePath([&variables = env](const char* name) -> const char* {
+                      auto found = variables.find(name);
+                      return found == variables.end() ? nullptr : found->second.c_str();
                   }),
                   path);
     }
@@ -151,8 +152,7 @@ TEST(SettingsFile, LookedForInTheConfigFolder) {
 
 // The documents' example files, as a reader would copy them, are read without a fault.
 TEST(SettingsFile, TheDocumentsExamplesReadAsTheyStand) {
-    const std::filesystem::path root =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    const std::filesystem::path root = RIPPLEX_SOURCE_DIR;
     ScratchDir dir;
     int examples = 0;
     for (const char* document : {"README.md", "docs/SETTINGS.md"}) {

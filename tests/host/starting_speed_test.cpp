@@ -65,7 +65,7 @@ TEST(Headless, StartingSpeedAndNotice) {
         EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
         EXPECT_NE(said.find("running headless"), std::string::npos) << said;
         EXPECT_NE(said.find(c.notice), std::string::npos) << said;
-        EXPECT_NE(said.find("RIPPLEX_DISPLAY=window, terminal or none"), std::string::npos) << said;
+        EXPECT_NE(said.find("RIPPLEX_DISPLAY=wayland, window, terminal or none"), std::string::npos) << said;
     }
     host::resetPacing();
 }

@@ -58,9 +58,9 @@ inline void keepOutTheUsersFiles(std::vector<std::string>& environment,
 }
 
 // Starts a program with the environment given added to ours (RIPPLEX_ settings of ours
-// and DISPLAY of ours removed, the user's files kept out), in folder, output appended to
-// stdout.txt and stderr.txt there (or standard output to outFile, afresh), standard input from
-// /dev/null. -1 on failure.
+// and DISPLAY of ours removed, ours of a name given replaced, the user's files kept out), in
+// folder, output appended to stdout.txt and stderr.txt there (or standard output to outFile,
+// afresh), standard input from /dev/null. -1 on failure.
 inline pid_t spawnProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                           const std::string& folder, int keepFd = -1,
                           const std::string& outFile = "") {
@@ -72,6 +72,14 @@ inline pid_t spawnProgram(const std::vector<std::string>& argv, const std::vecto
         }
     }
     keepOutTheUsersFiles(environment, env, folder);
+    // A variable given replaces ours of the same name (the first of a name is the one read).
+    for (const std::string& entry : env) {
+        if (entry.find('=') == std::string::npos) {
+            continue;
+        }
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        std::erase_if(environment, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    }
     environment.insert(environment.end(), env.begin(), env.end());
     std::vector<char*> args, envp;
     std::vector<std::string> argvCopy = argv;

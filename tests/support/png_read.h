@@ -1,5 +1,5 @@
 // A small PNG reader for the tests: an 8-bit indexed PNG into its size, its pixels' palette
-// indices and its palette.
+// indices and its palette; any PNG as red, green, blue bytes.
 #pragma once
 
 #include <png.h>
@@ -98,4 +98,19 @@ inline bool readIndexedPng(const std::string& path, IndexedPng& out, std::string
         error = path + ": " + why;
     }
     return ok;
+}
+
+// Reads any PNG at path as red, green, blue bytes a pixel, top row first; false when it cannot.
+inline bool readRgbPng(const std::string& path, int& width, int& height,
+                       std::vector<std::uint8_t>& rgb) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        return false;
+    }
+    image.format = PNG_FORMAT_RGB;
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    rgb.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
 }

@@ -87,6 +87,70 @@ TEST_F(MeshTest, DefaultMeshHasTheKnownValuesInFrame0) {
     expectColor(facet(0, 2, 0), RED, "facet 2,0");
 }
 
+// A few vertices and facet normals of a 5 x 3 mesh of 4 frames, bit for bit, as worked out apart
+// from this code in exact arithmetic rounded to float only where the mesh rounds
+// (tests/wave/mesh_reference.py; none lies within 0.004 of a unit in the last place of a rounding
+// edge). Keeping u and v at their double quotients, as an optimiser did, changes six of them.
+TEST_F(MeshTest, SmallMeshHoldsTheExactlyRoundedValues) {
+    build(5, 3, 4, 1);
+    struct VertexCase {
+        std::int32_t f, i, j;
+        Triple position, normal;
+    };
+    const VertexCase vertices[] = {
+        {0,
+         4,
+         0,
+         {0x1.333334p-2f, -0x1p-1f, 0x1.9508eap-7f},
+         {0x1.65625p-3f, 0x0p+0f, -0x1.f824e4p-1f}},
+        {1,
+         2,
+         1,
+         {-0x1.999998p-4f, -0x1.555554p-3f, 0x1.97148ap-7f},
+         {0x1.863dbp-2f, 0x1.453368p-2f, -0x1.bc8f38p-1f}},
+        {1,
+         3,
+         2,
+         {0x1.9999ap-4f, 0x1.555558p-3f, 0x1.97a9b6p-7f},
+         {-0x1.2b7342p-3f, -0x1.4cb8f4p-3f, -0x1.f39ed6p-1f}},
+        {3,
+         5,
+         1,
+         {0x1p-1f, -0x1.555554p-3f, -0x1.d8b76ap-9f},
+         {-0x1.f7d19p-4f, -0x1.4fe10cp-5f, -0x1.fbadap-1f}},
+        {2,
+         1,
+         3,
+         {-0x1.333334p-2f, 0x1p-1f, 0x1.019108p-8f},
+         {0x1.340becp-5f, 0x1.810ee8p-3f, -0x1.f6800ep-1f}},
+    };
+    struct FacetCase {
+        std::int32_t f, i, j;
+        Triple normal;
+    };
+    const FacetCase facets[] = {
+        {0, 2, 1, {0x1.58322ap-5f, 0x1.2d3b64p-2f, -0x1.e8df4ap-1f}},
+        {1, 3, 2, {0x1.0b3cfep-3f, 0x1.8c8cfap-5f, -0x1.fb0458p-1f}},
+        {3, 0, 0, {-0x1.5ec9bep-3f, 0x1.49e88cp-2f, -0x1.dcb352p-1f}},
+    };
+    auto expectExactly = [](const float* actual, Triple expected, const std::string& what) {
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(actual[k], expected[k]) << std::hexfloat << what << " component " << k;
+        }
+    };
+    for (const VertexCase& c : vertices) {
+        const std::string what =
+            "vertex " + std::to_string(c.f) + ":" + std::to_string(c.i) + "," + std::to_string(c.j);
+        expectExactly(vertex(c.f, c.i, c.j).position, c.position, what + " position");
+        expectExactly(vertex(c.f, c.i, c.j).normal, c.normal, what + " normal");
+    }
+    for (const FacetCase& c : facets) {
+        expectExactly(facet(c.f, c.i, c.j).normal, c.normal,
+                      "facet " + std::to_string(c.f) + ":" + std::to_string(c.i) + "," +
+                          std::to_string(c.j) + " normal");
+    }
+}
+
 TEST_F(MeshTest, ColourIndexModeUsesTheRampsWithTheClassesSwapped) {
     waveSettings.useRgb = 0;
     build(10, 10, 10, 2);

@@ -29,6 +29,17 @@ constexpr int MESA_ENV_REPLACE = 0;
 constexpr int MESA_ENV_MODULATE = 1;
 constexpr int MESA_ENV_DECAL = 2;
 constexpr int MESA_ENV_BLEND = 3;
+// The indices are the tables' orders, which the program key packs (mesa_fragment.h).
+static_assert(MESA_BASE_FORMATS[MESA_FORMAT_ALPHA] == GL_ALPHA &&
+              MESA_BASE_FORMATS[MESA_FORMAT_LUMINANCE] == GL_LUMINANCE &&
+              MESA_BASE_FORMATS[MESA_FORMAT_LUMINANCE_ALPHA] == GL_LUMINANCE_ALPHA &&
+              MESA_BASE_FORMATS[MESA_FORMAT_INTENSITY] == GL_INTENSITY &&
+              MESA_BASE_FORMATS[MESA_FORMAT_RGB] == GL_RGB &&
+              MESA_BASE_FORMATS[MESA_FORMAT_RGBA] == GL_RGBA);
+static_assert(MESA_ENV_MODES[MESA_ENV_REPLACE] == GL_REPLACE &&
+              MESA_ENV_MODES[MESA_ENV_MODULATE] == GL_MODULATE &&
+              MESA_ENV_MODES[MESA_ENV_DECAL] == GL_DECAL &&
+              MESA_ENV_MODES[MESA_ENV_BLEND] == GL_BLEND);
 
 template <std::size_t N> int mesaIndexOf(const GLenum (&values)[N], GLenum value) {
     for (std::size_t k = 0; k < N; ++k) {
@@ -152,8 +163,8 @@ const char* mesaTexturedColor(int format, int env) {
 const char* const MESA_FOG_FACTORS[] = {
     "    float f = gl_FogFragCoord * gl_FogParamsOptimizedMESA.x + gl_FogParamsOptimizedMESA.y;\n",
     "    float f = exp2(-(gl_FogFragCoord * gl_FogParamsOptimizedMESA.z));\n",
-    "    float d = gl_FogFragCoord * gl_FogParamsOptimizedMESA.w;\n"
-    "    float f = exp2(-(d * d));\n",
+    ("    float d = gl_FogFragCoord * gl_FogParamsOptimizedMESA.w;\n"
+     "    float f = exp2(-(d * d));\n"),
 };
 
 GLuint mesaCompileFragment(const std::string& source) {

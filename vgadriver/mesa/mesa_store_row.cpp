@@ -1,11 +1,13 @@
 // Reading one row of the float store: which pixels were drawn, and their components as the
-// writers take them. Sixteen pixels at a time with SSE2 where the host has it; the scalar loop
-// gives the same bytes (mesaScaled: NaN and negatives to 0, above 1 to 1, times the scale,
+// writers take them. Sixteen pixels at a time with SSE2 or NEON where the host has one; the scalar
+// loop gives the same bytes (mesaScaled: NaN and negatives to 0, above 1 to 1, times the scale,
 // truncated).
 #include "vgadriver/mesa/mesa_store_row.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
 #endif
 
 namespace {
@@ -122,6 +124,27 @@ MesaPlanes mesaSplitPixels(const __m128i quads[4]) {
         _mm_unpacklo_epi64(halves[1], halves[3]), _mm_unpackhi_epi64(halves[1], halves[3])};
 }
 
+#elif defined(__aarch64__)
+
+// Sixteen lane masks (all ones or zero), four a vector, as sixteen bytes 1 or 0.
+uint8x16_t mesaMarks(const uint32x4_t drawn[4]) {
+    const uint16x8_t low = vcombine_u16(vmovn_u32(drawn[0]), vmovn_u32(drawn[1]));
+    const uint16x8_t high = vcombine_u16(vmovn_u32(drawn[2]), vmovn_u32(drawn[3]));
+    return vandq_u8(vcombine_u8(vmovn_u16(low), vmovn_u16(high)), vdupq_n_u8(1));
+}
+
+// mesaScaled on four components: at most 1, times the scale, truncated. The conversion saturates:
+// negatives and NaN give 0.
+uint32x4_t mesaScaledQuad(float32x4_t component, float32x4_t scale) {
+    return vcvtq_u32_f32(vmulq_f32(vminq_f32(component, vdupq_n_f32(1.0f)), scale));
+}
+
+// Sixteen values 0..255 as sixteen bytes.
+uint8x16_t mesaNarrowBytes(uint32x4_t a, uint32x4_t b, uint32x4_t c, uint32x4_t d) {
+    return vcombine_u8(vmovn_u16(vcombine_u16(vmovn_u32(a), vmovn_u32(b))),
+                       vmovn_u16(vcombine_u16(vmovn_u32(c), vmovn_u32(d))));
+}
+
 #endif
 
 } // namespace
@@ -143,6 +166,17 @@ std::uint32_t mesaDrawnRow(const float* pixels, std::uint32_t width, std::uint8_
         const __m128i marks01 = _mm_and_si128(bytes, one);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + x), marks01);
         drawn += mesaByteSum(marks01);
+    }
+#elif defined(__aarch64__)
+    for (; x + 16 <= width; x += 16) {
+        uint32x4_t marks[4];
+        for (int k = 0; k < 4; ++k) {
+            // vld4q_f32 takes four pixels apart into one vector a component.
+            marks[k] = vcgeq_f32(vld4q_f32(pixels + (x + 4 * k) * 4).val[3], vdupq_n_f32(0.0f));
+        }
+        const uint8x16_t marks01 = mesaMarks(marks);
+        vst1q_u8(mask + x, marks01);
+        drawn += vaddvq_u8(marks01);
     }
 #endif
     return drawn + mesaDrawnRowScalar(pixels, x, width, mask);
@@ -187,6 +221,31 @@ std::uint32_t mesaConvertRgbRow(const float* pixels, std::uint32_t width, const 
         store(row.blue, &MesaQuad::blue, blueScale);
         store(row.alpha, &MesaQuad::alpha, alphaScale);
     }
+#elif defined(__aarch64__)
+    const float32x4_t scales[4] = {vdupq_n_f32(scale[0]), vdupq_n_f32(scale[1]),
+                                   vdupq_n_f32(scale[2]), vdupq_n_f32(scale[3])};
+    std::uint8_t* const channels[4] = {row.red, row.green, row.blue, row.alpha};
+    for (; x + 16 <= width; x += 16) {
+        float32x4x4_t quads[4];
+        uint32x4_t marks[4];
+        for (int k = 0; k < 4; ++k) {
+            quads[k] = vld4q_f32(pixels + (x + 4 * k) * 4);
+            marks[k] = vcgeq_f32(quads[k].val[3], vdupq_n_f32(0.0f));
+        }
+        const uint8x16_t marks01 = mesaMarks(marks);
+        vst1q_u8(row.mask + x, marks01);
+        const std::uint32_t blockDrawn = vaddvq_u8(marks01);
+        if (blockDrawn == 0) {
+            continue; // nothing drawn here: the components are not needed
+        }
+        drawn += blockDrawn;
+        for (int c = 0; c < 4; ++c) {
+            vst1q_u8(channels[c] + x, mesaNarrowBytes(mesaScaledQuad(quads[0].val[c], scales[c]),
+                                                      mesaScaledQuad(quads[1].val[c], scales[c]),
+                                                      mesaScaledQuad(quads[2].val[c], scales[c]),
+                                                      mesaScaledQuad(quads[3].val[c], scales[c])));
+        }
+    }
 #endif
     return drawn + mesaConvertRgbScalar(pixels, x, width, scale, row);
 }
@@ -213,6 +272,19 @@ std::uint32_t mesaConvertByteRow(const std::uint8_t* pixels, std::uint32_t width
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row.blue + x), planes.blue);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row.alpha + x), alphas);
     }
+#elif defined(__aarch64__)
+    const uint8x16_t alphas = vdupq_n_u8(alpha);
+    for (; x + 16 <= width; x += 16) {
+        // vld4q_u8 takes sixteen pixels apart into one vector a component.
+        const uint8x16x4_t planes = vld4q_u8(pixels + x * 4);
+        const uint8x16_t marks = vminq_u8(planes.val[3], vdupq_n_u8(1));
+        vst1q_u8(row.mask + x, marks);
+        drawn += vaddvq_u8(marks);
+        vst1q_u8(row.red + x, planes.val[0]);
+        vst1q_u8(row.green + x, planes.val[1]);
+        vst1q_u8(row.blue + x, planes.val[2]);
+        vst1q_u8(row.alpha + x, alphas);
+    }
 #endif
     return drawn + mesaConvertByteScalar(pixels, x, width, alpha, row);
 }
@@ -238,6 +310,20 @@ std::uint32_t mesaIndexByteRow(const std::uint8_t* pixels, std::uint32_t width,
         const __m128i marks = _mm_andnot_si128(undrawn, one);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + x), marks);
         drawn += mesaByteSum(marks);
+    }
+#elif defined(__aarch64__)
+    for (; x + 16 <= width; x += 16) {
+        const uint8x16x4_t planes = vld4q_u8(pixels + x * 4);
+        const uint8x16_t marks = vminq_u8(planes.val[3], vdupq_n_u8(1));
+        vst1q_u8(mask + x, marks);
+        drawn += vaddvq_u8(marks);
+        // The red byte where drawn, 0 elsewhere, widened to 32 bits.
+        const uint8x16_t red = vandq_u8(planes.val[0], vtstq_u8(planes.val[3], planes.val[3]));
+        const uint16x8_t halves[2] = {vmovl_u8(vget_low_u8(red)), vmovl_high_u8(red)};
+        for (int h = 0; h < 2; ++h) {
+            vst1q_u32(index + x + 8 * h, vmovl_u16(vget_low_u16(halves[h])));
+            vst1q_u32(index + x + 8 * h + 4, vmovl_high_u16(halves[h]));
+        }
     }
 #endif
     return drawn + mesaIndexByteScalar(pixels, x, width, index, mask);

@@ -23,12 +23,18 @@ std::string_view tokenOf(std::string_view target);
 // The path of a request target, without its query.
 std::string_view pathOf(std::string_view target);
 
-// Whether a Host header names this server: 127.0.0.1, localhost, [::1] or the listen address
-// (IPv6 in brackets), with the port listened on. Anything else may be a name an attacker's DNS
-// points at the loopback.
+// Whether a Host header names this server: localhost, or an address that is 127.0.0.1, ::1 or
+// the listen address (IPv6 in brackets), however it is spelt (IPv6 shortened or not, IPv4 mapped
+// into IPv6: the addresses are compared), with the port listened on, left out for 80. Any other
+// name may be one an attacker's DNS points at the loopback.
 bool hostAllowed(std::string_view host, std::string_view listenAddress, std::uint16_t port);
 
-// Whether a WebSocket upgrade's Origin is the page's own: http:// and the (allowed) Host.
+// Whether a WebSocket upgrade's Origin is the page's own: http:// and the (allowed) Host's name
+// or address and port.
 bool originAllowed(std::string_view origin, std::string_view host);
+
+// Whether an IP address (as the listen setting gives it, IPv6 without brackets) is one of the
+// loopback's: 127.0.0.0/8 or ::1, IPv4 mapped into IPv6 too.
+bool loopbackAddress(std::string_view address);
 
 } // namespace host

@@ -10,14 +10,14 @@ namespace {
 
 bool checkListen(std::string_view value, host::Settings& /*settings*/, std::string& problem) {
     if (!host::parseListenPlace(value)) {
-        problem = "not [address:]port (an IP address, a port from 0 to 65535)";
+        problem = "not [address:]port (an IP address or localhost, a port from 0 to 65535)";
         return false;
     }
     return true;
 }
 
 constexpr host::SettingEntry BROWSER_SETTINGS[] = {
-    {"listen", "[address:]port", "127.0.0.1:0",
+    {"listen", "[address:]port (address: an IP address or localhost)", "127.0.0.1:0",
      "where the browser display listens (port 0: a free one)", checkListen},
 };
 
@@ -36,6 +36,9 @@ std::optional<ListenPlace> parseListenPlace(std::string_view text) {
             address.size() > 2 && address.front() == '[' && address.back() == ']';
         if (bracketed) {
             address = address.substr(1, address.size() - 2);
+        }
+        if (address == "localhost") {
+            address = "127.0.0.1"; // the name every system gives the loopback
         }
         unsigned char bytes[16];
         if (inet_pton(bracketed ? AF_INET6 : AF_INET, address.c_str(), bytes) != 1) {

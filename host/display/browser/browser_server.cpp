@@ -5,6 +5,7 @@
 #include "host/display/browser/private/browser_page.h"
 #include "host/display/held_keys.h"
 #include "host/display/keymap_cp437.h"
+#include "host/media/pictures_folder.h"
 
 #include <utility> // before Asio, whose awaitable.hpp uses std::exchange unincluded
 
@@ -17,6 +18,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <list>
+#include <new>
 #include <pthread.h>
 #include <set>
 #include <thread>
@@ -40,12 +44,18 @@ constexpr const char* PAGE_POLICY =
     "frame-ancestors 'none'";
 
 constexpr auto REQUEST_TIME = 10s; // to send a whole request
-// Connections whose request is still awaited or answered: beyond them a new one is closed at once,
-// so that connections left idle cannot take every descriptor.
+// Connections whose request is still awaited or answered, so that connections left idle cannot
+// take every descriptor. A new one beyond them takes the place of the one that has waited longest
+// for its request (a client sends its request at once), so that silent connections can never
+// keep out one that asks.
 constexpr int MAX_PENDING_REQUESTS = 64;
+// A viewer that sends nothing for half of this is pinged, and dropped when nothing (not even the
+// ping's answer) comes for the other half.
+constexpr auto VIEWER_SILENCE = 30s;
 constexpr auto CLOSING_TIME = 1s; // for the viewers to take the end
 
 class Viewer;
+class Request;
 
 std::string_view view(beast::string_view text) {
     return {text.data(), text.size()};
@@ -61,9 +71,13 @@ struct BrowserServer::State {
     asio::io_context io{1};
     tcp::acceptor acceptor{io};
     std::uint16_t port = 0;
-    std::set<Viewer*> viewers; // server thread only
-    int pendingRequests = 0;   // server thread only
-    bool stopping = false;     // server thread only
+    std::set<Viewer*> viewers;   // server thread only
+    int pendingRequests = 0;     // server thread only
+    std::list<Request*> awaited; // server thread only: the requests still being read, oldest first
+    bool stopping = false;       // server thread only
+    std::string notice;          // server thread only: the host's notice, and its number
+    std::uint64_t noticeSerial = 0;
+    int screenshots = 0; // server thread only: the screenshots sent, to number their names
     std::atomic<bool> notifyPending{false};
     std::thread thread;
     std::mutex doneMutex;
@@ -89,7 +103,11 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
     ~Viewer() { state_->viewers.erase(this); }
 
     void accept(const http::request<http::empty_body>& request) {
-        ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        websocket::stream_base::timeout timeout =
+            websocket::stream_base::timeout::suggested(beast::role_type::server);
+        timeout.idle_timeout = VIEWER_SILENCE;
+        timeout.keep_alive_pings = true;
+        ws_.set_option(timeout);
         ws_.read_message_max(MAX_PAGE_MESSAGE);
         ws_.auto_fragment(false);
         ws_.async_accept(request, [self = shared_from_this()](beast::error_code error) {
@@ -126,13 +144,20 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
             notice_.clear();
             return;
         }
+        if (noticeSerial_ != state_->noticeSerial) {
+            noticeSerial_ = state_->noticeSerial;
+            writeText("notice " + state_->notice);
+            return;
+        }
         const std::shared_ptr<const BrowserFrame> frame = state_->exchange.latest();
         if (!frame) {
             return;
         }
         if (screenshotAsked_) {
             screenshotAsked_ = false;
-            encodeScreenshot(*frame, out_);
+            // Numbered as the window's are, one number a screenshot for the whole run, so that
+            // no page downloads the same name twice.
+            encodeScreenshot(*frame, numberedName(++state_->screenshots, ".png"), out_);
             if (!out_.empty()) {
                 writeBinary();
                 return;
@@ -317,6 +342,7 @@ class Viewer : public std::enable_shared_from_this<Viewer> {
     bool endSent_ = false;
     bool paletteShown_ = false;
     bool screenshotAsked_ = false;
+    std::uint64_t noticeSerial_ = 0; // the host's notice last sent
     std::string notice_; // a text message for the page: the palette view shown or hidden
     HeldKeys heldKeys_;
     std::vector<HostKey> presses_;
@@ -333,8 +359,12 @@ class Request : public std::enable_shared_from_this<Request> {
     Request(std::shared_ptr<State> state, tcp::socket socket)
         : state_(std::move(state)), stream_(std::move(socket)), buffer_(MAX_REQUEST_HEADER) {
         ++state_->pendingRequests;
+        awaited_ = state_->awaited.insert(state_->awaited.end(), this);
     }
-    ~Request() { --state_->pendingRequests; }
+    ~Request() {
+        --state_->pendingRequests;
+        leaveAwaited();
+    }
 
     void read() {
         parser_.header_limit(MAX_REQUEST_HEADER);
@@ -342,11 +372,30 @@ class Request : public std::enable_shared_from_this<Request> {
         stream_.expires_after(REQUEST_TIME);
         http::async_read(stream_, buffer_, parser_,
                          [self = shared_from_this()](beast::error_code error, std::size_t) {
-                             self->answer(error);
+                             self->leaveAwaited();
+                             if (!self->evicted_) {
+                                 self->answer(error);
+                             }
                          });
     }
 
+    // Closes the connection, whose request has not all come, to make room for a new one.
+    void evict() {
+        leaveAwaited();
+        evicted_ = true;
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        stream_.socket().close(ignored);
+    }
+
   private:
+    void leaveAwaited() {
+        if (awaited_ != state_->awaited.end()) {
+            state_->awaited.erase(awaited_);
+            awaited_ = state_->awaited.end();
+        }
+    }
+
     void answer(beast::error_code error) {
         if (error == http::error::header_limit || error == http::error::buffer_overflow) {
             return refuse(http::status::request_header_fields_too_large, "request too large");
@@ -433,6 +482,8 @@ class Request : public std::enable_shared_from_this<Request> {
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
     http::request_parser<http::empty_body> parser_;
+    std::list<Request*>::iterator awaited_; // its place in state_->awaited, or end()
+    bool evicted_ = false;
 };
 
 void acceptNext(const std::shared_ptr<State>& state) {
@@ -441,12 +492,15 @@ void acceptNext(const std::shared_ptr<State>& state) {
             return;
         }
         if (!error) {
-            if (state->pendingRequests < MAX_PENDING_REQUESTS) {
-                std::make_shared<Request>(state, std::move(socket))->read();
-            } else {
-                beast::error_code ignored;
+            if (state->pendingRequests >= MAX_PENDING_REQUESTS && !state->awaited.empty()) {
+                state->awaited.front()->evict(); // the longest silent: its place is the new one's
+            } else if (state->pendingRequests >= MAX_PENDING_REQUESTS) {
+                beast::error_code ignored; // every place is a request being answered
                 socket.close(ignored);
+                acceptNext(state);
+                return;
             }
+            std::make_shared<Request>(state, std::move(socket))->read();
             acceptNext(state);
             return;
         }
@@ -475,7 +529,11 @@ bool BrowserServer::listen(std::string& error) {
     }
     const tcp::endpoint endpoint(address, state_->options.listen.port);
     tcp::acceptor& acceptor = state_->acceptor;
-    if (acceptor.open(endpoint.protocol(), code) || acceptor.bind(endpoint, code) ||
+    // SO_REUSEADDR, so that the port can be listened on again at once after a run (the
+    // connections it closed wait out TIME_WAIT on it); it does not let two listen on one port.
+    if (acceptor.open(endpoint.protocol(), code) ||
+        acceptor.set_option(tcp::acceptor::reuse_address(true), code) ||
+        acceptor.bind(endpoint, code) ||
         acceptor.listen(asio::socket_base::max_listen_connections, code)) {
         error = "cannot listen on " + state_->options.listen.address + " port " +
                 std::to_string(state_->options.listen.port) + ": " + code.message();
@@ -502,7 +560,17 @@ void BrowserServer::start() {
     }
     pthread_sigmask(SIG_SETMASK, &all, &old);
     state_->thread = std::thread([state = state_] {
-        state->io.run();
+        // A handler that finds no memory drops what it was doing (its connection closes as its
+        // last reference goes); the server goes on with the others.
+        for (bool ran = false; !ran;) {
+            try {
+                state->io.run();
+                ran = true;
+            } catch (const std::bad_alloc&) {
+                std::fputs("ripplex: the browser display ran out of memory: a viewer was dropped\n",
+                           stderr);
+            }
+        }
         std::lock_guard lock(state->doneMutex);
         state->done = true;
         state->doneChanged.notify_all();
@@ -516,6 +584,16 @@ void BrowserServer::frameReady() {
     }
     asio::post(state_->io, [state = state_] {
         state->notifyPending = false;
+        for (Viewer* viewer : std::set<Viewer*>(state->viewers)) {
+            viewer->sendNext();
+        }
+    });
+}
+
+void BrowserServer::showNotice(const std::string& text) {
+    asio::post(state_->io, [state = state_, text] {
+        state->notice = text;
+        ++state->noticeSerial;
         for (Viewer* viewer : std::set<Viewer*>(state->viewers)) {
             viewer->sendNext();
         }

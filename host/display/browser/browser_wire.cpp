@@ -4,6 +4,7 @@
 #include "host/media/png_write.h"
 #include "host/media/screenshot.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace host {
@@ -66,7 +67,8 @@ void encodePaletteView(const BrowserFrame& frame, std::vector<std::uint8_t>& out
     }
 }
 
-void encodeScreenshot(const BrowserFrame& frame, std::vector<std::uint8_t>& out) {
+void encodeScreenshot(const BrowserFrame& frame, const std::string& name,
+                      std::vector<std::uint8_t>& out) {
     const ScreenImage image = screenImage(frame.pixels.data(), frame.aspect);
     std::vector<std::uint8_t> png =
         encodeIndexedPng(image.pixels.data(), image.width, image.height, expandPalette(frame.dac));
@@ -74,8 +76,11 @@ void encodeScreenshot(const BrowserFrame& frame, std::vector<std::uint8_t>& out)
     if (png.empty()) {
         return;
     }
-    out.reserve(1 + png.size());
+    const std::size_t nameLength = std::min<std::size_t>(name.size(), 255);
+    out.reserve(2 + nameLength + png.size());
     out.push_back(SCREENSHOT);
+    out.push_back(static_cast<std::uint8_t>(nameLength));
+    out.insert(out.end(), name.begin(), name.begin() + static_cast<std::ptrdiff_t>(nameLength));
     out.insert(out.end(), png.begin(), png.end());
 }
 

@@ -20,10 +20,6 @@ using Clock = std::chrono::steady_clock;
 // How often at most the screen is looked at for changes: above any page's refresh rate.
 constexpr auto LOOK_INTERVAL = std::chrono::milliseconds(8);
 
-bool loopback(const std::string& address) {
-    return address.rfind("127.", 0) == 0 || address == "::1";
-}
-
 class BrowserDisplay : public host::Display {
   public:
     BrowserDisplay(const host::BrowserOptions& options, const std::string& token)
@@ -53,7 +49,8 @@ class BrowserDisplay : public host::Display {
         exchange_.takeKeys(keys_);
         for (const host::BrowserKey& key : keys_) {
             if (key.hostKey) {
-                host::actOnCommonHostKey(*key.hostKey);
+                // The recording; the server acts on the others in the page that asked.
+                host::actOnHostKey(*this, *key.hostKey);
                 continue;
             }
             for (int i = 0; i < key.count; ++i) {
@@ -63,6 +60,9 @@ class BrowserDisplay : public host::Display {
     }
 
     void shutdown() override { server_.stop(); }
+
+    // On every page, as the window's title shows it.
+    void showNotice(const std::string& text) override { server_.showNotice(text); }
 
   private:
     void look() {
@@ -117,7 +117,7 @@ std::unique_ptr<Display> makeBrowserDisplay(const DisplayOptions& options, std::
     if (v6 && shown != "127.0.0.1") {
         shown = "[" + shown + "]";
     }
-    if (!loopback(address)) {
+    if (!host::loopbackAddress(address)) {
         std::fprintf(stderr,
                      "ripplex: warning: listening on %s%s%s, beyond the loopback: anyone who can "
                      "reach it and learns the URL can watch and type\n",

@@ -5,6 +5,7 @@
 #include "host/settings.h"
 #include "pc/machine.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,13 +36,14 @@ bool terminalDisplayReachable(); // terminalDisplayRefusal() is empty
 // with squarePixels, 320x200. It reads the terminal setting and squarePixels.
 std::unique_ptr<Display> makeTerminalDisplay(const DisplayOptions& options, std::string& message);
 
-// The cells of the picture in a terminal of columns x rows whose cells are cellAspect as wide
-// as they are high: the largest 4:3 picture that fits, centred, of at most one cell per pixel
-// of the screen (320 columns and 200 rows).
+// The cells of the picture in a terminal of columns x rows whose cells are cellWidth wide for
+// cellHeight high (in any one unit, each below 2^32): the largest 4:3 picture that fits, centred,
+// of at most one cell per pixel of the screen (320 columns and 200 rows).
 struct PictureCells {
     int left = 0, top = 0, columns = 0, rows = 0;
     bool operator==(const PictureCells&) const = default;
 };
-PictureCells placeTerminalPicture(int columns, int rows, double cellAspect);
+PictureCells placeTerminalPicture(int columns, int rows, std::int64_t cellWidth,
+                                  std::int64_t cellHeight);
 
 } // namespace host

@@ -2,7 +2,7 @@
 
 #include "host/display/held_keys.h"
 #include "host/display/screen_changes.h"
-#include "host/display/terminal/keymap_terminal.h"
+#include "host/display/keymap_terminal.h"
 #include "host/display/terminal/private/palette_view_terminal.h"
 #include "host/display/terminal/private/terminal_session.h"
 #include "host/display/terminal/terminal_cells.h"
@@ -30,8 +30,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto ESCAPE_TIMEOUT = std::chrono::milliseconds(50); // a lone Esc, not a sequence
 constexpr auto MIN_REDRAW_INTERVAL = std::chrono::milliseconds(16);
-constexpr double DEFAULT_CELL_ASPECT = 0.5;
-constexpr auto NOTICE_TIME = std::chrono::seconds(3);
+// Cells twice as high as wide, where the terminal gives no pixel size.
+constexpr std::int64_t DEFAULT_CELL_WIDTH = 1;
+constexpr std::int64_t DEFAULT_CELL_HEIGHT = 2;
 // Synchronized output: the terminal shows what comes between these two at once.
 constexpr char BEGIN_FRAME[] = "\x1b[?2026h";
 constexpr char END_FRAME[] = "\x1b[?2026l";
@@ -46,11 +47,12 @@ winsize terminalSize() {
     return size;
 }
 
-// The status on the terminal's last row, in reverse video, cut to its width.
+// The status on the terminal's last row, in reverse video, cut to its width; the rest of the
+// row is cleared (a longer status before may have been there).
 std::string statusLine(const std::string& text, const winsize& size) {
     std::string shown = host::escapeForTerminal(text);
     shown.resize(std::min<std::size_t>(shown.size(), size.ws_col));
-    return "\x1b[" + std::to_string(size.ws_row) + ";1H\x1b[0;7m" + shown + "\x1b[0m";
+    return "\x1b[" + std::to_string(size.ws_row) + ";1H\x1b[0;7m" + shown + "\x1b[0m\x1b[K";
 }
 
 class TerminalDisplay : public host::Display {
@@ -85,7 +87,6 @@ class TerminalDisplay : public host::Display {
             return;
         }
         readKeys();
-        showNotice();
         if (sendUnsent()) {
             draw();
         }
@@ -95,13 +96,27 @@ class TerminalDisplay : public host::Display {
 
     bool ownsTerminal() const override { return true; }
 
+    void togglePaletteView() override {
+        paletteShown_ = !paletteShown_;
+        host::askRedraw(); // the screen moves over to make room, or back
+    }
+
+    // The host's notice on the status row, which the picture leaves to it while there is one
+    // (and takes back, drawn again whole, once there is none).
+    void showNotice(const std::string& text) override {
+        if (text.empty() && !status_.empty()) {
+            host::askRedraw();
+        }
+        status_ = text;
+        statusChanged_ = true;
+    }
+
     // On the status row, while the program works before its first picture.
     void showProgress(const std::string& text) override {
         if (!host::terminalSessionActive() || !sendUnsent()) {
             return;
         }
         status_ = text;
-        statusUntil_ = {};
         if (text.empty()) {
             host::askRedraw(); // the row the status took is drawn again
             return;
@@ -166,33 +181,7 @@ class TerminalDisplay : public host::Display {
             }
         }
         for (host::HostKey key : presses_) {
-            if (host::actOnCommonHostKey(key)) {
-                continue;
-            }
-            if (key == host::HostKey::screenshot) {
-                host::takeScreenshot(); // its line is held with the rest of the output
-            } else if (key == host::HostKey::paletteView) {
-                paletteShown_ = !paletteShown_;
-                host::askRedraw(); // the screen moves over to make room, or back
-            }
-        }
-    }
-
-    // The name just saved, on the status row for a moment; then the row is the picture's again.
-    void showNotice() {
-        const host::SavedNotice& notice = host::savedNotice();
-        if (notice.serial != noticeSerial_) {
-            noticeSerial_ = notice.serial;
-            if (!status_.empty()) {
-                host::askRedraw(); // no rest of the status before it stays
-            }
-            status_ = notice.text;
-            statusUntil_ = Clock::now() + NOTICE_TIME;
-            statusChanged_ = true;
-        } else if (!status_.empty() && statusUntil_ != Clock::time_point{} &&
-                   Clock::now() > statusUntil_) {
-            status_.clear();
-            host::askRedraw();
+            host::actOnHostKey(*this, key); // a screenshot's line is held with the other output
         }
     }
 
@@ -204,29 +193,41 @@ class TerminalDisplay : public host::Display {
             return;
         }
         const winsize size = terminalSize();
-        double aspect = DEFAULT_CELL_ASPECT;
+        // A cell is xpixel / col wide and ypixel / row high: in units of 1 / (col * row) pixel,
+        // xpixel * row wide and ypixel * col high.
+        std::int64_t cellWidth = DEFAULT_CELL_WIDTH;
+        std::int64_t cellHeight = DEFAULT_CELL_HEIGHT;
         if (size.ws_xpixel > 0 && size.ws_ypixel > 0) {
-            aspect = (static_cast<double>(size.ws_xpixel) / size.ws_col) /
-                     (static_cast<double>(size.ws_ypixel) / size.ws_row);
+            cellWidth = std::int64_t{size.ws_xpixel} * size.ws_row;
+            cellHeight = std::int64_t{size.ws_ypixel} * size.ws_col;
         }
-        // The palette view, when shown, takes the right of the terminal; the picture keeps the
-        // rest, in symbols or in pixels. Where it does not fit, a line saying so takes the first
-        // row and the picture the rows below.
+        // The status, while there is one, takes the last row from the picture in half blocks.
+        // The palette view, when shown,
+        // takes the right of the terminal; the picture keeps the rest, in symbols or in pixels.
+        // Where the view does not fit, a line saying so takes the first row and the picture the
+        // rows below.
+        const int statusRows = !status_.empty() && size.ws_row > 2 ? 1 : 0;
+        const int shownRows = size.ws_row - statusRows;
         const int view = paletteShown_ ? host::terminalViewColumns(size.ws_col) : 0;
         const int viewColumns = view > 0 ? view + 1 : 0;
-        const int noticeRows = paletteShown_ && view == 0 && size.ws_row > 1 ? 1 : 0;
+        const int noticeRows = paletteShown_ && view == 0 && shownRows > 1 ? 1 : 0;
         const int columns = std::max(1, size.ws_col - viewColumns);
-        const int rows = size.ws_row - noticeRows;
-        host::PictureCells place = host::placeTerminalPicture(columns, rows, aspect);
+        const int rows = shownRows - noticeRows;
+        host::PictureCells place = host::placeTerminalPicture(columns, rows, cellWidth, cellHeight);
         place.top += noticeRows;
+        // In pixels the picture leaves the last row free anyway (so that no protocol scrolls the
+        // screen): the status takes it there.
+        const int pixelRows = size.ws_row - noticeRows;
         host::PixelPicture picture = host::placeTerminalPixels(
-            columns, rows, size.ws_xpixel * columns / size.ws_col,
-            size.ws_ypixel * rows / size.ws_row, graphics_, squarePixels_);
+            columns, pixelRows, size.ws_xpixel * columns / size.ws_col,
+            size.ws_ypixel * pixelRows / size.ws_row, graphics_, squarePixels_);
         picture.top += noticeRows;
         const pc::DacTable& dac = pc::dacTable();
         const std::uint8_t* frame = pcFrameMemory();
         const bool retaken = host::takeRedraw();
-        const bool resized = !drawnOnce_ || retaken || !(place == place_) || !(picture == picture_);
+        // The cells' place counts only for a picture in cells (the status's row moves it).
+        const bool resized = !drawnOnce_ || retaken || !(picture == picture_) ||
+                             (picture.scale == 0 && !(place == place_));
         const pc::DacActivity& activity = pc::dacActivity();
         if (drawnOnce_ && !resized && !statusChanged_ && !drawn_.changed(frame, dac, activity)) {
             return;
@@ -261,8 +262,8 @@ class TerminalDisplay : public host::Display {
             host::appendHalfBlocks(out, place_, cells_, shown_, resized);
         }
         if (paletteShown_ && view > 0) {
-            const int top = std::max(0, (size.ws_row - host::TERMINAL_VIEW_ROWS) / 2);
-            host::appendTerminalPaletteView(out, size.ws_col - view, top, size.ws_row - top, view,
+            const int top = std::max(0, (shownRows - host::TERMINAL_VIEW_ROWS) / 2);
+            host::appendTerminalPaletteView(out, size.ws_col - view, top, shownRows - top, view,
                                             drawn_.dac(), drawn_.frame(), pc::dacActivity());
         } else if (paletteShown_) {
             host::appendTerminalViewTooNarrow(out, size.ws_col);
@@ -312,10 +313,8 @@ class TerminalDisplay : public host::Display {
     bool drawnOnce_ = false;
     host::ScreenChanges drawn_; // the screen as last drawn
     bool paletteShown_ = false;
-    std::string status_; // on the last row: the name just saved, or the start-up's progress
-    Clock::time_point statusUntil_{};
+    std::string status_; // on the last row: the host's notice, or the start-up's progress
     bool statusChanged_ = false;
-    std::uint64_t noticeSerial_ = host::savedNotice().serial;
     std::vector<host::HalfBlockCell> cells_;
     host::ShownCells shown_; // the half blocks on the terminal, to draw only what changes
     std::string out_;        // what a draw writes, its room kept from one to the next
@@ -350,24 +349,25 @@ std::unique_ptr<Display> makeTerminalDisplay(const DisplayOptions& options, std:
     return std::make_unique<TerminalDisplay>(terminalFd, saved, graphics, options.squarePixels);
 }
 
-PictureCells placeTerminalPicture(int columns, int rows, double cellAspect) {
+PictureCells placeTerminalPicture(int columns, int rows, std::int64_t cellWidth,
+                                  std::int64_t cellHeight) {
     PictureCells place;
-    if (columns <= 0 || rows <= 0 || !(cellAspect > 0)) {
+    if (columns <= 0 || rows <= 0 || cellWidth <= 0 || cellHeight <= 0) {
         return place;
     }
-    // A cell is cellAspect wide for 1 high; 4:3 takes (4 / 3) / cellAspect cells per row.
+    // 4:3 takes (4 / 3) * cellHeight / cellWidth cells per row, in whole numbers: a floating
+    // point quotient can land either side of a whole count (63.99... on x87 for 64).
     // More cells than the screen has pixels show nothing more and only cost drawing time.
     const int usableColumns = std::min(columns, PC_SCREEN_WIDTH);
     const int usableRows = std::min(rows, PC_SCREEN_HEIGHT);
-    const double perRow = 4.0 / 3.0 / cellAspect;
-    int width = static_cast<int>(usableRows * perRow);
-    int height = usableRows;
+    auto width = usableRows * 4 * cellHeight / (3 * cellWidth);
+    auto height = std::int64_t{usableRows};
     if (width > usableColumns) {
         width = usableColumns;
-        height = static_cast<int>(usableColumns / perRow);
+        height = usableColumns * 3 * cellWidth / (4 * cellHeight);
     }
-    place.columns = std::max(0, width);
-    place.rows = std::max(0, height);
+    place.columns = static_cast<int>(width);
+    place.rows = static_cast<int>(height);
     place.left = (columns - place.columns) / 2;
     place.top = (rows - place.rows) / 2;
     return place;

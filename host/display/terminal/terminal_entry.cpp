@@ -16,8 +16,8 @@ bool checkTerminal(std::string_view value, host::Settings& /*settings*/, std::st
 }
 
 constexpr host::SettingEntry TERMINAL_SETTINGS[] = {
-    {"terminal", "auto, symbols, sixel, kitty or iterm2", "auto", "how the terminal display draws",
-     checkTerminal},
+    {"terminal", "auto, symbols, sixel, kitty or iterm2", "auto",
+     "how the terminal display draws: coloured blocks, or pixels in a protocol", checkTerminal},
 };
 
 } // namespace

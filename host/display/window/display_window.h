@@ -18,6 +18,10 @@ bool windowDisplayMayBeInReach();
 // squarePixels, integerScale and the fullscreen setting.
 std::unique_ptr<Display> makeWindowDisplay(const DisplayOptions& options, std::string& message);
 
+// Why the program cannot start, in a message box of the desktop (SDL's simple message box),
+// until the user closes it; false where no box can be shown (no graphical display).
+bool tellWindowStartFailure(const char* message);
+
 // The options that concern the window.
 struct WindowOptions {
     bool squarePixels = false; // 320x200 as it is, instead of the monitor's 4:3 (320x240)

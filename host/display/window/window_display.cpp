@@ -15,7 +15,6 @@ namespace {
 
 constexpr int DEFAULT_SCALE = 3; // the window first opens at three times the logical size
 constexpr char TITLE[] = "Ripplex";
-constexpr auto NOTICE_TIME = std::chrono::seconds(3);
 
 } // namespace
 
@@ -38,20 +37,15 @@ void WindowDisplay::poll() {
     if (ending()) {
         return;
     }
-    showNotice();
     present();
 }
 
-// The name just saved, in the title for a moment.
-void WindowDisplay::showNotice() {
-    const SavedNotice& notice = savedNotice();
-    if (notice.serial != noticeSerial_) {
-        noticeSerial_ = notice.serial;
-        setTitle(notice.text);
-        titleUntil_ = Clock::now() + NOTICE_TIME;
-    } else if (titleChanged_ && titleUntil_ != Clock::time_point{} && Clock::now() > titleUntil_) {
-        setTitle("");
+// The host's notice in the title.
+void WindowDisplay::showNotice(const std::string& text) {
+    if (window_ == nullptr || videoGone()) {
+        return;
     }
+    setTitle(text);
 }
 
 void WindowDisplay::showProgress(const std::string& text) {
@@ -59,13 +53,11 @@ void WindowDisplay::showProgress(const std::string& text) {
         return;
     }
     setTitle(text);
-    titleUntil_ = {};
     SDL_PumpEvents(); // the title reaches the desktop, and the window stays answering it
 }
 
 // "Ripplex", or "Ripplex: <text>" (the text as plain ASCII).
 void WindowDisplay::setTitle(const std::string& text) {
-    titleChanged_ = !text.empty();
     const std::string title =
         text.empty() ? TITLE : std::string(TITLE) + ": " + escapeForTerminal(text);
     SDL_SetWindowTitle(window_, title.c_str());
@@ -178,9 +170,9 @@ std::unique_ptr<Display> makeWindowDisplay(const DisplayOptions& options, std::s
         message = "no graphical display (" + escapeForTerminal(error) + ")";
         return nullptr;
     }
-    return std::make_unique<WindowDisplay>(WindowOptions{
-        options.squarePixels, options.integerScale,
-        parseYesNo(options.setting("fullscreen")).value_or(false)});
+    return std::make_unique<WindowDisplay>(
+        WindowOptions{options.squarePixels, options.integerScale,
+                      parseYesNo(options.setting("fullscreen")).value_or(false)});
 }
 
 } // namespace host

@@ -5,9 +5,7 @@
 
 namespace {
 
-constexpr host::SettingEntry WINDOW_SETTINGS[] = {
-    {"fullscreen", "0 or 1", "0", "1: the window starts in full screen", host::checkYesNo},
-};
+constexpr host::SettingEntry WINDOW_SETTINGS[] = {host::FULL_SCREEN_SETTING};
 
 } // namespace
 

@@ -41,7 +41,7 @@ void WindowDisplay::key(SDL_Keycode code, std::uint16_t modifiers, bool repeat) 
         break;
     case WindowKeyAction::hostKey:
         if (!repeat) {
-            hostKey(key.hostKey);
+            actOnHostKey(*this, key.hostKey);
         }
         break;
     case WindowKeyAction::none:
@@ -49,26 +49,10 @@ void WindowDisplay::key(SDL_Keycode code, std::uint16_t modifiers, bool repeat) 
     }
 }
 
-void WindowDisplay::hostKey(HostKey key) {
-    if (actOnCommonHostKey(key)) {
-        return;
-    }
-    switch (key) {
-    case HostKey::screenshot:
-        screenshot();
-        break;
-    case HostKey::paletteView:
-        togglePaletteView();
-        break;
-    case HostKey::fullScreen: {
-        bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        dirty_ = true;
-        break;
-    }
-    case HostKey::recording:
-        break;
-    }
+void WindowDisplay::toggleFullScreen() {
+    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    dirty_ = true;
 }
 
 } // namespace host

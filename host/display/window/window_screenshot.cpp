@@ -2,9 +2,7 @@
 #include "host/display/window/private/window_display.h"
 #include "host/media/png_write.h"
 #include "host/media/screenshot.h"
-#include "pc/pc.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,32 +15,16 @@ void WindowDisplay::screenshot() {
         takeScreenshot();
         return;
     }
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-    snapshot();
-    const bool read = presenter_.read(shown(), rgb, width, height);
-    const std::string readError = read ? "" : SDL_GetError();
-    auto writeView = [&](const std::string& path, std::string& why) {
-        if (!read) {
-            why = readError;
+    takeScreenshot([this](std::FILE* file, std::string& why) {
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> rgb;
+        snapshot();
+        if (!presenter_.read(shown(), rgb, width, height)) {
+            why = SDL_GetError();
             return false;
         }
-        return writeRgbPng(path, rgb.data(), width, height, why);
-    };
-    std::string name, reason, viewReason;
-    if (!writeScreenshot(name, reason, writeView, &viewReason)) {
-        pc::noteFileFailure();
-        std::fprintf(stderr, "ripplex: cannot write screenshot: %s\n", reason.c_str());
-        return;
-    }
-    const std::string viewName = name.substr(0, name.size() - 4) + "-view.png";
-    if (viewReason.empty()) {
-        noteSaved("screenshot " + name + " and " + viewName);
-    } else {
-        pc::noteFileFailure();
-        std::fprintf(stderr, "ripplex: screenshot %s; cannot write %s: %s\n", name.c_str(),
-                     viewName.c_str(), viewReason.c_str());
-    }
+        return putRgbPng(file, rgb.data(), width, height, why);
+    });
 }
 
 } // namespace host

@@ -31,6 +31,8 @@ class BrowserServer {
     void start();
     // From the program's thread: a new frame is in the exchange.
     void frameReady();
+    // From the program's thread: the host's notice, for every page (new ones too).
+    void showNotice(const std::string& text);
     // Tells the viewers the program has ended, closes them (waiting a second at most) and ends
     // the thread.
     void stop();

@@ -5,8 +5,9 @@
 
 namespace host {
 
-// The driver that SDL_VIDEODRIVER names, or else the first of X11, Wayland and the kernel's
-// display that the environment shows signs of; false with SDL's reason when none starts.
+// The first driver that SDL_VIDEODRIVER names, or else of X11 and the kernel's display that the
+// environment shows signs of, that starts (and, tried apart, draws); false with the reason when
+// none does.
 bool startVideo(std::string& error);
 
 } // namespace host

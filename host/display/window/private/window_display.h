@@ -28,6 +28,10 @@ class WindowDisplay : public Display {
     void poll() override;
     void shutdown() override;
     void showProgress(const std::string& text) override;
+    void showNotice(const std::string& text) override;
+    void screenshot() override;
+    void togglePaletteView() override;
+    void toggleFullScreen() override;
 
   private:
     using Clock = std::chrono::steady_clock;
@@ -41,10 +45,6 @@ class WindowDisplay : public Display {
 
     void handle(const SDL_Event& event);
     void key(SDL_Keycode code, std::uint16_t modifiers, bool repeat);
-    void hostKey(HostKey key);
-    void togglePaletteView();
-    void screenshot();
-    void showNotice();
     void setTitle(const std::string& text);
 
     WindowOptions options_;
@@ -57,10 +57,6 @@ class WindowDisplay : public Display {
     bool paletteShown_ = false;
     int grownBy_ = 0;       // how much the view widened the window
     int grownHeightBy_ = 0; // and heightened it
-    // The saved notice shown in the title for a moment: the serial last shown, and until when.
-    std::uint64_t noticeSerial_ = savedNotice().serial;
-    Clock::time_point titleUntil_{};
-    bool titleChanged_ = false;
 };
 
 } // namespace host

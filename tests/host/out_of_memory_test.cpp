@@ -1,0 +1,173 @@
+// The paths a long run grows, under an address-space limit (ulimit -v) set in a child: each
+// stops with one message and keeps what it has whole; nothing ends the run by std::bad_alloc.
+#include "host/host_start.h"
+#include "host/key_script/key_log.h"
+#include "host/key_script/key_script_file.h"
+#include "host/media/gif_recorder.h"
+#include "host/pacing.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "tests/support/fresh_machine.h"
+#include "tests/support/gif_read.h"
+#include "tests/support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <new>
+#include <regex>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+using OutOfMemory = FreshMachine;
+
+// The address space may grow by extra bytes from now on; without bytes, as much as it likes.
+void limitAddressSpace(std::size_t extra) {
+    std::ifstream status("/proc/self/status");
+    std::size_t usedKib = 0;
+    for (std::string field; status >> field;) {
+        if (field == "VmSize:") {
+            status >> usedKib;
+            break;
+        }
+    }
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = extra == 0 ? limit.rlim_max : usedKib * 1024 + extra;
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+// What run writes on standard error, read back from a file (the death test's own reading of
+// standard error takes it whole).
+std::string saidBy(const std::string& file, const std::function<void()>& run) {
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    run();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Ends the child: 0 when ok, else 1 after saying why.
+[[noreturn]] void endChild(bool ok, const std::string& why) {
+    if (!ok) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+    }
+    std::fflush(stderr);
+    std::_Exit(ok ? 0 : 1);
+}
+
+// Frames of noise, which the encoder cannot shrink, until the recording has outgrown the room.
+TEST_F(OutOfMemory, ARecordingStopsAtItsLastWholeFrameAndIsWrittenAtTheEnd) {
+    ScratchDir dir;
+    const std::string path = dir.file("long.gif");
+    auto record = [&] {
+        host::setMachineSpeed(50); // each pass 2 cs: a frame of its own
+        pcSetVideoMode(PC_MODE_13H);
+        host::startRecording(path, host::MAX_RECORD_FRAMES, false);
+        limitAddressSpace(std::size_t{48} << 20);
+        std::uint32_t noise = 1;
+        for (int pass = 0; pass < 2000; ++pass) {
+            for (std::size_t at = 0; at < PC_FRAME_BYTES; ++at) {
+                noise ^= noise << 13;
+                noise ^= noise >> 17;
+                noise ^= noise << 5;
+                pcFrameMemory()[at] = static_cast<std::uint8_t>(noise);
+            }
+            host::recordPass(); // as a pass does, without its pacing
+        }
+        limitAddressSpace(0);
+        bool written = false;
+        const std::string said =
+            saidBy(dir.file("said.txt"), [&] { written = host::finishRecording(); });
+        std::smatch frames;
+        const std::regex line("ripplex: recording \"" + path +
+                              "\" stopped at ([0-9]+) frames \\(out of memory\\)\n");
+        if (!written || !std::regex_match(said, frames, line)) {
+            endChild(false, "said: " + said);
+        }
+        GifMovie movie;
+        std::string why;
+        endChild(readGif(path, movie, why) && movie.frames.size() == std::stoul(frames[1]) &&
+                     movie.frames.size() > 100 && movie.frames.size() < 2000,
+                 "read back: " + why + ", " + std::to_string(movie.frames.size()) + " frames");
+    };
+    EXPECT_EXIT(record(), ::testing::ExitedWithCode(0), "");
+}
+
+// The key log stops where its script could no longer be read back, or where there is no room:
+// what it has is written, and replays.
+TEST_F(OutOfMemory, TheKeyLogStopsAtItsCapOrItsRoomAndIsWrittenAtTheEnd) {
+    struct Case {
+        const char* label;
+        std::size_t room; // bytes the address space may grow by; 0: no limit
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a script longer than a script file may be", 0, "a script read back holds at most 64 MiB"},
+        {"an address-space limit", std::size_t{16} << 20, "out of memory"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const std::string path = dir.file("keys.txt");
+        auto log = [&] {
+            host::startKeyLog(path);
+            limitAddressSpace(c.room);
+            for (int key = 0; key < 5000000; ++key) {
+                host::logKeyAnswer(false);
+                host::logKeyRead(1); // "#1", after a pause of one test
+            }
+            limitAddressSpace(0);
+            const std::string said = saidBy(dir.file("said.txt"), host::writeKeyLog);
+            const std::regex line("ripplex: key log \"" + path + "\" stopped at ([0-9]+) keys \\(" +
+                                  c.why + "\\)\n");
+            std::smatch keys;
+            if (!std::regex_match(said, keys, line)) {
+                endChild(false, "said: " + said);
+            }
+            std::string text, why;
+            const bool read = host::readKeyScriptFile(path, text, why);
+            endChild(read && text == host::keyLogScript() &&
+                         text.size() == std::stoul(keys[1]) * std::string("+1 #1\n").size() +
+                                            std::string("+1\n").size(),
+                     "read back: " + why + ", " + std::to_string(text.size()) + " bytes");
+        };
+        EXPECT_EXIT(log(), ::testing::ExitedWithCode(0), "") << c.label;
+    }
+}
+
+int entryOutOfMemory(int, char**) {
+    pcSetVideoMode(PC_MODE_13H);
+    throw std::bad_alloc();
+}
+
+// What nothing nearer catches ends the run as the program's own end does: the capture and the key
+// log are written.
+TEST_F(OutOfMemory, WhatNothingCatchesEndsTheRunWithItsFilesWritten) {
+    ScratchDir dir;
+    auto start = [&] {
+        setenv("RIPPLEX_DISPLAY", "none", 1);
+        setenv("RIPPLEX_CAPTURE", dir.file("end.png").c_str(), 1);
+        setenv("RIPPLEX_KEYLOG", dir.file("keys.txt").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", dir.file("no-config").c_str(), 1);
+        static char name[] = "ripplex";
+        static char* argv[] = {name, nullptr};
+        host::startUp(1, argv, entryOutOfMemory);
+    };
+    EXPECT_EXIT(start(), ::testing::ExitedWithCode(1), "^ripplex: out of memory\n$");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("end.png")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("keys.txt")));
+}
+
+} // namespace
