@@ -1,5 +1,6 @@
 #include "host/exit_hints.h"
 
+#include "host/settings.h"
 #include "pc/machine.h"
 
 #include <algorithm>
@@ -11,6 +12,28 @@ constexpr std::uint64_t MIB = std::uint64_t{1} << 20;
 
 bool endsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// For a bad option of two dashes near a setting's (--fulscreen): "; did you mean --fullscreen?".
+std::string nearOption(std::string_view lastLine) {
+    constexpr std::string_view BAD = " (Bad option).";
+    if (!lastLine.starts_with("--") || !endsWith(lastLine, BAD)) {
+        return "";
+    }
+    std::string name(lastLine.substr(2, lastLine.size() - 2 - BAD.size()));
+    name = name.substr(0, name.find('='));
+    if (name.size() > host::MAX_NEAR_NAME) {
+        return "";
+    }
+    std::replace(name.begin(), name.end(), '-', '_');
+    // A setting's own name was the program's on purpose (after "--").
+    const host::SettingEntry* nearest = host::nearestSetting(name);
+    if (nearest == nullptr || nearest->name == name) {
+        return "";
+    }
+    std::string option = "--" + std::string(nearest->name);
+    std::replace(option.begin(), option.end(), '_', '-');
+    return "; did you mean " + option + "?";
 }
 
 } // namespace
@@ -27,7 +50,7 @@ std::string exitHints(std::string_view lastLine, std::uint64_t memoryBytes,
     if (endsWith(lastLine, " (Bad option).") ||
         std::find(std::begin(OPTION_MESSAGES), std::end(OPTION_MESSAGES), lastLine) !=
             std::end(OPTION_MESSAGES)) {
-        hints += std::string(HELP_HINT) + "\n";
+        hints += HELP_HINT + nearOption(lastLine) + "\n";
     }
     if (neededBytes > memoryBytes) {
         const std::uint64_t neededMiB = (neededBytes + MIB - 1) / MIB;

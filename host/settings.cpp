@@ -397,38 +397,44 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 
 } // namespace
 
+const SettingEntry* nearestSetting(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    const SettingEntry* nearest = nullptr;
+    std::size_t distance = SIZE_MAX;
+    for (const SettingEntry& entry : settingsTable()) {
+        const std::size_t edits = editDistance(lower, entry.name);
+        if (edits < distance) {
+            distance = edits;
+            nearest = &entry;
+        }
+    }
+    // Near: within a third of the name's letters, or one edit for a short one.
+    return distance <= std::max<std::size_t>(1, lower.size() / 3) ? nearest : nullptr;
+}
+
 std::vector<std::string> unknownSettingVariables(const char* const* envp) {
     constexpr std::string_view PREFIX = "RIPPLEX_";
     std::vector<std::string> lines;
     for (const char* const* at = envp; at != nullptr && *at != nullptr; ++at) {
         const std::string_view assignment = *at;
         const std::string_view variable = assignment.substr(0, assignment.find('='));
-        if (!variable.starts_with(PREFIX) || variable.size() > 256) {
+        if (!variable.starts_with(PREFIX) || variable.size() > MAX_NEAR_NAME) {
             continue;
         }
-        std::string nearest, upper(variable);
-        for (char& c : upper) {
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        }
-        std::size_t distance = variable.size();
-        bool known = false;
-        for (const SettingEntry& entry : settingsTable()) {
-            const std::string name = environmentName(entry.name);
-            known = known || name == variable;
-            const std::size_t edits = editDistance(upper, name); // RIPPLEX_fps is near too
-            if (edits < distance) {
-                distance = edits;
-                nearest = name;
-            }
-        }
-        if (known) {
+        const auto table = settingsTable();
+        if (std::any_of(table.begin(), table.end(), [&](const SettingEntry& entry) {
+                return environmentName(entry.name) == variable;
+            })) {
             continue;
         }
-        // Near: within a third of the name after RIPPLEX_, at least two edits.
-        const std::size_t near = std::max<std::size_t>(2, (variable.size() - PREFIX.size()) / 3);
+        const SettingEntry* nearest = nearestSetting(variable.substr(PREFIX.size()));
         lines.push_back("ripplex: " + escapeForTerminal(variable) + ": not a setting" +
-                        (distance <= near ? "; did you mean " + nearest + "?"
-                                          : " (ripplex --help lists them)"));
+                        (nearest != nullptr
+                             ? "; did you mean " + environmentName(nearest->name) + "?"
+                             : " (ripplex --help lists them)"));
     }
     return lines;
 }

@@ -119,6 +119,12 @@ inline std::optional<Settings> readSettings(const SettingLookup& lookup, std::st
     return readSettings(lookup, nullptr, {}, message);
 }
 
+// The setting whose name is nearest that one (in any case: a few letters put in, taken out or
+// changed), when it is near enough to be what was meant; null otherwise, and for a name longer
+// than MAX_NEAR_NAME.
+constexpr std::size_t MAX_NEAR_NAME = 256;
+const SettingEntry* nearestSetting(std::string_view name);
+
 // The variables of the environment envp that begin with RIPPLEX_ but are no setting's, each with
 // a line saying so and naming the nearest setting's variable when one is near:
 // ripplex: RIPPLEX_FULSCREEN: not a setting; did you mean RIPPLEX_FULLSCREEN?

@@ -28,8 +28,8 @@ class Display {
     virtual void showProgress(const std::string& /*text*/) {}
     // Whether it draws on the terminal that standard error may share (which it then holds).
     virtual bool ownsTerminal() const { return false; }
-    // The host's notice to show from now on in the display's own place (notices.h); empty for
-    // none. Called after a poll whenever the text changes.
+    // The host's notice to show from now on in the display's own place (notices.h: plain
+    // ASCII, safe to show as it is); empty for none. Called after a poll when the text changes.
     virtual void showNotice(const std::string& /*text*/) {}
 
     // What the host's keys do that is the display's own, called by actOnHostKey: a screenshot

@@ -32,8 +32,22 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The text with every byte outside printable ASCII escaped, as a message's own quoting already
+// made it safe but for those (a reason from a library, say).
+std::string printable(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c >= 0x20 && c <= 0x7E) {
+            out += c;
+        } else {
+            out += host::escapeForTerminal(std::string_view(&c, 1));
+        }
+    }
+    return out;
+}
+
 void pass(std::string text) {
-    notices.passing = std::move(text);
+    notices.passing = printable(text);
     notices.passingUntil = Clock::now() + NOTICE_TIME;
 }
 
@@ -76,15 +90,15 @@ void noteSaved(const std::string& kind, const std::string& path, const std::stri
                std::uint32_t stoppedAt) {
     const std::string both = second.empty() ? path : path + " and " + second;
     std::fprintf(stderr, "ripplex: %s\n", escapeForTerminal(kind + " " + both).c_str());
-    std::string shown = fileNameOf(path);
+    std::string shown = escapeForTerminal(fileNameOf(path));
     if (!second.empty()) {
-        shown += " and " + fileNameOf(second);
+        shown += " and " + escapeForTerminal(fileNameOf(second));
     }
     shown += " saved";
     if (stoppedAt > 0) {
         shown += " (stopped at " + std::to_string(stoppedAt) + " frames)";
     }
-    pass(shown + " in " + folderOf(path));
+    pass(shown + " in " + escapeForTerminal(folderOf(path)));
 }
 
 void noteFailure(const std::string& message) {

@@ -24,7 +24,8 @@ void noteFailure(const std::string& message);
 // The same on the displays only, where standard error was told otherwise.
 void showFailure(const std::string& text);
 
-// The text the displays show now: the last saved or failure notice for a few seconds, else
+// The text the displays show now, plain ASCII that cannot act on a terminal (names escaped as
+// standard error has them): the last saved or failure notice for a few seconds, else
 // "paused" and the recording's mark ("REC <frames>", the frames counted a few times a second;
 // "REC <frames> (limit)" once it is full), else nothing.
 const std::string& currentNotice();

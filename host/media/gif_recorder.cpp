@@ -486,8 +486,10 @@ bool finishRecording() {
                      escapeForTerminal(name).c_str(), recorder.frameLimit);
     }
     const std::uint32_t frames = recorder.frames;
+    std::string failure = std::move(recorder.failure);
     resetRecording(); // the memory it held is given back at once
     recorder.frames = frames;
+    recorder.failure = std::move(failure); // for the notice that tells why
     return written;
 }
 

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <pthread.h>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -40,6 +42,22 @@ bool descriptorsLinkable() {
 
 std::string descriptorPath(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
+}
+
+constexpr int MAX_LINK_HOPS = 40; // as the kernel allows
+
+// The parts of a path between its slashes, "." and empty ones left out.
+std::deque<std::string> partsOf(std::string_view path) {
+    std::deque<std::string> parts;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        if (!part.empty() && part != ".") {
+            parts.emplace_back(part);
+        }
+        path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+    }
+    return parts;
 }
 
 bool sameNode(const struct stat& a, const struct stat& b) {
@@ -89,6 +107,91 @@ WriteSignalsHeld::~WriteSignalsHeld() {
     while (sigtimedwait(&taken, nullptr, &now) > 0) {
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+int openFolder(const std::string& path, const std::function<bool(int folder)>& mayMake,
+               FolderTrouble& trouble) {
+    int current =
+        path.empty() ? -1 : open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    std::string walked = !path.empty() && path[0] == '/' ? "" : ".";
+    std::deque<std::string> parts = partsOf(path);
+    int hops = 0, made = 0;
+    auto fail = [&](FolderTrouble::Kind kind, int error, const std::string& part) {
+        trouble.kind = kind;
+        trouble.error = error;
+        trouble.part = part;
+        if (current >= 0) {
+            close(current);
+        }
+        return -1;
+    };
+    if (current < 0) {
+        return fail(FolderTrouble::failed, path.empty() ? ENOENT : errno, path);
+    }
+    while (!parts.empty()) {
+        const std::string part = parts.front();
+        const std::string here = walked == "." ? part : walked + "/" + part;
+        struct stat info;
+        if (fstatat(current, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int error = errno;
+            if (error != ENOENT || !mayMake) {
+                return fail(FolderTrouble::failed, error, here);
+            }
+            if (!mayMake(current)) {
+                return fail(FolderTrouble::refused, 0, here);
+            }
+            const int failure = ++made > 100 ? ELOOP
+                                : mkdirat(current, part.c_str(), 0777) != 0 && errno != EEXIST
+                                    ? errno
+                                    : 0;
+            if (failure != 0) {
+                return fail(FolderTrouble::making, failure, here);
+            }
+            continue; // looked at again, as made
+        }
+        parts.pop_front();
+        if (S_ISLNK(info.st_mode)) {
+            struct stat folder;
+            if (fstat(current, &folder) != 0 || !trustedLink(info, folder)) {
+                return fail(FolderTrouble::untrusted, 0, here);
+            }
+            char text[4096];
+            const ssize_t length = readlinkat(current, part.c_str(), text, sizeof text);
+            if (++hops > MAX_LINK_HOPS || length <= 0 ||
+                static_cast<std::size_t>(length) == sizeof text) {
+                return fail(FolderTrouble::failed, length < 0 ? errno : ELOOP, here);
+            }
+            const std::string_view target(text, static_cast<std::size_t>(length));
+            std::deque<std::string> inner = partsOf(target);
+            parts.insert(parts.begin(), inner.begin(), inner.end());
+            if (target[0] == '/') {
+                const int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+                close(current);
+                current = root;
+                walked.clear();
+                if (current < 0) {
+                    return fail(FolderTrouble::failed, errno, "/");
+                }
+            }
+            continue;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            if (parts.empty()) {
+                return fail(FolderTrouble::notFolder, ENOTDIR, here);
+            }
+            return fail(mayMake ? FolderTrouble::making : FolderTrouble::failed, ENOTDIR,
+                        here + "/" + parts.front());
+        }
+        const int next =
+            openat(current, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            return fail(FolderTrouble::failed, errno, here);
+        }
+        close(current);
+        current = next;
+        walked = here;
+    }
+    return current;
 }
 
 NewFile::~NewFile() {

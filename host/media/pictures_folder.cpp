@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <fcntl.h>
 #include <optional>
 #include <string_view>
@@ -16,8 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int MAX_LINK_HOPS = 40; // as the kernel allows
 
 std::string chosenFolder;
 std::optional<std::string> desktopFolder; // found at the first use
@@ -53,20 +50,6 @@ std::string picturesLine(const std::string& line, const std::string& home) {
     return value;
 }
 
-// The parts of a path between its slashes, "." and empty ones left out.
-std::deque<std::string> partsOf(std::string_view path) {
-    std::deque<std::string> parts;
-    while (!path.empty()) {
-        const std::size_t slash = path.find('/');
-        const std::string_view part = path.substr(0, slash);
-        if (!part.empty() && part != ".") {
-            parts.emplace_back(part);
-        }
-        path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
-    }
-    return parts;
-}
-
 // Whether users other than this one could change the folder's names, or those of a folder above
 // it up to the root (so put a folder or link of theirs in its place), as ssh judges a key's
 // folders: why, or null when no one could.
@@ -99,89 +82,34 @@ const char* othersCanChange(int folder) {
 
 const char* const NAME_IT = ": name it in RIPPLEX_PICTURES to use it all the same";
 
-// Opens the folder at path part by part, making each part that is missing. A link is followed
-// only where trustedLink allows (whoever can change the names of its folder could have made it
-// lead anywhere). With judged, nothing is made in a folder others could change (see
-// othersCanChange). -1 with the reason.
+// Opens the folder at path, made (with its parents) where missing; with judged, nothing is made
+// in a folder others could change. -1 with the reason.
 int openFolderMaking(const std::string& path, bool judged, std::string& reason) {
-    int current = open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    std::string walked = path[0] == '/' ? "" : ".";
-    std::deque<std::string> parts = partsOf(path);
-    int hops = 0, made = 0;
-    auto fail = [&](const std::string& why) {
-        reason = why;
-        if (current >= 0) {
-            close(current);
-        }
-        return -1;
-    };
-    if (current < 0) {
-        return fail(std::strerror(errno));
+    host::FolderTrouble trouble;
+    const int fd = host::openFolder(
+        path, [judged](int folder) { return !judged || othersCanChange(folder) == nullptr; },
+        trouble);
+    if (fd >= 0) {
+        return fd;
     }
-    while (!parts.empty()) {
-        const std::string part = parts.front();
-        const std::string here = walked + "/" + part;
-        struct stat info;
-        if (fstatat(current, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            const int error = errno;
-            if (error == ENOENT && judged && othersCanChange(current) != nullptr) {
-                return fail(host::quoteForTerminal(path) + " is in a folder other users can write" +
-                            NAME_IT);
-            }
-            const int failure = error != ENOENT ? error
-                                : ++made > 100  ? ELOOP
-                                : mkdirat(current, part.c_str(), 0777) != 0 && errno != EEXIST
-                                    ? errno
-                                    : 0;
-            if (failure != 0) {
-                return fail("cannot make " + host::quoteForTerminal(here) + ": " +
-                            std::strerror(failure));
-            }
-            continue; // looked at again, as made
-        }
-        parts.pop_front();
-        if (S_ISLNK(info.st_mode)) {
-            struct stat folder;
-            if (fstat(current, &folder) != 0 || !host::trustedLink(info, folder)) {
-                return fail(host::quoteForTerminal(here) + ": " + host::UNTRUSTED_LINK);
-            }
-            char text[4096];
-            const ssize_t length = readlinkat(current, part.c_str(), text, sizeof text);
-            if (++hops > MAX_LINK_HOPS || length <= 0 ||
-                static_cast<std::size_t>(length) == sizeof text) {
-                return fail(host::quoteForTerminal(here) + ": " +
-                            std::strerror(length < 0 ? errno : ELOOP));
-            }
-            const std::string_view target(text, static_cast<std::size_t>(length));
-            std::deque<std::string> inner = partsOf(target);
-            parts.insert(parts.begin(), inner.begin(), inner.end());
-            if (target[0] == '/') {
-                const int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-                close(current);
-                current = root;
-                walked.clear();
-                if (current < 0) {
-                    return fail(std::strerror(errno));
-                }
-            }
-            continue;
-        }
-        if (!S_ISDIR(info.st_mode)) {
-            return fail(parts.empty()
-                            ? host::quoteForTerminal(here) + " is not a folder"
-                            : "cannot make " + host::quoteForTerminal(here + "/" + parts.front()) +
-                                  ": " + std::strerror(ENOTDIR));
-        }
-        const int next =
-            openat(current, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) {
-            return fail(host::quoteForTerminal(here) + ": " + std::strerror(errno));
-        }
-        close(current);
-        current = next;
-        walked = here;
+    const std::string part = host::quoteForTerminal(trouble.part);
+    switch (trouble.kind) {
+    case host::FolderTrouble::refused:
+        reason = host::quoteForTerminal(path) + " is in a folder other users can write" + NAME_IT;
+        break;
+    case host::FolderTrouble::untrusted:
+        reason = part + ": " + host::UNTRUSTED_LINK;
+        break;
+    case host::FolderTrouble::notFolder:
+        reason = part + " is not a folder";
+        break;
+    case host::FolderTrouble::making:
+        reason = "cannot make " + part + ": " + std::strerror(trouble.error);
+        break;
+    default:
+        reason = part + ": " + std::strerror(trouble.error);
     }
-    return current;
+    return -1;
 }
 
 } // namespace

@@ -144,10 +144,9 @@ bool locate(const std::string& path, Target& target, std::string& reason) {
     return true;
 }
 
-// A descriptor of a folder, closed with it.
+// A descriptor of the target's folder (see host::openFolder), closed with it.
 struct Folder {
-    explicit Folder(const std::string& path)
-        : fd(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+    explicit Folder(const std::string& path) : fd(host::openFolder(path, {}, trouble)) {}
     ~Folder() {
         if (fd >= 0) {
             close(fd);
@@ -155,6 +154,13 @@ struct Folder {
     }
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
+    // Why it could not be opened.
+    bool fail(std::string& reason) const {
+        reason = trouble.kind == host::FolderTrouble::untrusted ? host::UNTRUSTED_LINK
+                                                                : std::strerror(trouble.error);
+        return false;
+    }
+    host::FolderTrouble trouble;
     int fd;
 };
 
@@ -163,7 +169,7 @@ struct Folder {
 bool writeFile(const Target& target, const host::FileFiller& fill, std::string& reason) {
     const Folder folder(target.folder);
     if (folder.fd < 0) {
-        return failWith(errno, reason);
+        return folder.fail(reason);
     }
     host::NewFile file;
     if (!file.make(folder.fd, target.folder)) {
@@ -268,7 +274,7 @@ bool checkWritable(const std::string& path, std::string& reason) {
     }
     const Folder folder(target.folder);
     if (folder.fd < 0) {
-        return failWith(errno, reason);
+        return folder.fail(reason);
     }
     struct stat there;
     if (fstatat(folder.fd, target.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&

@@ -7,6 +7,7 @@
 #include "host/private/write_whole.h"
 
 #include <csignal>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 
@@ -35,6 +36,26 @@ bool othersCanRename(const struct stat& folder);
 // anyone may put a link into /tmp). Stricter than the kernel's protected_symlinks, which judges
 // only sticky folders writable by all.
 bool trustedLink(const struct stat& link, const struct stat& folder);
+
+// Where openFolder stopped, and why.
+struct FolderTrouble {
+    enum Kind {
+        failed,    // error tells why (ENOENT: a part is missing and was not to be made)
+        making,    // the part could not be made: error tells why
+        refused,   // mayMake said no to making the part
+        untrusted, // the part is a link trustedLink refuses
+        notFolder, // the part, the path's last, is no folder
+    } kind = failed;
+    int error = 0;
+    std::string part; // the path as walked up to that part
+};
+
+// Opens the folder at path (an O_PATH descriptor) part by part, each part opened without
+// following a link: a link is followed by hand, only where trustedLink allows, so no link
+// another user put on the way is taken. A missing part is made where mayMake (given its folder)
+// allows; without mayMake nothing is made. -1 with the trouble.
+int openFolder(const std::string& path, const std::function<bool(int folder)>& mayMake,
+               FolderTrouble& trouble);
 
 // The reasons given for a link trustedLink refuses, and for a name held by another user's file.
 extern const char* const UNTRUSTED_LINK;

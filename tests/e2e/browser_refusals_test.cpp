@@ -6,6 +6,7 @@
 
 #include "host/display/browser/browser_wire.h"
 #include "host/media/screen_colours.h"
+#include "host/terminal_text.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,16 @@ TEST_F(BrowserRefusals, RequestsWithoutTheTokenOrTheRightHostOrTooLargeAreRefuse
          403},
         {"another port", "GET /?token=" + token + " HTTP/1.1\r\nHost: 127.0.0.1:1\r\n\r\n", 403},
         {"no Host", "GET /?token=" + token + " HTTP/1.1\r\n\r\n", 403},
+        {"a second Host",
+         "GET /?token=" + token + " HTTP/1.1\r\nHost: " + host() +
+             "\r\nHost: attacker.example\r\n\r\n",
+         400},
+        {"a second Origin",
+         "GET " + socketTarget() + " HTTP/1.1\r\nHost: " + host() + "\r\nOrigin: " + origin() +
+             "\r\nOrigin: http://attacker.example\r\nUpgrade: websocket\r\nConnection: "
+             "Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+             "Sec-WebSocket-Version: 13\r\n\r\n",
+         400},
         {"another path", "GET /x?token=" + token + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n",
          404},
         {"a POST", "POST /?token=" + token + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n", 405},
@@ -486,6 +497,49 @@ TEST_F(BrowserRefusals, IdleViewersArePingedAndKeptWhileTheyAnswer) {
     ASSERT_TRUE(nextUpdate(watcher, picture));
     kill(program, SIGTERM);
     EXPECT_EQ(awaitExit(), 143);
+}
+
+// The host's notices reach every page as the window's title has them, in plain ASCII even for a
+// folder whose name is not UTF-8 (a WebSocket's text must be): the recording's mark, then the
+// name saved.
+TEST_F(BrowserRefusals, NoticesReachThePageInPlainText) {
+    const std::string pictures = folder + "/odd\xff\x1b[31m";
+    start("", {"RIPPLEX_PICTURES=" + pictures});
+    WebSocketClient viewer;
+    int status = 0;
+    ASSERT_TRUE(viewer.open(port, socketTarget(), host(), origin(), status));
+    std::vector<std::string> notices;
+    auto readFor = [&](std::chrono::milliseconds span) {
+        const auto until = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < until) {
+            bool text = false;
+            auto message = viewer.read(text, 200ms);
+            if (message && text) {
+                const std::string line(message->begin(), message->end());
+                if (line.rfind("notice ", 0) == 0) {
+                    notices.push_back(line.substr(7));
+                }
+            }
+        }
+    };
+    ASSERT_TRUE(viewer.send("kF9"));
+    readFor(1500ms); // past the held key's time
+    ASSERT_TRUE(viewer.send("kF9"));
+    readFor(1500ms);
+    kill(program, SIGTERM);
+    EXPECT_EQ(awaitExit(), 143);
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.front().rfind("REC ", 0), 0u) << notices.front();
+    EXPECT_NE(std::find(notices.begin(), notices.end(),
+                        "ripplex-0001.gif saved in " + host::escapeForTerminal(pictures)),
+              notices.end())
+        << notices.back();
+    for (const std::string& notice : notices) {
+        EXPECT_EQ(
+            std::find_if(notice.begin(), notice.end(), [](char c) { return c < 0x20 || c > 0x7E; }),
+            notice.end())
+            << notice;
+    }
 }
 
 } // namespace

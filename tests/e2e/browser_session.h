@@ -4,6 +4,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/gif_read.h"
+#include "tests/support/headless_picture.h"
 #include "tests/support/png_read.h"
 #include "tests/support/ripplex_run.h"
 
@@ -14,29 +15,6 @@
 #include <vector>
 
 namespace ripplex {
-
-// Red, green, blue a pixel of an indexed PNG.
-inline std::vector<std::uint8_t> rgbOfPng(const IndexedPng& png) {
-    std::vector<std::uint8_t> rgb;
-    for (std::uint8_t index : png.indices) {
-        rgb.insert(rgb.end(), &png.palette[index * 3], &png.palette[index * 3 + 3]);
-    }
-    return rgb;
-}
-
-// The headless capture of a key script: the picture a display must show.
-inline std::vector<std::uint8_t> headlessPicture(const std::string& keys,
-                                                 std::string* pngBytes = nullptr) {
-    RunResult run = runRipplex({}, keys);
-    EXPECT_TRUE(run.finished);
-    IndexedPng png;
-    std::string why;
-    EXPECT_TRUE(readIndexedPng(run.capture, png, why)) << why;
-    if (pngBytes != nullptr) {
-        *pngBytes = readWhole(run.capture);
-    }
-    return rgbOfPng(png);
-}
 
 class BrowserSession : public ::testing::Test {
   protected:

@@ -8,12 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -64,7 +65,6 @@ TEST(DisplayList, TheProgramsListIsTheFileInItsOrder) {
 
 TEST(DisplayList, EveryDisplayHasItsFolderModuleAndPackages) {
     const fs::path modules = fs::path(RIPPLEX_BINARY).parent_path() / "ripplex-modules";
-    const std::regex package("[a-z0-9][a-z0-9+.-]+");
     for (const std::string& name : listNames()) {
         SCOPED_TRACE(name);
         const fs::path folder = SOURCE_ROOT / "host/display" / name;
@@ -82,7 +82,16 @@ TEST(DisplayList, EveryDisplayHasItsFolderModuleAndPackages) {
         const std::vector<std::string> packages = listed(folder / "packages");
         EXPECT_FALSE(packages.empty());
         for (const std::string& p : packages) {
-            EXPECT_TRUE(std::regex_match(p, package)) << p;
+            // A Debian package's name: lower case letters, digits, + - . and two or more long.
+            EXPECT_TRUE(p.size() >= 2 && std::isalnum(static_cast<unsigned char>(p[0])) &&
+                        std::all_of(p.begin(), p.end(),
+                                    [](char c) {
+                                        return (std::islower(static_cast<unsigned char>(c)) ||
+                                                std::isdigit(static_cast<unsigned char>(c)) ||
+                                                std::string_view("+-.").find(c) !=
+                                                    std::string_view::npos);
+                                    }))
+                << p;
         }
     }
 }

@@ -191,7 +191,17 @@ TEST(SettingsOptions, TheRealProgramTakesThemBeforeTheEnvironmentAndTheFile) {
          2},
         {{"-ci", "--keys"}, "", "ripplex: --keys: needs a value (--keys=VALUE)\n" + hint, 2},
         {{"--", "--fps=3"}, "--fps=3 (Bad option).\n", hint, 1},
-        {{"--fulscreen"}, "--fulscreen (Bad option).\n", hint, 1},
+        {{"--fulscreen"},
+         "--fulscreen (Bad option).\n",
+         "ripplex: ripplex --help lists the options, keys and settings; did you mean "
+         "--fullscreen?\n",
+         1},
+        {{"--record-frame=3"},
+         "--record-frame=3 (Bad option).\n",
+         "ripplex: ripplex --help lists the options, keys and settings; did you mean "
+         "--record-frames?\n",
+         1},
+        {{"--xyzzy"}, "--xyzzy (Bad option).\n", hint, 1},
     };
     for (const auto& [args, out, err, status] : refused) {
         const auto run = runRipplex(args, "esc");

@@ -2,6 +2,7 @@
 // compositor's keyboard, a compositor without a seat, the automatic choice, and the
 // compositor's loss.
 #include "tests/e2e/weston_session.h"
+#include "tests/support/headless_picture.h"
 #include "tests/support/png_read.h"
 #include "tests/support/ripplex_run.h"
 #include "tests/support/scratch_dir.h"
@@ -18,30 +19,8 @@ namespace {
 using namespace std::chrono_literals;
 using ripplex::WindowPicture;
 
-// The headless capture of a key script as red, green, blue: the picture the display must show.
-std::vector<std::uint8_t> headlessPicture(const std::string& keys) {
-    ripplex::RunResult run = ripplex::runRipplex({}, keys);
-    EXPECT_TRUE(run.finished);
-    IndexedPng png;
-    std::string why;
-    EXPECT_TRUE(readIndexedPng(run.capture, png, why)) << why;
-    std::vector<std::uint8_t> rgb;
-    for (std::uint8_t index : png.indices) {
-        rgb.insert(rgb.end(), &png.palette[index * 3], &png.palette[index * 3 + 3]);
-    }
-    return rgb;
-}
-
-std::vector<std::uint8_t> capturedPicture(const std::string& path) {
-    IndexedPng png;
-    std::string why;
-    EXPECT_TRUE(readIndexedPng(path, png, why)) << why;
-    std::vector<std::uint8_t> rgb;
-    for (std::uint8_t index : png.indices) {
-        rgb.insert(rgb.end(), &png.palette[index * 3], &png.palette[index * 3 + 3]);
-    }
-    return rgb;
-}
+using ripplex::capturedPicture;
+using ripplex::headlessPicture;
 
 class WaylandDisplay : public ripplex::WestonSession {};
 
@@ -99,6 +78,32 @@ TEST_F(WaylandDisplay, WithoutASeatShowsThePictureAndSaysKeysCannotBeTyped) {
     EXPECT_EQ(ripplex::readWhole(folder + "/stderr.txt"),
               "ripplex: the Wayland compositor gives no keyboard (no seat): keys cannot be typed "
               "in the window\n");
+}
+
+// On a high-DPI output (scale 2) the window draws in the output's pixels: the screen's 320
+// columns, 1280 pixels wide, are each four identical columns, as the window's own enlargement
+// gives, not the compositor's smoothed doubling of a picture half as wide.
+TEST_F(WaylandDisplay, OnAHighDpiOutputDrawsInItsPixels) {
+    startWeston(false, 2);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    const auto paused = headlessPicture("+3 space +20 esc");
+    start({"RIPPLEX_FULLSCREEN=1", "RIPPLEX_KEYS=+3 space"});
+    ASSERT_EQ(awaitPicture(paused), 0) << ripplex::readWhole(folder + "/stderr.txt");
+    WindowPicture picture;
+    ASSERT_TRUE(look(picture));
+    ASSERT_EQ(picture.width, 4 * 320);
+    int blended = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint8_t* pixel =
+                &picture.rgb[(static_cast<std::size_t>(y) * picture.width + x) * 3];
+            const std::uint8_t* first = pixel - (x % 4) * 3;
+            blended += !std::equal(pixel, pixel + 3, first);
+        }
+    }
+    EXPECT_EQ(blended, 0);
 }
 
 // SDL's Wayland driver cannot draw without OpenGL, and crashes inside SDL against a compositor
@@ -195,6 +200,34 @@ TEST(WaylandSilentServer, IsGivenUpWithAReason) {
     EXPECT_EQ(ripplex::readWhole(dir.file("stderr.txt")),
               "ripplex: RIPPLEX_DISPLAY=\"wayland\": no Wayland compositor (the compositor did "
               "not answer within 5 s)\n");
+}
+
+// Asked for where no compositor can be reached: one line with the reason, status 2.
+TEST(WaylandUnreachable, IsOneLineWithTheReason) {
+    ScratchDir dir;
+    const struct {
+        std::vector<std::string> env;
+        const char* reason;
+    } cases[] = {
+        {{"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR="},
+         "XDG_RUNTIME_DIR is not set to a folder"},
+        {{"WAYLAND_DISPLAY=" + dir.file("none")},
+         "cannot connect to the compositor: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::filesystem::remove(dir.file("stderr.txt"));
+        std::vector<std::string> env = {"RIPPLEX_DISPLAY=wayland", "RIPPLEX_KEYS=+3 esc"};
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        const pid_t program = ripplex::spawnProgram({RIPPLEX_BINARY}, env, dir.path());
+        ASSERT_GT(program, 0);
+        const std::optional<int> status = ripplex::waitFor(program, 20s);
+        ripplex::killAndReap(program);
+        EXPECT_EQ(status, std::optional<int>(2));
+        EXPECT_EQ(ripplex::readWhole(dir.file("stderr.txt")),
+                  std::string("ripplex: RIPPLEX_DISPLAY=\"wayland\": no Wayland compositor (") +
+                      c.reason + ")\n");
+    }
 }
 
 } // namespace

@@ -48,8 +48,10 @@ inline bool socketAnswers(const std::string& path) {
 
 class WestonSession : public ::testing::Test {
   protected:
-    // With a seat: the X11 backend in a private Xvfb; without: the headless backend.
-    void startWeston(bool seat) {
+    // With a seat: the X11 backend in a private Xvfb; without: the headless backend. scale: its
+    // output's (2 for a high-DPI one, WESTON_WIDTH x WESTON_HEIGHT units of 2 x 2 pixels).
+    void startWeston(bool seat, int scale = 1) {
+        outputScale = scale;
         std::string pattern =
             (std::filesystem::temp_directory_path() / "ripplex-weston-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -58,9 +60,14 @@ class WestonSession : public ::testing::Test {
         ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
         ASSERT_EQ(mkdir((folder + "/weston").c_str(), 0755), 0);
         ASSERT_EQ(mkdir((folder + "/shots").c_str(), 0755), 0);
-        std::vector<std::string> argv = {"weston", "--socket=ripplex-test", "--use-pixman",
+        // --idle-time=0: the output never sleeps and the desktop never locks during a test.
+        std::vector<std::string> argv = {"weston",
+                                         "--socket=ripplex-test",
+                                         "--use-pixman",
+                                         "--idle-time=0",
                                          "--width=" + std::to_string(WESTON_WIDTH),
-                                         "--height=" + std::to_string(WESTON_HEIGHT)};
+                                         "--height=" + std::to_string(WESTON_HEIGHT),
+                                         "--scale=" + std::to_string(scale)};
         std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime};
         if (seat) {
             xvfb = std::make_unique<Xvfb>(folder, "1024x768x24");
@@ -93,6 +100,14 @@ class WestonSession : public ::testing::Test {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
             ASSERT_NE(output, 0u) << "weston's window did not appear";
+            // The pointer in weston's window and the X focus on it from the start, so that the
+            // focus never moves to it later: under load, a focus coming to it after the program's
+            // window opened was seen to leave that window without the keyboard for good.
+            ASSERT_EQ(
+                runTool({"xdotool", "mousemove", "--window", std::to_string(output), "10", "10"},
+                        {"DISPLAY=" + xvfb->display()}, folder + "/weston"),
+                0);
+            xvfb->focus(output);
         }
     }
 
@@ -161,7 +176,8 @@ class WestonSession : public ::testing::Test {
                 std::filesystem::remove(entry.path());
             }
         }
-        return read && picture.width == WESTON_WIDTH && picture.height == WESTON_HEIGHT;
+        return read && picture.width == WESTON_WIDTH * outputScale &&
+               picture.height == WESTON_HEIGHT * outputScale;
     }
 
     // Looks until the whole output shows expected (320x200 red, green, blue) in full screen;
@@ -203,6 +219,7 @@ class WestonSession : public ::testing::Test {
     Window output = 0; // weston's X window
     pid_t weston = -1;
     pid_t program = -1;
+    int outputScale = 1;
 };
 
 } // namespace ripplex

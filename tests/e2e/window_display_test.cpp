@@ -4,6 +4,7 @@
 #include "tests/e2e/window_session.h"
 #include "tests/e2e/window_xvfb.h"
 #include "tests/support/gif_read.h"
+#include "tests/support/headless_picture.h"
 #include "tests/support/png_read.h"
 #include "tests/support/progress_text.h"
 #include "tests/support/ripplex_run.h"
@@ -18,26 +19,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+using ripplex::headlessPicture;
+using ripplex::rgbOfPng;
 using ripplex::Xvfb;
-
-std::vector<std::uint8_t> rgbOf(const IndexedPng& png) {
-    std::vector<std::uint8_t> rgb;
-    for (std::uint8_t index : png.indices) {
-        rgb.insert(rgb.end(), &png.palette[index * 3], &png.palette[index * 3 + 3]);
-    }
-    return rgb;
-}
-
-// The headless capture of a key script: the picture the window must show.
-std::vector<std::uint8_t> headlessPicture(const std::string& keys) {
-    ripplex::RunResult run = ripplex::runRipplex({}, keys);
-    EXPECT_TRUE(run.finished);
-    IndexedPng png;
-    std::string why;
-    EXPECT_TRUE(readIndexedPng(run.capture, png, why)) << why;
-    EXPECT_EQ(png.width * png.height, 64000);
-    return rgbOf(png);
-}
 
 // The window's picture scaled back to 320x200 (the centre of each screen pixel within the
 // largest 4:3 area of the window): the number of pixels that differ from expected.
@@ -100,9 +84,9 @@ TEST_F(WindowDisplay, ShowsTheHeadlessPictureTakesTypedKeysAndClosesLikeEsc) {
     IndexedPng png;
     std::string why;
     ASSERT_TRUE(readIndexedPng(folder + "/window.png", png, why)) << why;
-    EXPECT_TRUE(rgbOf(png) == unlit);
+    EXPECT_TRUE(rgbOfPng(png) == unlit);
     ASSERT_TRUE(readIndexedPng(folder + "/ripplex-0001.png", png, why)) << why;
-    EXPECT_TRUE(rgbOf(png) == paused);
+    EXPECT_TRUE(rgbOfPng(png) == paused);
     EXPECT_EQ(ripplex::readWhole(folder + "/stderr.txt"),
               "ripplex: screenshot " + folder + "/ripplex-0001.png\n");
     // The recording holds both pictures, the unlit one last.
@@ -153,7 +137,7 @@ TEST_F(WindowDisplay, ScreenshotsAndRecordingsByKeyGoToThePicturesFolder) {
     type("space");
     const std::string marked = awaitTitle("Ripplex: REC ");
     EXPECT_GT(std::stoi(marked.substr(13)), 0) << marked; // frames counted while it runs
-    type("F6"); // the second key stops it
+    type("F6");                                           // the second key stops it
     ASSERT_TRUE(awaitFile(pictures + "/ripplex-0001.gif"));
     EXPECT_EQ(awaitTitle("Ripplex: ripplex-0001.gif"),
               "Ripplex: ripplex-0001.gif saved in " + pictures);
@@ -165,7 +149,7 @@ TEST_F(WindowDisplay, ScreenshotsAndRecordingsByKeyGoToThePicturesFolder) {
     IndexedPng png;
     std::string why;
     ASSERT_TRUE(readIndexedPng(pictures + "/ripplex-0001.png", png, why)) << why;
-    EXPECT_TRUE(rgbOf(png) == paused);
+    EXPECT_TRUE(rgbOfPng(png) == paused);
     GifMovie movie;
     ASSERT_TRUE(readGif(pictures + "/ripplex-0001.gif", movie, why)) << why;
     EXPECT_GE(movie.frames.size(), 2u); // the animation moved while it was recorded
@@ -257,7 +241,7 @@ TEST_F(WindowDisplay, SigtermEndsTheProgramWhileTheServerDoesNotAnswer) {
     GifMovie movie;
     ASSERT_TRUE(readGif(folder + "/window.gif", movie, why)) << why;
     ASSERT_FALSE(movie.frames.empty());
-    EXPECT_TRUE(movie.frames.back().rgb == rgbOf(png));
+    EXPECT_TRUE(movie.frames.back().rgb == rgbOfPng(png));
 }
 
 // The ways a desktop takes a running window's display away.
@@ -297,7 +281,8 @@ TEST_P(WindowDisplayLoss, EndsAtOnceThroughTheExitWithCaptureAndRecordingWhole) 
     GifMovie movie;
     ASSERT_TRUE(readGif(folder + "/window.gif", movie, why)) << why;
     ASSERT_FALSE(movie.frames.empty());
-    EXPECT_TRUE(movie.frames.back().rgb == rgbOf(png)); // the recording ends on the captured screen
+    EXPECT_TRUE(movie.frames.back().rgb ==
+                rgbOfPng(png)); // the recording ends on the captured screen
 }
 
 INSTANTIATE_TEST_SUITE_P(Losses, WindowDisplayLoss,

@@ -3,6 +3,7 @@
 // in the file, names of another type's file, and the variables that are no setting.
 #include "host/command_line.h"
 #include "host/display/displays.h"
+#include "host/exit_hints.h"
 #include "host/settings.h"
 #include "host/settings_file.h"
 #include "tests/host/settings_from.h"
@@ -228,6 +229,39 @@ TEST(CommandLineSettings, ACaptureOrRecordingNamedAsAnotherTypeIsRefused) {
         EXPECT_TRUE(readFrom({{"RIPPLEX_RECORD", good}}, message)) << message;
     }
     EXPECT_TRUE(readFrom({{"RIPPLEX_CAPTURE", "out.gif"}}, message)) << message;
+}
+
+TEST(CommandLineSettings, TheNearestSettingOfAName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"fulscreen", "fullscreen"},
+        {"FPS", "fps"},
+        {"recordframes", "record_frames"},
+        {"captur", "capture"},
+        {"dispaly", "display"},
+        {"xyzzy", nullptr},
+        {"", nullptr},
+        {"f", nullptr},
+    };
+    for (const auto& [name, nearest] : cases) {
+        const host::SettingEntry* found = host::nearestSetting(name);
+        EXPECT_EQ(found != nullptr ? std::string(found->name) : "(none)",
+                  nearest != nullptr ? nearest : "(none)")
+            << name;
+    }
+    EXPECT_EQ(host::exitHints("--fulscreen (Bad option).", 0, 0, false),
+              "ripplex: ripplex --help lists the options, keys and settings; did you mean "
+              "--fullscreen?\n");
+    EXPECT_EQ(host::exitHints("--FPS=3 (Bad option).", 0, 0, false),
+              std::string(host::HELP_HINT) + "; did you mean --fps?\n");
+    EXPECT_EQ(host::exitHints("--fps=3 (Bad option).", 0, 0, false), // given after --
+              std::string(host::HELP_HINT) + "\n");
+    EXPECT_EQ(host::exitHints("-fulscreen (Bad option).", 0, 0, false),
+              std::string(host::HELP_HINT) + "\n");
+    EXPECT_EQ(host::exitHints("-wave (No number).", 0, 0, false),
+              std::string(host::HELP_HINT) + "\n");
+    EXPECT_EQ(host::exitHints("--" + std::string(100000, 'f') + " (Bad option).", 0, 0, false),
+              std::string(host::HELP_HINT) + "\n");
+    EXPECT_EQ(host::exitHints("Out of memory 0.", 0, 0, false), "");
 }
 
 TEST(CommandLineSettings, AVariableThatIsNoSettingIsNamedWithTheNearest) {

@@ -179,6 +179,22 @@ TEST_F(HostileFiles, TheirLinksAndFilesAtOurPathAreNeitherFollowedNorReplaced) {
             }
         }
     }
+    // Their link as a folder on the way to our path: not followed either, so a file of ours of
+    // that name in the folder it leads to is left alone.
+    const std::string inner = dir.file("inner");
+    ASSERT_EQ(mkdir(inner.c_str(), 0700), 0);
+    std::ofstream(inner + "/end.out") << "ours";
+    const std::string way = shared + "/way";
+    ASSERT_EQ(symlink(inner.c_str(), way.c_str()), 0);
+    ASSERT_EQ(lchown(way.c_str(), uid, gid), 0);
+    for (const Writer& writer : writers()) {
+        std::string reason;
+        EXPECT_FALSE(writer.write(way + "/end.out", reason)) << writer.label;
+        EXPECT_NE(reason.find("another user's link in a folder others can write"),
+                  std::string::npos)
+            << writer.label << ": " << reason;
+        EXPECT_EQ(contents(inner + "/end.out"), "ours") << writer.label;
+    }
     // The same refusal before the run, for the recording (and the key log, checked alike).
     const std::string target = shared + "/end.out";
     std::filesystem::remove(target);

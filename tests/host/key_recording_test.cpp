@@ -106,6 +106,18 @@ TEST_F(KeyRecording, AFolderThatCannotBeMadeIsOneLineAndStatus3) {
         ::testing::ExitedWithCode(3), "^ripplex: cannot record: cannot make [^\n]+\n$");
 }
 
+// A folder no file can be made in (procfs's, for any user) is said when the key is pressed, not
+// after the whole recording has been taken.
+TEST_F(KeyRecording, AFolderNoFileCanBeMadeInIsSaidAtTheStart) {
+    host::setPicturesFolder("/proc/self");
+    testing::internal::CaptureStderr();
+    host::toggleKeyRecording();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(host::keyRecording());
+    EXPECT_EQ(said.rfind("ripplex: cannot record: \"/proc/self\": ", 0), 0u) << said;
+    EXPECT_EQ(host::currentNotice().rfind("cannot record: ", 0), 0u) << host::currentNotice();
+}
+
 // A held key's repeats, or a storm of presses from a viewer: one screenshot, and one recording
 // started, in a quarter of a second.
 TEST_F(KeyRecording, AStormOfKeysMakesOneFileAQuarterSecond) {
@@ -174,17 +186,20 @@ TEST_F(KeyRecording, ItsMessagesNameTheRecordingsOwnName) {
         const char* label;
         std::function<void()> limit;
         std::string said;
+        std::string notice; // what the display shows
     };
     const Case cases[] = {
         {"the frame limit", [] { host::setKeyRecordingOptions(2, false); },
          "ripplex: recording " + name + "\nripplex: recording \"" + name +
-             "\" stopped at 2 frames (RIPPLEX_RECORD_FRAMES)\n"},
+             "\" stopped at 2 frames (RIPPLEX_RECORD_FRAMES)\n",
+         "ripplex-0001.gif saved (stopped at 2 frames) in " + folder()},
         {"a file-size limit",
          [] {
              const rlimit small{4096, 4096};
              setrlimit(RLIMIT_FSIZE, &small);
          },
-         "ripplex: cannot write recording \"" + name + "\": File too large\n"},
+         "ripplex: cannot write recording \"" + name + "\": File too large\n",
+         "cannot write recording: File too large"},
     };
     for (const Case& c : cases) {
         auto record = [&] {
@@ -210,7 +225,9 @@ TEST_F(KeyRecording, ItsMessagesNameTheRecordingsOwnName) {
             const std::string said((std::istreambuf_iterator<char>(in)),
                                    std::istreambuf_iterator<char>());
             std::fputs(said.c_str(), stderr);
-            std::_Exit(said == c.said ? 0 : 1);
+            const std::string notice = host::currentNotice();
+            std::fprintf(stderr, "notice: %s\n", notice.c_str());
+            std::_Exit(said == c.said && notice == c.notice ? 0 : 1);
         };
         std::filesystem::remove_all(folder());
         EXPECT_EXIT(record(), ::testing::ExitedWithCode(0), "") << c.label;

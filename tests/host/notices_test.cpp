@@ -41,6 +41,10 @@ TEST_F(Notices, SavedNamesComeFirstAndStandardErrorIsAsBefore) {
          "ripplex: recording /p/ripplex-0003.gif\n"},
         {"screenshot", "/ripplex-0004.png", "", 0, "ripplex-0004.png saved in /",
          "ripplex: screenshot /ripplex-0004.png\n"},
+        // Names as standard error has them: nothing in them can act on a terminal.
+        {"screenshot", "/p/caf\xc3\xa9\x1b[2J/ripplex-0005.png", "", 0,
+         "ripplex-0005.png saved in /p/caf\\xc3\\xa9\\x1b[2J",
+         "ripplex: screenshot /p/caf\\xc3\\xa9\\x1b[2J/ripplex-0005.png\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -54,6 +58,11 @@ TEST_F(Notices, SavedNamesComeFirstAndStandardErrorIsAsBefore) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "ripplex: cannot write screenshot: No space left on device\n");
     EXPECT_EQ(host::currentNotice(), "cannot write screenshot: No space left on device");
+    // A message quoted as standard error has it keeps its quotes; a stray byte is escaped.
+    testing::internal::CaptureStderr();
+    host::noteFailure("cannot record: \"/p/a file\" is not a folder\x07");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(host::currentNotice(), "cannot record: \"/p/a file\" is not a folder\\x07");
 }
 
 // The space bar the program reads pauses and resumes; the scan code of an extended key that

@@ -21,7 +21,6 @@
 #include <functional>
 #include <iterator>
 #include <new>
-#include <regex>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -59,6 +58,22 @@ std::string saidBy(const std::string& file, const std::function<void()>& run) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Whether said is exactly before, a decimal number and after; the number into number.
+bool numberBetween(const std::string& said, const std::string& before, const std::string& after,
+                   std::size_t& number) {
+    if (said.size() <= before.size() + after.size() || said.rfind(before, 0) != 0 ||
+        said.compare(said.size() - after.size(), after.size(), after) != 0) {
+        return false;
+    }
+    const std::string digits =
+        said.substr(before.size(), said.size() - before.size() - after.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) {
+        return false;
+    }
+    number = std::stoul(digits);
+    return true;
+}
+
 // Ends the child: 0 when ok, else 1 after saying why.
 [[noreturn]] void endChild(bool ok, const std::string& why) {
     if (!ok) {
@@ -91,15 +106,14 @@ TEST_F(OutOfMemory, ARecordingStopsAtItsLastWholeFrameAndIsWrittenAtTheEnd) {
         bool written = false;
         const std::string said =
             saidBy(dir.file("said.txt"), [&] { written = host::finishRecording(); });
-        std::smatch frames;
-        const std::regex line("ripplex: recording \"" + path +
-                              "\" stopped at ([0-9]+) frames \\(out of memory\\)\n");
-        if (!written || !std::regex_match(said, frames, line)) {
+        std::size_t frames = 0;
+        if (!written || !numberBetween(said, "ripplex: recording \"" + path + "\" stopped at ",
+                                       " frames (out of memory)\n", frames)) {
             endChild(false, "said: " + said);
         }
         GifMovie movie;
         std::string why;
-        endChild(readGif(path, movie, why) && movie.frames.size() == std::stoul(frames[1]) &&
+        endChild(readGif(path, movie, why) && movie.frames.size() == frames &&
                      movie.frames.size() > 100 && movie.frames.size() < 2000,
                  "read back: " + why + ", " + std::to_string(movie.frames.size()) + " frames");
     };
@@ -130,17 +144,16 @@ TEST_F(OutOfMemory, TheKeyLogStopsAtItsCapOrItsRoomAndIsWrittenAtTheEnd) {
             }
             limitAddressSpace(0);
             const std::string said = saidBy(dir.file("said.txt"), host::writeKeyLog);
-            const std::regex line("ripplex: key log \"" + path + "\" stopped at ([0-9]+) keys \\(" +
-                                  c.why + "\\)\n");
-            std::smatch keys;
-            if (!std::regex_match(said, keys, line)) {
+            std::size_t keys = 0;
+            if (!numberBetween(said, "ripplex: key log \"" + path + "\" stopped at ",
+                               std::string(" keys (") + c.why + ")\n", keys)) {
                 endChild(false, "said: " + said);
             }
             std::string text, why;
             const bool read = host::readKeyScriptFile(path, text, why);
             endChild(read && text == host::keyLogScript() &&
-                         text.size() == std::stoul(keys[1]) * std::string("+1 #1\n").size() +
-                                            std::string("+1\n").size(),
+                         text.size() ==
+                             keys * std::string("+1 #1\n").size() + std::string("+1\n").size(),
                      "read back: " + why + ", " + std::to_string(text.size()) + " bytes");
         };
         EXPECT_EXIT(log(), ::testing::ExitedWithCode(0), "") << c.label;

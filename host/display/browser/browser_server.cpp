@@ -411,6 +411,10 @@ class Request : public std::enable_shared_from_this<Request> {
             return;
         }
         const http::request<http::empty_body>& request = parser_.get();
+        // Only the first of two would be judged, and a proxy or cache may take the other.
+        if (request.count(http::field::host) > 1 || request.count(http::field::origin) > 1) {
+            return refuse(http::status::bad_request, "more than one Host or Origin");
+        }
         const std::string_view host = view(request[http::field::host]);
         const std::string_view target = view(request.target());
         if (!hostAllowed(host, state_->options.listen.address, state_->port)) {

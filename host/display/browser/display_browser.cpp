@@ -61,7 +61,8 @@ class BrowserDisplay : public host::Display {
 
     void shutdown() override { server_.stop(); }
 
-    // On every page, as the window's title shows it.
+    // On every page, as the window's title shows it (plain ASCII, as a WebSocket's text must be
+    // valid UTF-8 and a folder's name need not be).
     void showNotice(const std::string& text) override { server_.showNotice(text); }
 
   private:

@@ -1,8 +1,8 @@
 #include "host/display/terminal/display_terminal.h"
 
 #include "host/display/held_keys.h"
-#include "host/display/screen_changes.h"
 #include "host/display/keymap_terminal.h"
+#include "host/display/screen_changes.h"
 #include "host/display/terminal/private/palette_view_terminal.h"
 #include "host/display/terminal/private/terminal_session.h"
 #include "host/display/terminal/terminal_cells.h"
@@ -47,10 +47,10 @@ winsize terminalSize() {
     return size;
 }
 
-// The status on the terminal's last row, in reverse video, cut to its width; the rest of the
-// row is cleared (a longer status before may have been there).
+// The status (plain ASCII) on the terminal's last row, in reverse video, cut to its width; the
+// rest of the row is cleared (a longer status before may have been there).
 std::string statusLine(const std::string& text, const winsize& size) {
-    std::string shown = host::escapeForTerminal(text);
+    std::string shown = text;
     shown.resize(std::min<std::size_t>(shown.size(), size.ws_col));
     return "\x1b[" + std::to_string(size.ws_row) + ";1H\x1b[0;7m" + shown + "\x1b[0m\x1b[K";
 }
@@ -116,12 +116,12 @@ class TerminalDisplay : public host::Display {
         if (!host::terminalSessionActive() || !sendUnsent()) {
             return;
         }
-        status_ = text;
+        status_ = host::escapeForTerminal(text);
         if (text.empty()) {
             host::askRedraw(); // the row the status took is drawn again
             return;
         }
-        out_ = statusLine(text, terminalSize());
+        out_ = statusLine(status_, terminalSize());
         sent_ = 0;
         sendUnsent();
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
@@ -41,19 +42,8 @@ void WaylandConnection::global(void* data, wl_registry* registry, std::uint32_t 
             wl_registry_bind(registry, name, &wl_compositor_interface, std::min(version, 4u)));
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && self->shm_ == nullptr) {
         self->shm_ = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-    } else if (std::strcmp(interface, wl_output_interface.name) == 0 && self->output_ == nullptr) {
-        self->output_ = static_cast<wl_output*>(
-            wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 2u)));
-        static const wl_output_listener listener = {
-            [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-               std::int32_t, const char*, const char*, std::int32_t) {},
-            outputMode,
-            [](void*, wl_output*) {},
-            [](void*, wl_output*, std::int32_t) {},
-            [](void*, wl_output*, const char*) {},
-            [](void*, wl_output*, const char*) {},
-        };
-        wl_output_add_listener(self->output_, &listener, self);
+    } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
+        self->bindOutput(registry, name, version);
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && self->seat_ == nullptr) {
         // Version 4 tells the keyboard's repeat rate and delay; 5 adds release requests.
         self->seat_ = static_cast<wl_seat*>(
@@ -64,13 +54,48 @@ void WaylandConnection::global(void* data, wl_registry* registry, std::uint32_t 
     }
 }
 
-void WaylandConnection::outputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
-                                   std::int32_t height, std::int32_t) {
-    if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) {
-        auto* self = static_cast<WaylandConnection*>(data);
-        self->outputWidth_ = width;
-        self->outputHeight_ = height;
+// Version 2 tells the output's scale.
+void WaylandConnection::bindOutput(wl_registry* registry, std::uint32_t name,
+                                   std::uint32_t version) {
+    auto output = std::make_unique<Output>();
+    output->output = static_cast<wl_output*>(
+        wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 2u)));
+    static const wl_output_listener listener = {
+        [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+           const char*, const char*, std::int32_t) {},
+        [](void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height,
+           std::int32_t) {
+            if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) {
+                static_cast<Output*>(data)->width = width;
+                static_cast<Output*>(data)->height = height;
+            }
+        },
+        [](void*, wl_output*) {},
+        [](void* data, wl_output*, std::int32_t scale) {
+            static_cast<Output*>(data)->scale = std::max(1, scale);
+        },
+        [](void*, wl_output*, const char*) {},
+        [](void*, wl_output*, const char*) {},
+    };
+    wl_output_add_listener(output->output, &listener, output.get());
+    outputs_.push_back(std::move(output));
+}
+
+int WaylandConnection::outputWidth() const {
+    return outputs_.empty() ? 0 : outputs_[0]->width / outputs_[0]->scale;
+}
+
+int WaylandConnection::outputHeight() const {
+    return outputs_.empty() ? 0 : outputs_[0]->height / outputs_[0]->scale;
+}
+
+int WaylandConnection::scaleOf(const wl_output* output) const {
+    for (const auto& known : outputs_) {
+        if (known->output == output) {
+            return known->scale;
+        }
     }
+    return 1;
 }
 
 WaylandConnection::~WaylandConnection() {
@@ -82,8 +107,8 @@ WaylandConnection::~WaylandConnection() {
     if (seat_ != nullptr) {
         wl_seat_destroy(seat_);
     }
-    if (output_ != nullptr) {
-        wl_output_destroy(output_);
+    for (const auto& output : outputs_) {
+        wl_output_destroy(output->output);
     }
     if (shm_ != nullptr) {
         wl_shm_destroy(shm_);
@@ -98,6 +123,15 @@ WaylandConnection::~WaylandConnection() {
 }
 
 bool WaylandConnection::open(std::string& reason) {
+    // A socket by name needs the runtime folder, as the client library finds it; its own
+    // complaint on standard error is not let through.
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (std::getenv("WAYLAND_SOCKET") == nullptr && (name == nullptr || name[0] != '/') &&
+        (runtime == nullptr || runtime[0] != '/')) {
+        reason = "XDG_RUNTIME_DIR is not set to a folder";
+        return false;
+    }
     display_ = wl_display_connect(nullptr);
     if (display_ == nullptr) {
         reason = std::string("cannot connect to the compositor: ") + std::strerror(errno);

@@ -17,6 +17,8 @@ namespace {
 constexpr int DEFAULT_SCALE = 3; // the window first opens at three times the logical size
 constexpr char TITLE[] = "Ripplex";
 constexpr char APP_ID[] = "ripplex"; // the desktop entry's name
+constexpr int MAX_SIDE = 16384;      // the most units of the window's width or height
+constexpr int MAX_SCALE = 8;         // and of an output's scale
 
 // What libdecor last reported wrong, for the message; it gives its context only.
 std::string decorError;
@@ -119,7 +121,7 @@ void WaylandDisplay::showProgress(const std::string& text) {
     if (surface_ == nullptr || connection_.lost()) {
         return;
     }
-    setTitle(text);
+    setTitle(escapeForTerminal(text));
     if (!answer()) {
         lose();
     }
@@ -133,10 +135,9 @@ void WaylandDisplay::showNotice(const std::string& text) {
     setTitle(text);
 }
 
-// "Ripplex", or "Ripplex: <text>" (the text as plain ASCII).
+// "Ripplex", or "Ripplex: <text>" (text already plain ASCII, as a notice is).
 void WaylandDisplay::setTitle(const std::string& text) {
-    const std::string title =
-        text.empty() ? TITLE : std::string(TITLE) + ": " + escapeForTerminal(text);
+    const std::string title = text.empty() ? TITLE : std::string(TITLE) + ": " + text;
     libdecor_frame_set_title(frame_, title.c_str());
 }
 
@@ -170,6 +171,19 @@ void WaylandDisplay::open() {
     configured_ = false;
     dirty_ = true;
     surface_ = wl_compositor_create_surface(connection_.compositor());
+    static const wl_surface_listener outputs = {
+        [](void* data, wl_surface*, wl_output* output) {
+            self(data)->on_.push_back(output);
+            self(data)->followOutputs();
+        },
+        [](void* data, wl_surface*, wl_output* output) {
+            std::erase(self(data)->on_, output);
+            self(data)->followOutputs();
+        },
+    };
+    wl_surface_add_listener(surface_, &outputs, this);
+    on_.clear();
+    scale_ = 1;
     frame_ = libdecor_decorate(decor_, surface_, &FRAME, this);
     if (frame_ == nullptr) {
         fail("cannot open the window: libdecor made no frame");
@@ -235,8 +249,10 @@ void WaylandDisplay::configure(libdecor_configuration* configuration) {
         floatWidth_ = width;
         floatHeight_ = height;
     }
-    width_ = width;
-    height_ = height;
+    // A size beyond any screen (a compositor's mistake) is cut, so that the pixels' count stays
+    // an int.
+    width_ = std::min(width, MAX_SIDE);
+    height_ = std::min(height, MAX_SIDE);
     commitSize(configuration);
     configured_ = true;
     dirty_ = true;
@@ -274,18 +290,35 @@ void WaylandDisplay::fail(const std::string& what) {
 // The screen as it is now painted into staging_ (only what changed with keep); the part painted
 // is stale in both buffers.
 void WaylandDisplay::paint(bool keep) {
-    if (stagingWidth_ != width_ || stagingHeight_ != height_) {
-        staging_.assign(static_cast<std::size_t>(width_) * height_, 0);
-        stagingWidth_ = width_;
-        stagingHeight_ = height_;
+    const int width = pixelWidth(), height = pixelHeight();
+    if (stagingWidth_ != width || stagingHeight_ != height) {
+        staging_.assign(static_cast<std::size_t>(width) * height, 0);
+        stagingWidth_ = width;
+        stagingHeight_ = height;
         keep = false;
     }
     shown_.take();
     const OutputRect painted =
         painter_.paint(shown_.frame(), shown_.dac(), shown_.activity(), paletteShown_,
-                       {staging_.data(), width_, height_, width_ * 4}, keep && !dirty_);
+                       {staging_.data(), width, height, width * 4}, keep && !dirty_);
     dirty_ = false;
     buffers_->markStale(painted.x, painted.y, painted.width, painted.height);
+}
+
+// The scale of the outputs the window is on: drawn again at it when it changes.
+void WaylandDisplay::followOutputs() {
+    int scale = 1;
+    for (const wl_output* output : on_) {
+        scale = std::clamp(connection_.scaleOf(output), scale, MAX_SCALE);
+    }
+    // Buffer scales need version 3 of the surface.
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) < 3) {
+        scale = 1;
+    }
+    if (scale != scale_) {
+        scale_ = scale;
+        dirty_ = true;
+    }
 }
 
 // Draws frame memory through the DAC once the compositor has shown the last picture (its frame
@@ -295,7 +328,7 @@ void WaylandDisplay::present() {
         return;
     }
     std::string reason;
-    ShmBuffer* buffer = buffers_->free(width_, height_, reason);
+    ShmBuffer* buffer = buffers_->free(pixelWidth(), pixelHeight(), reason);
     if (buffer == nullptr) {
         if (!reason.empty()) {
             fail("cannot draw in the window: " + reason);
@@ -308,13 +341,21 @@ void WaylandDisplay::present() {
         return;
     }
     for (int y = stale.y0; y < stale.y1; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * width_;
+        const std::size_t row = static_cast<std::size_t>(y) * buffer->width;
         std::memcpy(buffer->pixels + row + stale.x0, staging_.data() + row + stale.x0,
                     static_cast<std::size_t>(stale.x1 - stale.x0) * 4);
     }
     buffer->stale = {};
     wl_surface_attach(surface_, buffer->buffer, 0, 0);
-    wl_surface_damage(surface_, stale.x0, stale.y0, stale.x1 - stale.x0, stale.y1 - stale.y0);
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= 3) {
+        wl_surface_set_buffer_scale(surface_, scale_);
+    }
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= 4) {
+        wl_surface_damage_buffer(surface_, stale.x0, stale.y0, stale.x1 - stale.x0,
+                                 stale.y1 - stale.y0);
+    } else {
+        wl_surface_damage(surface_, 0, 0, width_, height_);
+    }
     static const wl_callback_listener done = {
         [](void* data, wl_callback* callback, std::uint32_t) {
             wl_callback_destroy(callback);

@@ -52,8 +52,10 @@ void WaylandDisplay::togglePaletteView() {
         height_ = std::max(1, height_ - grownHeightBy_);
         grownBy_ = grownHeightBy_ = 0;
     } else if (grownBy_ == 0) {
-        grownBy_ = PALETTE_VIEW_WIDTH * std::max(1, height_ / PALETTE_VIEW_HEIGHT);
-        grownHeightBy_ = std::max(0, PALETTE_VIEW_HEIGHT - height_);
+        // The view's size in pixels, in the compositor's units (rounded up).
+        const int view = PALETTE_VIEW_WIDTH * std::max(1, pixelHeight() / PALETTE_VIEW_HEIGHT);
+        grownBy_ = (view + scale_ - 1) / scale_;
+        grownHeightBy_ = std::max(0, (PALETTE_VIEW_HEIGHT + scale_ - 1) / scale_ - height_);
         if (connection_.outputWidth() > 0) {
             grownBy_ = std::clamp(connection_.outputWidth() - width_, 0, grownBy_);
         }

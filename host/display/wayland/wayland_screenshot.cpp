@@ -21,13 +21,13 @@ void WaylandDisplay::screenshot() {
     }
     takeScreenshot([this](std::FILE* file, std::string& why) {
         paint(true);
-        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width_) * height_ * 3);
+        std::vector<std::uint8_t> rgb(staging_.size() * 3);
         for (std::size_t i = 0; i < staging_.size(); ++i) {
             rgb[i * 3] = static_cast<std::uint8_t>(staging_[i] >> 16);
             rgb[i * 3 + 1] = static_cast<std::uint8_t>(staging_[i] >> 8);
             rgb[i * 3 + 2] = static_cast<std::uint8_t>(staging_[i]);
         }
-        return putRgbPng(file, rgb.data(), width_, height_, why);
+        return putRgbPng(file, rgb.data(), stagingWidth_, stagingHeight_, why);
     });
 }
 

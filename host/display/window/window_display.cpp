@@ -52,14 +52,13 @@ void WindowDisplay::showProgress(const std::string& text) {
     if (window_ == nullptr || videoGone()) {
         return;
     }
-    setTitle(text);
+    setTitle(escapeForTerminal(text));
     SDL_PumpEvents(); // the title reaches the desktop, and the window stays answering it
 }
 
-// "Ripplex", or "Ripplex: <text>" (the text as plain ASCII).
+// "Ripplex", or "Ripplex: <text>" (text already plain ASCII, as a notice is).
 void WindowDisplay::setTitle(const std::string& text) {
-    const std::string title =
-        text.empty() ? TITLE : std::string(TITLE) + ": " + escapeForTerminal(text);
+    const std::string title = text.empty() ? TITLE : std::string(TITLE) + ": " + text;
     SDL_SetWindowTitle(window_, title.c_str());
 }
 

@@ -1,12 +1,14 @@
 // The connection to the compositor and the globals the display binds: the compositor, shared
-// memory, the first output (its size), and the seat (its keyboard) where there is one.
+// memory, the outputs (their size and scale), and the seat (its keyboard) where there is one.
 #pragma once
 
 #include <wayland-client.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -46,10 +48,13 @@ class WaylandConnection {
     wl_display* display() const { return display_; }
     wl_compositor* compositor() const { return compositor_; }
     wl_shm* shm() const { return shm_; }
-    wl_output* output() const { return output_; }
-    // The output's current mode, 0 x 0 before it is known.
-    int outputWidth() const { return outputWidth_; }
-    int outputHeight() const { return outputHeight_; }
+    // The first output's size in the compositor's own units (its mode over its scale), 0 x 0
+    // before it is known.
+    int outputWidth() const;
+    int outputHeight() const;
+    // An output's scale: how many of its pixels a unit of the compositor's takes (1 for one not
+    // known).
+    int scaleOf(const wl_output* output) const;
 
     // Told of a seat (its first one) as it comes, for its keyboard.
     std::function<void(wl_seat*)> onSeat;
@@ -59,17 +64,19 @@ class WaylandConnection {
     static void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                        std::uint32_t version);
     static void globalRemove(void*, wl_registry*, std::uint32_t) {}
-    static void outputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
-                           std::int32_t height, std::int32_t);
+    struct Output {
+        wl_output* output = nullptr;
+        int width = 0, height = 0; // its current mode, in its pixels
+        int scale = 1;
+    };
+    void bindOutput(wl_registry* registry, std::uint32_t name, std::uint32_t version);
 
     wl_display* display_ = nullptr;
     wl_registry* registry_ = nullptr;
     wl_compositor* compositor_ = nullptr;
     wl_shm* shm_ = nullptr;
-    wl_output* output_ = nullptr;
+    std::vector<std::unique_ptr<Output>> outputs_;
     wl_seat* seat_ = nullptr;
-    int outputWidth_ = 0;
-    int outputHeight_ = 0;
     bool broken_ = false;
     bool timedOut_ = false; // a wait ran out: the compositor does not answer
 };

@@ -15,7 +15,6 @@
 
 #include <libdecor.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,7 +45,6 @@ class WaylandDisplay : public Display {
     void toggleFullScreen() override;
 
   private:
-    using Clock = std::chrono::steady_clock;
     static libdecor_frame_interface FRAME;
 
     void open();
@@ -73,8 +71,16 @@ class WaylandDisplay : public Display {
     bool configured_ = false;
     bool closeAsked_ = false;
     bool fullScreen_ = false;
-    int width_ = 0, height_ = 0;           // the window's content, in pixels
-    int floatWidth_ = 0, floatHeight_ = 0; // its size when neither full screen nor maximized
+    // The window's content in the compositor's units, and its size when neither full screen nor
+    // maximized; its pixels are scale_ times as many each way, the largest scale of the outputs
+    // it is on (sharp on a high-DPI output).
+    int width_ = 0, height_ = 0;
+    int floatWidth_ = 0, floatHeight_ = 0;
+    int scale_ = 1;
+    std::vector<wl_output*> on_; // the outputs the window is on
+    int pixelWidth() const { return width_ * scale_; }
+    int pixelHeight() const { return height_ * scale_; }
+    void followOutputs();
 
     // What is shown, painted into staging_ (only what changed) and copied into a free buffer.
     PicturePainter painter_{options_.fit};
