@@ -26,7 +26,7 @@ struct Heap {
 
 Heap heap = {pc::DEFAULT_MEMORY_MIB << 20, 0, 0, {}};
 
-bool fits(std::size_t bytes) {
+bool fits(std::uint64_t bytes) {
     std::uint64_t left = heap.size > heap.inUse ? heap.size - heap.inUse : 0;
     if (bytes > left) {
         heap.shortfall.refusedBytes += bytes;
@@ -54,11 +54,12 @@ void* track(void* raw, std::size_t bytes) {
 
 } // namespace
 
-void* pcMalloc(std::size_t bytes) {
+void* pcMalloc(std::uint64_t bytes) {
     if (bytes == 0 || !fits(bytes)) {
         return nullptr;
     }
-    return track(std::malloc(sizeof(BlockHeader) + bytes), bytes);
+    const auto size = static_cast<std::size_t>(bytes); // fits() checked that it is one
+    return track(std::malloc(sizeof(BlockHeader) + size), size);
 }
 
 void* pcCalloc(std::size_t count, std::size_t size) {

@@ -47,7 +47,9 @@ int pcRand(); // 0 to 32767, the run-time's own sequence, never seeded
 // The run-time's break check: a pending Ctrl+C or termination request ends the program here,
 // as it would at a console call. For long computations that make none.
 void pcCheckBreak();
-void* pcMalloc(std::size_t bytes);
+// A request counts in 64 bits on every machine: one beyond a 32-bit address space is refused by
+// the machine's memory size as on any other.
+void* pcMalloc(std::uint64_t bytes);
 void* pcCalloc(std::size_t count, std::size_t size);
 void pcFree(void* block);
 std::int32_t pcParseInt(const char* text); // decimal, saturating at the 32-bit limits

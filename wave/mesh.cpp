@@ -42,13 +42,13 @@ std::string toDecimal(const Wide& value) {
     return value < 0 ? "-" + digits : digits;
 }
 
-// A positive byte count the heap may give, or nothing at all: zero, negative and
-// unaddressable sizes are failures without a request.
+// A positive byte count the heap may give, or nothing at all: zero, negative and sizes beyond
+// 64 bits are failures without a request; the heap refuses what the machine cannot address.
 void* requestBytes(Wide bytes) {
-    if (bytes <= 0 || bytes > static_cast<Wide>(std::numeric_limits<std::size_t>::max())) {
+    if (bytes <= 0 || bytes > static_cast<Wide>(std::numeric_limits<std::uint64_t>::max())) {
         return nullptr;
     }
-    return pcMalloc(static_cast<std::size_t>(bytes));
+    return pcMalloc(static_cast<std::uint64_t>(bytes));
 }
 
 bool fitsCount(Wide count) {

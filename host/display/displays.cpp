@@ -1,6 +1,7 @@
 // The displays this build offers: the list (RIPPLEX_DISPLAY_LIST, LISTED(NAME) for each line of
 // displays.list, from host/display/CMakeLists.txt). Opening one is displays_open.cpp's, apart, so
-// that what reads only the list (the settings) needs no display's code.
+// that what reads only the list (the settings) needs no display's code, and host no display's
+// records (host_start, host/CMakeLists.txt).
 #include "host/display/displays.h"
 
 #include <iterator>

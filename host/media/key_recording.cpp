@@ -5,6 +5,7 @@
 #include "host/media/pictures_folder.h"
 #include "host/media/screenshot.h"
 #include "host/private/new_file.h"
+#include "host/terminal_text.h"
 #include "pc/machine.h"
 
 #include <cerrno>
@@ -73,6 +74,12 @@ void start() {
     host::PicturesFolder folder;
     if (!folder.open(reason)) {
         refuse(reason);
+        return;
+    }
+    // A file made and dropped: a folder that takes none (unwritable, read-only, procfs) is said
+    // now, not once the whole recording has been taken.
+    if (host::NewFile probe; !probe.make(folder.fd(), folder.path())) {
+        refuse(host::quoteForTerminal(folder.path()) + ": " + std::strerror(errno));
         return;
     }
     if (host::firstFreeNumber(folder, ".gif") == 0) {

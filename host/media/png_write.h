@@ -1,4 +1,5 @@
-// Writing 8-bit indexed PNG files, whole or not at all.
+// Writing PNG files: 8-bit indexed ones (whole or not at all, in memory, or into an open file) and
+// RGB ones into an open file.
 #pragma once
 
 #include "host/media/screen_colours.h"

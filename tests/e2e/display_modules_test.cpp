@@ -4,6 +4,7 @@
 #include "host/display/display_module.h"
 #include "tests/support/child_process.h"
 #include "tests/support/display_reach.h"
+#include "tests/support/emulator.h"
 #include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,10 @@ struct ProgramCopy {
 };
 
 TEST(DisplayModules, TheProgramLinksNoDisplayLibrary) {
+#if defined(RIPPLEX_UNDER_EMULATOR)
+    GTEST_SKIP() << "under qemu-user the program is started through a launcher script, not a file "
+                    "that can be copied or read as the program";
+#endif
     FILE* pipe = popen("readelf -d '" RIPPLEX_BINARY "' 2>&1", "r");
     ASSERT_NE(pipe, nullptr);
     std::string dynamic;
@@ -85,6 +90,10 @@ const std::string OTHER_INTERFACE_REASON =
     ", interface " + std::to_string(host::DISPLAY_MODULE_INTERFACE + 1) + "; this is version";
 
 TEST(DisplayModules, AModuleThatCannotBeLoadedIsNamedWithTheReason) {
+#if defined(RIPPLEX_UNDER_EMULATOR)
+    GTEST_SKIP() << "under qemu-user the program is started through a launcher script, not a file "
+                    "that can be copied or read as the program";
+#endif
     struct Case {
         const char* what;
         const char* display;
@@ -184,6 +193,10 @@ TEST(DisplayModules, AModuleThatCannotBeLoadedIsNamedWithTheReason) {
 // says that the window's module is missing and goes on as where no window can be opened:
 // headless here, the key script run to its end.
 TEST(DisplayModules, TheAutomaticDisplayPassesOverAMissingModule) {
+#if defined(RIPPLEX_UNDER_EMULATOR)
+    GTEST_SKIP() << "under qemu-user the program is started through a launcher script, not a file "
+                    "that can be copied or read as the program";
+#endif
     ProgramCopy copy;
     const std::vector<std::string> env = {"RIPPLEX_DISPLAY=auto", "RIPPLEX_KEYS=esc",
                                           "SDL_VIDEODRIVER=nonexistent"};

@@ -3,6 +3,7 @@
 // recording drives it or RIPPLEX_DISPLAY=none asked for it.
 #include "tests/support/child_process.h"
 #include "tests/support/display_reach.h"
+#include "tests/support/emulator.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,10 @@ HeadlessRun runHeadless(const fs::path& folder, const std::vector<std::string>& 
 }
 
 TEST(HeadlessNotice, OneLineWhenNothingCanEndTheRun) {
+#if defined(RIPPLEX_UNDER_EMULATOR)
+    GTEST_SKIP() << "qemu-user's own signal handlers show in /proc/PID/status (SigCgt) from the "
+                    "start: when the program's are in place cannot be seen";
+#endif
     if (ripplex::displayInReachWithoutX11()) {
         GTEST_SKIP() << "a display is in reach here (Wayland, SDL_VIDEODRIVER or /dev/dri)";
     }
@@ -93,6 +98,10 @@ TEST(HeadlessNotice, OneLineWhenNothingCanEndTheRun) {
 }
 
 TEST(HeadlessNotice, NoWordWhenDrivenOrAskedFor) {
+#if defined(RIPPLEX_UNDER_EMULATOR)
+    GTEST_SKIP() << "qemu-user's own signal handlers show in /proc/PID/status (SigCgt) from the "
+                    "start: when the program's are in place cannot be seen";
+#endif
     if (ripplex::displayInReachWithoutX11()) {
         GTEST_SKIP() << "a display is in reach here (Wayland, SDL_VIDEODRIVER or /dev/dri)";
     }

@@ -1,5 +1,6 @@
 // The key log on the ways out that do not go through a key: a signal still writes it.
 #include "tests/support/child_process.h"
+#include "tests/support/emulator.h"
 #include "tests/support/ripplex_run.h"
 #include "tests/support/scratch_dir.h"
 
@@ -25,6 +26,10 @@ bool isLogOfTheScriptThenQuiet(const std::string& text) {
 }
 
 TEST(KeyLog, SignalEndWritesTheLogWithTheQuietTestsUpToTheEnd) {
+#if defined(RIPPLEX_UNDER_EMULATOR)
+    GTEST_SKIP() << "qemu-user's own signal handlers show in /proc/PID/status (SigCgt) from the "
+                    "start: when the program's are in place cannot be seen";
+#endif
     ScratchDir scratch;
     ASSERT_FALSE(scratch.path().empty());
     // Every signal from outside that ends the program: the four of the terminal and the shell,

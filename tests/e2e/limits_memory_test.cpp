@@ -4,6 +4,7 @@
 // limit gets the program's own "Out of memory". Skipped under AddressSanitizer, which reserves
 // terabytes of address space for itself.
 #include "tests/support/child_process.h"
+#include "tests/support/emulator.h"
 #include "tests/support/png_read.h"
 #include "tests/support/sanitizer.h"
 #include "tests/support/scratch_dir.h"
@@ -158,6 +159,9 @@ TEST_F(LimitsMemory, EveryAddressSpaceLimitRunsOrSaysWhyInOneLine) {
 // Meshes around what the limit leaves, drawn in every mode: each is drawn or refused with the
 // program's own message, and the library keeps room to draw.
 TEST_F(LimitsMemory, AMeshBeyondTheLimitIsTheProgramsOwnOutOfMemory) {
+#if defined(RIPPLEX_UNDER_EMULATOR)
+    GTEST_SKIP() << "qemu-user ignores address-space limits (RLIMIT_AS)";
+#endif
     const std::string keys = "a +2 c +2 c +2 l +2 s +2 d +2 c +2 l +2 s +2 esc";
     bool refused = false;
     for (int frames : {600, 650, 700, 720, 740, 760, 780, 800, 2000}) {

@@ -2,6 +2,7 @@
 // recording: the documented status, the screen captured, a recording that is a whole GIF, and
 // nothing else left in the folder.
 #include "tests/support/child_process.h"
+#include "tests/support/emulator.h"
 #include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,10 @@ class LimitsSignals : public testing::Test {
 };
 
 TEST_F(LimitsSignals, ASignalInTheLoopEndsWithItsStatusAndTheCapture) {
+#if defined(RIPPLEX_UNDER_EMULATOR)
+    GTEST_SKIP() << "qemu-user's own signal handlers show in /proc/PID/status (SigCgt) from the "
+                    "start: when the program's are in place cannot be seen";
+#endif
     for (int signal : {SIGINT, SIGTERM, SIGQUIT}) {
         SignalRun run = runAndSignal(folder, signal, {});
         EXPECT_EQ(run.status, 128 + signal) << "signal " << signal;
@@ -79,6 +84,10 @@ TEST_F(LimitsSignals, ASignalInTheLoopEndsWithItsStatusAndTheCapture) {
 }
 
 TEST_F(LimitsSignals, ASignalDuringARecordingLeavesAWholeGif) {
+#if defined(RIPPLEX_UNDER_EMULATOR)
+    GTEST_SKIP() << "qemu-user's own signal handlers show in /proc/PID/status (SigCgt) from the "
+                    "start: when the program's are in place cannot be seen";
+#endif
     SignalRun run =
         runAndSignal(folder, SIGTERM, {"RIPPLEX_RECORD=" + (folder / "run.gif").string()});
     EXPECT_EQ(run.status, 128 + SIGTERM);
@@ -180,6 +189,10 @@ TEST_F(LimitsSignals, AClosedPipeOnAnOutputNeverEndsTheProgram) {
 // A mesh of 100 x 100 cells and 4,000 frames takes seconds to build; a signal during the
 // build ends the program at once, not after it.
 TEST_F(LimitsSignals, ASignalDuringALongMeshBuildEndsAtOnce) {
+#if defined(RIPPLEX_UNDER_EMULATOR)
+    GTEST_SKIP() << "qemu-user's own signal handlers show in /proc/PID/status (SigCgt) from the "
+                    "start: when the program's are in place cannot be seen";
+#endif
     const pid_t pid =
         ripplex::spawnProgram({RIPPLEX_BINARY, "-grid", "100", "100", "-frames", "4000"},
                               {"RIPPLEX_DISPLAY=none", "RIPPLEX_MEMORY=4096", "RIPPLEX_KEYS=esc",

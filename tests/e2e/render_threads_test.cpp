@@ -1,6 +1,7 @@
 // The rasteriser threads of the real program: none of llvmpipe's own for the default grid, the
 // large grids' count for a large one, and LP_NUM_THREADS's value whenever the user gives one.
 #include "tests/support/child_process.h"
+#include "tests/support/emulator.h"
 #include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,10 @@ class RenderThreads : public testing::TestWithParam<ThreadCase> {
 // Counted while the animation runs unpaced; the capture written at the end shows that frames
 // were being drawn, so the rendering library was in use when the threads were counted.
 TEST_P(RenderThreads, LlvmpipeStartsTheThreadsChosen) {
+#if defined(RIPPLEX_UNDER_EMULATOR)
+    GTEST_SKIP() << "qemu-user's own signal handlers show in /proc/PID/status (SigCgt) from the "
+                    "start: when the program's are in place cannot be seen";
+#endif
     unsetenv("LP_NUM_THREADS");
     std::vector<std::string> env = {"RIPPLEX_DISPLAY=none", "RIPPLEX_FPS=0",
                                     "RIPPLEX_KEYS=+1000000000",

@@ -3,6 +3,7 @@
 // every way out; and a terminal that stops reading.
 #include "tests/e2e/ci_environment.h"
 #include "tests/e2e/terminal_tmux.h"
+#include "tests/support/emulator.h"
 #include "tests/support/png_read.h"
 #include "tests/support/ripplex_run.h"
 #include "tests/support/sanitizer.h"
@@ -323,6 +324,11 @@ TEST_F(TerminalDisplay, TerminalSettingsAreRestoredOnEveryWayOut) {
     // terminal is given back.
     for (int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGSYS,
                        SIGTRAP, SIGSTKFLT, SIGPWR, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX}) {
+#if defined(RIPPLEX_UNDER_EMULATOR)
+        if (signal == SIGRTMAX) {
+            continue; // qemu-user delivers neither of the two highest real-time signals
+        }
+#endif
         endings.push_back({"signal " + std::to_string(signal), "", signal, 128 + signal});
     }
     for (const Ending& ending : endings) {

@@ -27,6 +27,19 @@ bool isPauseThenEsc(const std::string& log) {
     return count.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// Esc typed into the running program ends it as Esc does (status 1), the key log holding a pause
+// and that Esc alone, the terminal's settings as they were.
+void expectEscEnds(ripplex::FakeTerminal& terminal, const std::string& log, const char* what) {
+    terminal.type("\x1b");
+    const std::optional<int> status = terminal.awaitExit(5s);
+    ASSERT_TRUE(status.has_value()) << what << ": Esc did not end it";
+    EXPECT_EQ(*status, 1) << what;
+    const std::string keys = ripplex::readWhole(log);
+    EXPECT_TRUE(isPauseThenEsc(keys)) << what << ": " << keys;
+    EXPECT_EQ(terminal.settingsChanged(), "") << what;
+    std::remove(log.c_str());
+}
+
 std::vector<std::string> terminalEnvironment(const std::vector<std::string>& more = {}) {
     std::vector<std::string> env = {"RIPPLEX_DISPLAY=terminal", "TERM=xterm-256color",
                                     "PATH=/usr/bin:/bin"};
@@ -127,14 +140,7 @@ TEST(TerminalPty, LateAnswersInPiecesAreNoKeys) {
         terminal.type(c.second);
         terminal.readFor(300ms);
         EXPECT_TRUE(terminal.running()) << c.what << ": ended by the answer";
-        terminal.type("\x1b");
-        const std::optional<int> status = terminal.awaitExit(5s);
-        ASSERT_TRUE(status.has_value()) << c.what << ": did not end";
-        EXPECT_EQ(*status, 1) << c.what;
-        const std::string keys = ripplex::readWhole(log);
-        EXPECT_TRUE(isPauseThenEsc(keys)) << c.what << ": " << keys;
-        EXPECT_EQ(terminal.settingsChanged(), "") << c.what;
-        std::remove(log.c_str());
+        ASSERT_NO_FATAL_FAILURE(expectEscEnds(terminal, log, c.what));
     }
 }
 
@@ -167,14 +173,7 @@ TEST(TerminalPty, AltKeysAreNotEscAndALoneEscIs) {
         }
         terminal.readFor(500ms);
         EXPECT_TRUE(terminal.running()) << c.what << ": ended as by Esc";
-        terminal.type("\x1b");
-        const std::optional<int> status = terminal.awaitExit(5s);
-        ASSERT_TRUE(status.has_value()) << c.what << ": a lone Esc did not end it";
-        EXPECT_EQ(*status, 1) << c.what;
-        const std::string keys = ripplex::readWhole(log);
-        EXPECT_TRUE(isPauseThenEsc(keys)) << c.what << ": " << keys;
-        EXPECT_EQ(terminal.settingsChanged(), "") << c.what;
-        std::remove(log.c_str());
+        ASSERT_NO_FATAL_FAILURE(expectEscEnds(terminal, log, c.what));
     }
 }
 

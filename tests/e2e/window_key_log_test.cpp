@@ -1,6 +1,7 @@
 // A session's keys typed on the desktop's keyboard, logged, and replayed headless: the replay is
 // the same session.
 #include "tests/e2e/window_session.h"
+#include "tests/support/emulator.h"
 #include "tests/support/ripplex_run.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,10 @@ using namespace std::chrono_literals;
 class WindowKeyLog : public ripplex::WindowSession {};
 
 TEST_F(WindowKeyLog, TypedSessionReplaysHeadlessToTheSameCaptureAndOutput) {
+#if defined(RIPPLEX_UNDER_EMULATOR)
+    GTEST_SKIP() << "under qemu-user the program draws its first frames more slowly than the keys "
+                    "are typed, which then come before the script's";
+#endif
     // Colour-index mode prints its ramps, so the output has something to compare. A key script
     // runs first; live keys follow, among them an extended key.
     start({"-ci"}, {"RIPPLEX_FPS=30", "RIPPLEX_KEYS=+5 d", "RIPPLEX_KEYLOG=" + folder + "/keys.txt",

@@ -106,6 +106,18 @@ TEST_F(KeyRecording, AFolderThatCannotBeMadeIsOneLineAndStatus3) {
         ::testing::ExitedWithCode(3), "^ripplex: cannot record: cannot make [^\n]+\n$");
 }
 
+// A folder no file can be made in (procfs's, for any user) is said when the key is pressed, not
+// after the whole recording has been taken.
+TEST_F(KeyRecording, AFolderNoFileCanBeMadeInIsSaidAtTheStart) {
+    host::setPicturesFolder("/proc/self");
+    testing::internal::CaptureStderr();
+    host::toggleKeyRecording();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(host::keyRecording());
+    EXPECT_EQ(said.rfind("ripplex: cannot record: \"/proc/self\": ", 0), 0u) << said;
+    EXPECT_EQ(host::currentNotice().rfind("cannot record: ", 0), 0u) << host::currentNotice();
+}
+
 // A held key's repeats, or a storm of presses from a viewer: one screenshot, and one recording
 // started, in a quarter of a second.
 TEST_F(KeyRecording, AStormOfKeysMakesOneFileAQuarterSecond) {

@@ -7,6 +7,7 @@
 #include "host/pacing.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "tests/support/emulator.h"
 #include "tests/support/fresh_machine.h"
 #include "tests/support/gif_read.h"
 #include "tests/support/scratch_dir.h"
@@ -85,6 +86,9 @@ bool numberBetween(const std::string& said, const std::string& before, const std
 
 // Frames of noise, which the encoder cannot shrink, until the recording has outgrown the room.
 TEST_F(OutOfMemory, ARecordingStopsAtItsLastWholeFrameAndIsWrittenAtTheEnd) {
+#if defined(RIPPLEX_UNDER_EMULATOR)
+    GTEST_SKIP() << "qemu-user ignores address-space limits (RLIMIT_AS)";
+#endif
     ScratchDir dir;
     const std::string path = dir.file("long.gif");
     auto record = [&] {
@@ -123,6 +127,9 @@ TEST_F(OutOfMemory, ARecordingStopsAtItsLastWholeFrameAndIsWrittenAtTheEnd) {
 // The key log stops where its script could no longer be read back, or where there is no room:
 // what it has is written, and replays.
 TEST_F(OutOfMemory, TheKeyLogStopsAtItsCapOrItsRoomAndIsWrittenAtTheEnd) {
+#if defined(RIPPLEX_UNDER_EMULATOR)
+    GTEST_SKIP() << "qemu-user ignores address-space limits (RLIMIT_AS)";
+#endif
     struct Case {
         const char* label;
         std::size_t room; // bytes the address space may grow by; 0: no limit

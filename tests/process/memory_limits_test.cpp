@@ -2,6 +2,7 @@
 // its own: a block of 1 MiB comes from the heap (not a mapping of its own) and, once freed, stays
 // there, unless a limit is in force or the user set glibc's malloc settings.
 #include "process/memory_limits.h"
+#include "tests/support/emulator.h"
 #include "tests/support/sanitizer.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -61,8 +63,17 @@ TEST(HeapSettings, FreedBlocksStayForReuseUnlessALimitOrTheUserDecides) {
          }},
     };
     for (const auto& [what, prepare] : untouched) {
+#if defined(RIPPLEX_UNDER_EMULATOR)
+        if (std::string_view(what) == "address-space limit") {
+            continue;
+        }
+#endif
         EXPECT_FALSE(freedBlockStaysInHeap(prepare)) << what;
     }
+#if defined(RIPPLEX_UNDER_EMULATOR)
+    GTEST_SKIP()
+        << "the address-space limit not tried: qemu-user ignores address-space limits (RLIMIT_AS)";
+#endif
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "process/signals.h"
+#include "tests/support/emulator.h"
 #include "tests/support/fresh_machine.h"
 #include "tests/support/png_read.h"
 #include "tests/support/scratch_dir.h"
@@ -44,6 +45,11 @@ TEST_F(Signals, SignalEndsTheProgramAtTheNextPoll) {
         {SIGRTMAX, [] { pcOutPort(PC_PORT_DAC_WRITE_INDEX, 1); }},
     };
     for (const Case& c : cases) {
+#if defined(RIPPLEX_UNDER_EMULATOR)
+        if (c.signal == SIGRTMAX) {
+            continue;
+        }
+#endif
         EXPECT_EXIT(
             {
                 process::installSignalHandlers();
@@ -56,6 +62,10 @@ TEST_F(Signals, SignalEndsTheProgramAtTheNextPoll) {
             },
             ::testing::ExitedWithCode(128 + c.signal), "^noted ba$");
     }
+#if defined(RIPPLEX_UNDER_EMULATOR)
+    GTEST_SKIP()
+        << "SIGRTMAX not tried: qemu-user delivers neither of the two highest real-time signals";
+#endif
 }
 
 // A signal that arrives while an entry is being written ends the program at the next index
@@ -191,6 +201,11 @@ TEST_F(Signals, OtherEndingSignalsRestoreAndCleanUpThenEndAsTheyWould) {
     ScratchDir dir;
     const std::string staging = dir.file("staging");
     for (int signal : {SIGSYS, SIGTRAP}) {
+#if defined(RIPPLEX_UNDER_EMULATOR)
+        if (signal == SIGTRAP) {
+            continue;
+        }
+#endif
         std::FILE* file = std::fopen(staging.c_str(), "w");
         ASSERT_NE(file, nullptr);
         std::fclose(file);
@@ -216,6 +231,9 @@ TEST_F(Signals, OtherEndingSignalsRestoreAndCleanUpThenEndAsTheyWould) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "^survived$");
+#if defined(RIPPLEX_UNDER_EMULATOR)
+    GTEST_SKIP() << "SIGTRAP not tried: qemu-user writes a line of its own on stderr for it";
+#endif
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tests/vgadriver/binding_scene.h"
 #include "tests/vgadriver/driver_fixture.h"
 
+#include "tests/support/emulator.h"
 #include "vgadriver/mesa/mesa_binding.h"
 #include "vgadriver/vga.h"
 
@@ -105,6 +106,10 @@ Screen screenUnder(const std::string& driver) {
 }
 
 TEST(BindingBackends, LlvmpipeAndSoftpipeShowTheSameScreenAndPalette) {
+#if defined(RIPPLEX_UNDER_EMULATOR)
+    GTEST_SKIP() << "the test program re-executes itself, which the kernel cannot start without a "
+                    "binfmt_misc entry for qemu-user";
+#endif
     const Screen llvmpipe = screenUnder("llvmpipe");
     const Screen softpipe = screenUnder("softpipe");
     ASSERT_EQ(llvmpipe.size(), PC_FRAME_BYTES + 768);

@@ -2,6 +2,7 @@
 #include "host/display/display.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "tests/support/emulator.h"
 #include "toolkit/wk.h"
 #include "wave/wave.h"
 
@@ -173,7 +174,13 @@ void runProgramWithABadOption() {
 }
 
 TEST_F(CommandLineTest, ABadOptionEndsTheProgramWithStatus1BeforeTheDisplayOpens) {
+#if defined(RIPPLEX_UNDER_EMULATOR)
+    // The threadsafe style re-executes the test program, which the kernel cannot start without
+    // a binfmt_misc entry for qemu-user: forked only.
+    GTEST_FLAG_SET(death_test_style, "fast");
+#else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+#endif
     EXPECT_EXIT(runProgramWithABadOption(), ::testing::ExitedWithCode(1),
                 "^-x \\(Bad option\\)\\.\nmodes set:\nripplex: ripplex --help [^\n]*\n$");
 }

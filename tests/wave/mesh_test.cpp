@@ -1,6 +1,7 @@
 // The precomputed wave mesh: values, array layout, checker colours and failed allocations.
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "tests/support/emulator.h"
 #include "wave/wave.h"
 
 #include <gtest/gtest.h>
@@ -269,7 +270,13 @@ struct FailureCase {
 class MeshDeathTest : public MeshTest {};
 
 TEST_F(MeshDeathTest, ImpossibleSizesReportTheVertexBytesAndEndWithStatus1) {
+#if defined(RIPPLEX_UNDER_EMULATOR)
+    // The threadsafe style re-executes the test program, which the kernel cannot start without
+    // a binfmt_misc entry for qemu-user: forked only.
+    GTEST_FLAG_SET(death_test_style, "fast");
+#else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+#endif
     const FailureCase cases[] = {
         {10, 10, 0, "Out of memory 0\\.\n"},
         {0, 10, 10, "Out of memory 2640\\.\n"},
