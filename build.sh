@@ -16,7 +16,8 @@ cd "$(dirname "$0")"
 # packaging/control.sh writes in): install_build_depends installs the missing ones from there.
 # build-essential is what every Debian build takes for granted.
 #
-# What the fuzzing adds to ./build.sh test: clang and its libFuzzer runtime.
+# What ./build.sh test and CI use beyond the package's own build: clang and its libFuzzer
+# runtime for the fuzzing.
 TEST_TOOLS=(clang libclang-rt-14-dev)
 # What ./build.sh package (and so CI) adds: lintian, hardening-check (devscripts) and autopkgtest
 # for the package, the manual page's and the desktop entry's checkers.

@@ -30,6 +30,7 @@ void releaseBenchDisplay();
         ->Arg(160)                                                                                 \
         ->Arg(640)                                                                                 \
         ->UseRealTime()                                                                            \
+        ->MeasureProcessCPUTime()                                                                  \
         ->MinWarmUpTime(0.3)                                                                       \
         ->Unit(benchmark::kMicrosecond);                                                           \
     BENCHMARK_CAPTURE(function, ci, true)                                                          \
@@ -38,5 +39,6 @@ void releaseBenchDisplay();
         ->Arg(160)                                                                                 \
         ->Arg(640)                                                                                 \
         ->UseRealTime()                                                                            \
+        ->MeasureProcessCPUTime()                                                                  \
         ->MinWarmUpTime(0.3)                                                                       \
         ->Unit(benchmark::kMicrosecond)

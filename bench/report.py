@@ -27,6 +27,7 @@ def medians(path):
         name = b.get("run_name", b["name"])
         record = dict(b)
         record["us"] = b["real_time"] * UNIT_US[b["time_unit"]]
+        record["cpu_us"] = b["cpu_time"] * UNIT_US[b["time_unit"]]
         runs[name] = record
     return runs, data.get("context", {})
 
@@ -36,8 +37,10 @@ THREADS_SHOWN = ["unset", "0", "1", "2", "4"]
 
 
 def frame_runs(folder):
-    """side -> thread setting -> benchmark name -> µs in each round, in round order."""
+    """side -> thread setting -> benchmark name -> µs in each round, in round order; the same
+    for the process's CPU time under "cpu"."""
     samples = {}
+    cpu = {}
     rounds = set()
     for path in sorted(folder.glob("*.json"), key=lambda p: int(p.stem.split("-")[2])):
         side, threads, repetition = path.stem.split("-")
@@ -46,7 +49,9 @@ def frame_runs(folder):
         for name, record in runs.items():
             samples.setdefault(side, {}).setdefault(threads, {}).setdefault(
                 name.split("/min_warmup")[0], []).append(record["us"])
-    return {"rounds": samples, "count": len(rounds)}
+            cpu.setdefault(side, {}).setdefault(threads, {}).setdefault(
+                name.split("/min_warmup")[0], []).append(record["cpu_us"])
+    return {"rounds": samples, "cpu": cpu, "count": len(rounds)}
 
 
 def frame_median(frames, side, threads, name):
@@ -174,20 +179,25 @@ def main():
         "320 × 200 RGBA store and calls glFinish after each frame: into 8-bit components "
         "(GL_UNSIGNED_BYTE, the format a plain OSMesa program uses), and, as a second column, "
         "into the binding's float store. OSMesa renders colour-index frames into RGBA too, so the "
-        "colour-index baselines are the same call stream on the same kind of context. "
+        "colour-index baselines are the same call stream on the same kind of context. OSMesa "
+        "alone runs with the program's own heap settings (process::fitRenderingToLimits: freed "
+        "blocks kept for reuse), as the program does. "
         f"{frames['count']} rounds; each round runs each side in each rasteriser thread setting "
         "in a process of its own, interleaved. Each side's fastest setting (by its median over "
         "the rounds) is shown in brackets; the ratio is taken within each round between those "
-        "settings, and the table gives the median of the rounds' ratios and their range.")
+        "settings, and the table gives the median of the rounds' ratios and their range. CPU is "
+        "the process's CPU time a pass (every thread: the driver's worker, the rasteriser's), "
+        "each side in the same setting as its wall time.")
     add("")
     add("![frame cost](frame_cost.svg)")
     add("")
     add("| mode | cells a side | whole pass | OSMesa alone, 8-bit | ratio: median of rounds "
-        "(range) | target | OSMesa alone, float | ratio |")
-    add("|---|---|---|---|---|---|---|---|")
+        "(range) | target | CPU ratio (range) | CPU target | OSMesa alone, float | ratio |")
+    add("|---|---|---|---|---|---|---|---|---|---|")
     grids = [10, 40, 160, 640]
     series = []
-    limits = {10: 1.10, 40: 1.05, 160: 1.05}
+    limits = {"rgb": {10: 1.05, 160: 1.05}, "ci": {10: 1.10}}
+    cpu_limits = {"rgb": {10: 1.3}, "ci": {}}
     for mode, colour in (("rgb", "#c33"), ("ci", "#36c")):
         own, base = [], []
         for g in grids:
@@ -201,12 +211,17 @@ def main():
                                frames["rounds"]["baseline"][bn][name])
             float_round = ratios(frames["rounds"]["driver"][dn][name],
                                  frames["rounds"]["baseline"][fn][f"frameCostFloat/{mode}/{g}"])
+            cpu_round = ratios(frames["cpu"]["driver"][dn][name], frames["cpu"]["baseline"][bn][name])
             ratio = statistics.median(per_round)
-            target = f"≤ {limits[g]:.2f}: {verdict(ratio <= limits[g])}" if g in limits else ""
+            limit = limits[mode].get(g)
+            target = f"≤ {limit:.2f}: {verdict(ratio <= limit)}" if limit else ""
+            cpu_limit = cpu_limits[mode].get(g)
+            cpu_target = (f"≤ {cpu_limit:.2f}: {verdict(statistics.median(cpu_round) <= cpu_limit)}"
+                          if cpu_limit else "")
             label = "RGB" if mode == "rgb" else "colour-index"
             add(f"| {label} | {g} | {fmt_us(d)} ({dt}) | {fmt_us(b)} ({bt}) | "
-                f"{spread(per_round)} | {target} | {fmt_us(f)} ({ft}) | "
-                f"{statistics.median(float_round):.2f} |")
+                f"{spread(per_round)} | {target} | {spread(cpu_round)} | {cpu_target} | "
+                f"{fmt_us(f)} ({ft}) | {statistics.median(float_round):.2f} |")
         name = "RGB" if mode == "rgb" else "colour-index"
         series.append((name, colour, own))
         series.append((name + " baseline (8-bit)", colour, base))
@@ -355,8 +370,8 @@ def main():
             f"{statistics.median(paced['baseline/' + t]) * 100:.1f} % | | | |")
     headless_ratio = ratios(headless, paced[base_name])
     add(f"| headless (`none`) | {statistics.median(headless) * 100:.1f} % | OSMesa alone | "
-        f"{spread(headless_ratio)} | ≤ 1.40: "
-        f"{verdict(statistics.median(headless_ratio) <= 1.40)} |")
+        f"{spread(headless_ratio)} | ≤ 1.15: "
+        f"{verdict(statistics.median(headless_ratio) <= 1.15)} |")
     for key, label in (("paced_window", "window, default size (960 × 720, Xvfb)"),
                        ("paced_terminal", "terminal (tmux, 160 × 50)")):
         pairs = processes.get(key)
@@ -366,6 +381,24 @@ def main():
         own = ratios([a for a, _ in pairs], [b for _, b in pairs])
         add(f"| {label} | {statistics.median(a for a, _ in pairs) * 100:.1f} % | headless | "
             f"{spread(own)} | ≤ 1.25: {verdict(statistics.median(own) <= 1.25)} |")
+    add("")
+
+    cold = processes["cold"]["disk cache"]
+    program_peak = [sample[2] for sample in cold["program/default"]]
+    alone_peak = [sample[2] for sample in cold["baseline/0"]]
+    peak_ratio = ratios(program_peak, alone_peak)
+    add("## Peak memory")
+    add("")
+    add("Peak resident memory (ru_maxrss) of the cold start-up runs above with the disk cache: "
+        "the program in its own choice of threads (none at this grid) against OSMesa alone with "
+        "no rasteriser threads, the same setting; per round, the median and range of the "
+        "ratios.")
+    add("")
+    add("| program | OSMesa alone, 8-bit | ratio (range) | target |")
+    add("|---|---|---|---|")
+    add(f"| {statistics.median(program_peak) / 1024:.1f} MiB | "
+        f"{statistics.median(alone_peak) / 1024:.1f} MiB | {spread(peak_ratio)} | ≤ 1.05: "
+        f"{verdict(statistics.median(peak_ratio) <= 1.05)} |")
     add("")
 
     large = processes["large"]

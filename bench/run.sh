@@ -70,7 +70,7 @@ done
     echo "cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -1)"
     echo "cores=$(nproc)"
     echo "memory=$(awk '/MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)"
-    echo "mesa=$(dpkg-query -W -f='${Version}' libosmesa6 2>/dev/null || pkg-config --modversion osmesa)"
+    echo "mesa=$(dpkg-query -W -f='${Version}\n' libosmesa6 2>/dev/null | head -1 || pkg-config --modversion osmesa)"
     echo "kernel=$(uname -r)"
     echo "lp_num_threads=${LP_NUM_THREADS:-default}"
     echo "gallium_driver=${GALLIUM_DRIVER:-default}"

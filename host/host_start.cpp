@@ -41,13 +41,14 @@ namespace {
 // file's, in the order they are read), for the message box of a start that failed.
 std::string askedDisplay = host::AUTOMATIC_DISPLAY;
 
-// The start refused: the message on standard error and status 2. Where standard error is no
-// terminal (a start from the desktop's menu) and the display asked for is one of the desktop's,
-// the message is also shown there, in a message box the user closes.
+// The start refused: the message on standard error and status 2. Where neither standard error
+// nor standard input is a terminal (a start from the desktop's menu) and the display asked for is
+// one of the desktop's, the message is also shown there, in a message box the user closes. A
+// script run from a terminal with standard error sent to a file gets no box, which would hold it.
 [[noreturn]] void refuse(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(nullptr);
-    if (isatty(STDERR_FILENO) == 0) {
+    if (isatty(STDERR_FILENO) == 0 && isatty(STDIN_FILENO) == 0) {
         host::tellStartFailure(askedDisplay, message);
     }
     std::_Exit(2);

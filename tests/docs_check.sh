@@ -3,7 +3,7 @@
 # each folder's README.md, every code span (`...`, outside fenced blocks) that
 #  - looks like a file or folder path (it holds a slash or ends in a file extension) names a file
 #    or folder of the tree: by its path from the project root or from the document's folder, or,
-#    for a shortened path (window/window_events.cpp, mesa_clear.cpp), as the end of one;
+#    for a shortened path (window/window_events.cpp, mesa_gl_frame.cpp), as the end of one;
 #  - looks like a name of the code (an identifier, maybe qualified, maybe with its call's
 #    parentheses) names a word of the sources; qualified by host::, process:: or pc::, a word of
 #    that namespace's folder (host/, process/, pc/); qualified by a class, both words.

@@ -37,8 +37,7 @@ void vgaAllocColor(std::int32_t red, std::int32_t green, std::int32_t blue) {
     vgaAllocColorInline(red, green, blue);
 }
 
-void vgaAllocNewColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    VgaContext* current = vgaCurrent;
+void vgaAllocNewColor(VgaContext* current, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     vgaLastColor[0] = r;
     vgaLastColor[1] = g;
     vgaLastColor[2] = b;
@@ -93,8 +92,9 @@ void vgaAllocNewColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 
 void vgaSetDrawColor(MesaContext*, std::uint8_t red, std::uint8_t green, std::uint8_t blue,
                      std::uint8_t) {
-    vgaCurrent->drawRed = red;
-    vgaCurrent->drawGreen = green;
-    vgaCurrent->drawBlue = blue;
+    VgaContext* current = vgaCurrentContext();
+    current->drawRed = red;
+    current->drawGreen = green;
+    current->drawBlue = blue;
     vgaAllocColor(red, green, blue);
 }

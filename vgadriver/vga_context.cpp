@@ -10,13 +10,12 @@
 
 std::uint8_t* BackBuffer = pcFrameMemory();
 std::uint16_t vgaColorDepth = VGA_DEPTH_RGB;
-VgaContext* vgaCurrent = nullptr;
 
 void vgaResetDriver() {
     vgaResetAllocator();
     BackBuffer = pcFrameMemory();
     vgaColorDepth = VGA_DEPTH_RGB;
-    vgaCurrent = nullptr;
+    mesaMakeCurrent(nullptr, nullptr);
 }
 
 namespace {
@@ -92,10 +91,8 @@ VgaContext* vgaCreateContext() {
 // no viewport. The binding has said why.
 void vgaMakeCurrent(VgaContext* context) {
     process::settleBackgroundWork();
-    vgaCurrent = context;
     if (!mesaMakeCurrent(context->context, context->frameBuffer)) {
         mesaMakeCurrent(nullptr, nullptr);
-        vgaCurrent = nullptr;
         return;
     }
     // The table must be filled before the first viewport, which asks queryBufferSize.
@@ -103,11 +100,8 @@ void vgaMakeCurrent(VgaContext* context) {
     if (context->width == 0 || context->height == 0) {
         context->width = vgaScreenWidth();
         context->height = vgaScreenHeight();
+        // A frame buffer the library cannot size leaves nothing current; the binding says so.
         mesaViewport(context->context, 0, 0, vgaScreenWidth(), vgaScreenHeight());
-        // The library could not size the frame buffer: the binding has said so.
-        if (mesaCurrentContext() != context->context) {
-            vgaCurrent = nullptr;
-        }
     }
 }
 
@@ -116,14 +110,12 @@ void vgaDestroyContext(VgaContext* context) {
     if (context == nullptr) {
         return;
     }
-    if (vgaCurrent == context) {
-        vgaCurrent = nullptr;
-    }
-    vgaDiscardContext(context);
+    vgaDiscardContext(context); // the binding leaves nothing current when it was
 }
 
+// The one current context is the binding's: the driver's record is its driver data.
 VgaContext* vgaCurrentContext() {
-    return vgaCurrent;
+    return static_cast<VgaContext*>(mesaCurrentDriverData());
 }
 
 // Presenting happens at the next colour clear, never here.
@@ -140,7 +132,7 @@ std::int32_t vgaScreenHeight() {
 }
 void vgaSetIndex(std::uint32_t index) {
     process::settleBackgroundWork();
-    vgaCurrent->drawIndex = index;
+    vgaCurrentContext()->drawIndex = index;
 }
 
 // Clears always leave index 0, so the clear value is not kept.
@@ -148,7 +140,7 @@ void vgaSetClearIndex(MesaContext*, std::uint32_t) {}
 void vgaSetClearColor(MesaContext*, std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t) {}
 
 void vgaSetDrawIndex(MesaContext*, std::uint32_t index) {
-    vgaCurrent->drawIndex = index;
+    vgaCurrentContext()->drawIndex = index;
 }
 
 // Front and back both draw into the one BackBuffer.
@@ -157,8 +149,9 @@ std::uint8_t vgaSelectBuffer(MesaContext*, std::uint32_t) {
 }
 
 void vgaQueryBufferSize(MesaContext*, std::int32_t* width, std::int32_t* height) {
-    vgaCurrent->width = vgaScreenWidth();
-    vgaCurrent->height = vgaScreenHeight();
-    *width = vgaCurrent->width;
-    *height = vgaCurrent->height;
+    VgaContext* current = vgaCurrentContext();
+    current->width = vgaScreenWidth();
+    current->height = vgaScreenHeight();
+    *width = current->width;
+    *height = current->height;
 }

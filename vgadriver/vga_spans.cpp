@@ -20,16 +20,22 @@ namespace {
 
 // Offset of the first pixel of row y (library convention) in the BackBuffer.
 std::ptrdiff_t vgaRowStart(std::int32_t y) {
-    return static_cast<std::ptrdiff_t>(vgaCurrent->height - 1 - y) * PC_SCREEN_WIDTH;
+    return static_cast<std::ptrdiff_t>(vgaCurrentContext()->height - 1 - y) * PC_SCREEN_WIDTH;
 }
 
 std::ptrdiff_t vgaPixelOffset(std::int32_t x, std::int32_t y) {
     return vgaRowStart(y) + x;
 }
 
+// The allocator on the current context's drawing colour.
+void vgaAllocDrawColor() {
+    const VgaContext* current = vgaCurrentContext();
+    vgaAllocColor(current->drawRed, current->drawGreen, current->drawBlue);
+}
+
 // The low 8 bits of the drawing index, as one pixel holds it.
 std::uint8_t vgaDrawPixel() {
-    return static_cast<std::uint8_t>(vgaCurrent->drawIndex);
+    return static_cast<std::uint8_t>(vgaCurrentContext()->drawIndex);
 }
 
 std::uint32_t vgaPackLevels(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -133,7 +139,7 @@ VgaBlock vgaBlockKind(const std::uint8_t red[], const std::uint8_t green[],
 void vgaPutRgbSpan(MesaContext*, std::uint32_t n, std::int32_t x, std::int32_t y,
                    const std::uint8_t red[], const std::uint8_t green[], const std::uint8_t blue[],
                    const std::uint8_t[], const std::uint8_t mask[]) {
-    VgaContext* current = vgaCurrent;
+    VgaContext* current = vgaCurrentContext();
     std::uint8_t* row = BackBuffer + vgaRowStart(y) + x;
     std::uint32_t last = vgaPackLevels(vgaLastColor[0], vgaLastColor[1], vgaLastColor[2]);
     auto pixel = static_cast<std::uint8_t>(current->drawIndex);
@@ -165,7 +171,7 @@ void vgaPutRgbSpan(MesaContext*, std::uint32_t n, std::int32_t x, std::int32_t y
             const auto b = static_cast<std::uint8_t>(blue[i] >> 2);
             const std::uint32_t levels = vgaPackLevels(r, g, b);
             if (levels != last) {
-                vgaAllocNewColor(r, g, b);
+                vgaAllocNewColor(current, r, g, b);
                 last = levels;
                 pixel = static_cast<std::uint8_t>(current->drawIndex);
             }
@@ -183,7 +189,7 @@ void vgaPutRgbSpan(MesaContext*, std::uint32_t n, std::int32_t x, std::int32_t y
 void vgaPutFlatRgbSpan(MesaContext*, std::uint32_t n, std::int32_t x, std::int32_t y,
                        const std::uint8_t mask[]) {
     // Once, before any pixel: even an empty span may program a palette entry.
-    vgaAllocColor(vgaCurrent->drawRed, vgaCurrent->drawGreen, vgaCurrent->drawBlue);
+    vgaAllocDrawColor();
     const std::uint8_t pixel = vgaDrawPixel();
     std::uint8_t* row = BackBuffer + vgaRowStart(y);
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -206,7 +212,7 @@ void vgaPutRgbPixels(MesaContext*, std::uint32_t n, const std::int32_t x[], cons
 
 void vgaPutFlatRgbPixels(MesaContext*, std::uint32_t n, const std::int32_t x[],
                          const std::int32_t y[], const std::uint8_t mask[]) {
-    vgaAllocColor(vgaCurrent->drawRed, vgaCurrent->drawGreen, vgaCurrent->drawBlue);
+    vgaAllocDrawColor();
     const std::uint8_t pixel = vgaDrawPixel();
     for (std::uint32_t i = 0; i < n; ++i) {
         if (mask[i] != 0) {
@@ -246,7 +252,7 @@ void vgaPutIndexSpan(MesaContext*, std::uint32_t n, std::int32_t x, std::int32_t
         }
     }
     if (written != 0) {
-        vgaCurrent->drawIndex = index[written - 1];
+        vgaCurrentContext()->drawIndex = index[written - 1];
     }
 }
 
@@ -266,7 +272,7 @@ void vgaPutIndexPixels(MesaContext*, std::uint32_t n, const std::int32_t x[],
                        const std::uint8_t mask[]) {
     for (std::uint32_t i = 0; i < n; ++i) {
         if (mask[i] != 0) {
-            vgaCurrent->drawIndex = index[i];
+            vgaCurrentContext()->drawIndex = index[i];
             BackBuffer[vgaPixelOffset(x[i], y[i])] = vgaDrawPixel();
         }
     }
@@ -289,7 +295,7 @@ std::uint8_t vgaPeekPixel(std::int32_t, std::int32_t) {
 
 void vgaGetIndexSpan(MesaContext*, std::uint32_t n, std::int32_t x, std::int32_t y,
                      std::uint32_t index[]) {
-    const std::int32_t row = vgaCurrent->height - 1 - y;
+    const std::int32_t row = vgaCurrentContext()->height - 1 - y;
     for (std::uint32_t i = 0; i < n; ++i) {
         index[i] = vgaPeekPixel(x + static_cast<std::int32_t>(i), row);
     }
@@ -301,7 +307,7 @@ void vgaGetRgbSpan(MesaContext*, std::uint32_t, std::int32_t, std::int32_t, std:
 
 void vgaGetIndexPixels(MesaContext*, std::uint32_t n, const std::int32_t x[],
                        const std::int32_t y[], std::uint32_t index[], const std::uint8_t[]) {
-    const std::int32_t height = vgaCurrent->height;
+    const std::int32_t height = vgaCurrentContext()->height;
     for (std::uint32_t i = 0; i < n; ++i) {
         index[i] = vgaPeekPixel(x[i], height - 1 - y[i]);
     }

@@ -16,7 +16,6 @@ extern std::uint8_t* BackBuffer;
 extern std::uint8_t ColorCache[VGA_COLOR_CACHE_SIZE];
 extern std::uint16_t vgaNextPaletteIndex;
 extern std::uint8_t vgaLastColor[3];
-extern VgaContext* vgaCurrent;
 
 // The allocator at power-on: an empty colour cache, the next entry VGA_FIRST_FREE_INDEX, no last
 // colour.

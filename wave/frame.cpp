@@ -33,8 +33,8 @@ void setCellColor(const MeshFacet& f) {
 
 void drawFrame() {
     // Clearing the colour buffer also presents the previous frame: the link sends this call to
-    // the driver's binding (__wrap_glClear in vgadriver/mesa/mesa_clear.cpp; the --wrap list is in
-    // vgadriver/mesa/CMakeLists.txt).
+    // the driver's binding (__wrap_glClear in vgadriver/mesa/mesa_gl_frame.cpp; the --wrap list is
+    // in vgadriver/mesa/CMakeLists.txt).
     glClear(waveSettings.clearBits);
     const bool advancing = waveSettings.stepRequested != 0 || waveSettings.paused == 0;
     if (advancing) {

@@ -1,10 +1,13 @@
 // The baseline program's display opening: an OSMesa context of the binding's visual drawing
 // into a 320 x 200 RGBA store of its own (bytes or floats), with no driver behind it. The rest
-// of the toolkit (state, handlers, event loop, palette) is the real one.
+// of the toolkit (state, handlers, event loop, palette) is the real one. The heap has the
+// program's own settings (process::fitRenderingToLimits), so that OSMesa alone is measured as
+// the program runs it.
 #include "bench/baseline/baseline_display.h"
 #include "bench/bench_scene.h"
 
 #include "pc/pc.h"
+#include "process/memory_limits.h"
 #include "toolkit/wk.h"
 
 #include <GL/gl.h>
@@ -21,6 +24,11 @@ struct BaselineDisplay {
 };
 
 BaselineDisplay baseline;
+
+const bool heapSet = [] {
+    process::fitRenderingToLimits();
+    return true;
+}();
 
 // Fragment colours clamped to 0..1, as the binding renders them into its float store.
 bool clampFragments() {

@@ -131,6 +131,18 @@ TEST_F(StartFailureBox, NoBoxWhereTheDisplayAskedForHasNone) {
         EXPECT_EQ(ripplex::waitFor(program, 10s), 2) << display;
         program = -1;
     }
+    // Nor for a script run from a terminal with standard error sent to a file: script(1) gives
+    // the program a terminal on standard input.
+    const std::string line = std::string("RIPPLEX_FPS=fast RIPPLEX_DISPLAY=window ") +
+                             RIPPLEX_BINARY + " 2>" + folder + "/script-stderr.txt";
+    program = ripplex::spawnProgram({"/usr/bin/script", "-qec", line, "/dev/null"},
+                                    {"DISPLAY=" + xvfb->display()}, folder);
+    ASSERT_GT(program, 0);
+    EXPECT_EQ(ripplex::waitFor(program, 10s), 2);
+    program = -1;
+    EXPECT_EQ(findBox(200ms), 0u);
+    EXPECT_NE(ripplex::readWhole(folder + "/script-stderr.txt").find("RIPPLEX_FPS"),
+              std::string::npos);
     // Nor for a start that works: the program's own end, no box.
     ASSERT_GT(start({"-x"}, {}), 0);
     EXPECT_EQ(ripplex::waitFor(program, 20s), 1);

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,13 +65,14 @@ TEST(VideoProbe, GivesTheAnswerAndTurnsACrashOrAHangIntoAReason) {
         },
         reason, 5s));
     EXPECT_EQ(reason, "no such driver");
+    // abort, which AddressSanitizer leaves to the system as it does not a segmentation fault.
     EXPECT_FALSE(host::probeInChild(
         [](std::string&) {
-            std::raise(SIGSEGV);
+            std::abort();
             return true;
         },
         reason, 5s));
-    EXPECT_EQ(reason.rfind("it crashed (signal 11, ", 0), 0u) << reason;
+    EXPECT_EQ(reason.rfind("it crashed (signal 6, ", 0), 0u) << reason;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(host::probeInChild(
         [](std::string&) {

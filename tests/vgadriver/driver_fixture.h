@@ -1,9 +1,12 @@
 // Power-on machine and driver state for the driver's tests, with a context record of the
-// test's own made current, drawing into a picture the test can inspect.
+// test's own made current, drawing into a picture the test can inspect. The driver reaches its
+// current record through the binding's current context: a stand-in here, with no library
+// context behind it.
 #pragma once
 
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "vgadriver/mesa/mesa_records.h"
 #include "vgadriver/vga_state.h"
 
 #include <gtest/gtest.h>
@@ -27,13 +30,20 @@ inline std::uint8_t& cacheCell(int red, int green, int blue) {
     return ColorCache[red * 4096 + green * 64 + blue];
 }
 
+// Makes the record the driver's current one, as the driver data of a stand-in binding context.
+inline void makeCurrent(VgaContext& record) {
+    static MesaContext standIn{};
+    standIn.driverData = &record;
+    mesaCurrent = &standIn;
+}
+
 class DriverTest : public ::testing::Test {
   protected:
     void SetUp() override {
         pc::resetMachine();
         resetDriverGlobals();
         BackBuffer = picture.data();
-        vgaCurrent = &context;
+        makeCurrent(context);
     }
     void TearDown() override { resetDriverGlobals(); }
 

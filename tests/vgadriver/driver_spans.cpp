@@ -179,7 +179,7 @@ TEST_F(SpanTest, LongSpansMatchThePixelByPixelRule) {
         pc::resetMachine();
         resetDriverGlobals();
         BackBuffer = picture.data();
-        vgaCurrent = &context;
+        makeCurrent(context);
         picture.fill(0);
         context = VgaContext{nullptr, nullptr, nullptr, 1, 255, 255, 255, 320, 200};
         for (int pass = 0; pass < 2; ++pass) {

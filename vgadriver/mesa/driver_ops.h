@@ -1,8 +1,8 @@
 // The device-operation table that each rendering-library context keeps: the contract between
 // the library (mesa_binding.cpp) and the driver (vga*.cpp). Slots are called only through it.
 //
-// Called by this binding (marked [called] below): stateChanged, setClearIndex, setClearColor,
-// clearBuffer, queryBufferSize, putRgbSpan, putIndexSpan. Every other slot exists for
+// Called by this binding: stateChanged, setClearIndex, setClearColor, clearBuffer,
+// queryBufferSize, putRgbSpan, putIndexSpan. Every other slot exists for
 // completeness: the driver fills its writers and readers, mesa_depth.cpp the depth slots, the
 // hooks and rasterisers stay empty, and nothing in the program calls them (only tests do): OSMesa
 // rasterises and depth-tests by itself, and the store reaches the driver as whole rows.
@@ -14,24 +14,18 @@ struct MesaContext;
 
 struct DriverOps {
     // 1-8: state and size.
-    // [called]
     void (*stateChanged)(MesaContext* ctx);
-    // [called]
     void (*setClearIndex)(MesaContext* ctx, std::uint32_t index);
-    // [called]
     void (*setClearColor)(MesaContext* ctx, std::uint8_t red, std::uint8_t green, std::uint8_t blue,
                           std::uint8_t alpha);
-    // [called]
     void (*clearBuffer)(MesaContext* ctx, std::uint8_t all, std::int32_t x, std::int32_t y,
                         std::int32_t width, std::int32_t height);
     void (*setDrawIndex)(MesaContext* ctx, std::uint32_t index);
     void (*setDrawColor)(MesaContext* ctx, std::uint8_t red, std::uint8_t green, std::uint8_t blue,
                          std::uint8_t alpha);
     std::uint8_t (*selectBuffer)(MesaContext* ctx, std::uint32_t buffer);
-    // [called]
     void (*queryBufferSize)(MesaContext* ctx, std::int32_t* width, std::int32_t* height);
     // 9-16: writers.
-    // [called]
     void (*putRgbSpan)(MesaContext* ctx, std::uint32_t n, std::int32_t x, std::int32_t y,
                        const std::uint8_t red[], const std::uint8_t green[],
                        const std::uint8_t blue[], const std::uint8_t alpha[],
@@ -44,7 +38,6 @@ struct DriverOps {
                          const std::uint8_t alpha[], const std::uint8_t mask[]);
     void (*putFlatRgbPixels)(MesaContext* ctx, std::uint32_t n, const std::int32_t x[],
                              const std::int32_t y[], const std::uint8_t mask[]);
-    // [called]
     void (*putIndexSpan)(MesaContext* ctx, std::uint32_t n, std::int32_t x, std::int32_t y,
                          const std::uint32_t index[], const std::uint8_t mask[]);
     void (*putFlatIndexSpan)(MesaContext* ctx, std::uint32_t n, std::int32_t x, std::int32_t y,

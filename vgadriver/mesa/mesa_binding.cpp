@@ -107,6 +107,8 @@ void mesaResize(MesaContext* ctx, MesaFrameBuffer* frameBuffer, std::int32_t wid
     frameBuffer->bytes = bytes;
     frameBuffer->spareBytes = spareBytes;
     frameBuffer->bytesBound = false; // a new size starts in the float store
+    frameBuffer->depthUsed = false;
+    frameBuffer->stencilUsed = false;
     frameBuffer->row = row;
     frameBuffer->width = width;
     frameBuffer->height = height;
@@ -328,6 +330,10 @@ void mesaDestroyFrameBuffer(MesaFrameBuffer* frameBuffer) {
 
 MesaContext* mesaCurrentContext() {
     return mesaCurrent;
+}
+
+void* mesaCurrentDriverData() {
+    return mesaCurrent != nullptr ? mesaCurrent->driverData : nullptr;
 }
 
 DriverOps* mesaDriverOps(MesaContext* ctx) {

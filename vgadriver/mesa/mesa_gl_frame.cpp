@@ -79,6 +79,7 @@ void __wrap_glClear(GLbitfield mask) {
         return;
     }
     mesaStateUpdate(ctx);
+    mesaNoteBufferUse(ctx, mask);
     if ((mask & GL_ACCUM_BUFFER_BIT) != 0 && !ctx->accumulationUsed) {
         ctx->accumulationUsed = true;
         mesaLeaveByteStore(); // the float store's accumulation buffer is the one cleared

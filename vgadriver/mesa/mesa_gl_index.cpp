@@ -79,7 +79,6 @@ void __wrap_glIndexubv(const GLubyte* c) {
     __real_glIndexubv(c);
     mesaCurrentIndex(*c);
 }
-
 void __wrap_glMaterialf(GLenum face, GLenum pname, GLfloat param) {
     __real_glMaterialf(face, pname, param);
     const GLfloat indexes[3] = {param, 0.0f, 0.0f};

@@ -43,62 +43,50 @@ void __wrap_glShadeModel(GLenum mode) {
     __real_glShadeModel(mode);
     mesaNoteStateChange();
 }
-
 void __wrap_glMatrixMode(GLenum mode) {
     __real_glMatrixMode(mode);
     mesaNoteStateChange();
 }
-
 void __wrap_glLoadIdentity() {
     __real_glLoadIdentity();
     mesaNoteStateChange();
 }
-
 void __wrap_glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
     __real_glRotatef(angle, x, y, z);
     mesaNoteStateChange();
 }
-
 void __wrap_glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
     __real_glTranslatef(x, y, z);
     mesaNoteStateChange();
 }
-
 void __wrap_glScalef(GLfloat x, GLfloat y, GLfloat z) {
     __real_glScalef(x, y, z);
     mesaNoteStateChange();
 }
-
 void __wrap_glPushMatrix() {
     __real_glPushMatrix();
     mesaNoteStateChange();
 }
-
 void __wrap_glPopMatrix() {
     __real_glPopMatrix();
     mesaNoteStateChange();
 }
-
 void __wrap_glColorMaterial(GLenum face, GLenum mode) {
     __real_glColorMaterial(face, mode);
     mesaNoteStateChange();
 }
-
 void __wrap_glFrontFace(GLenum mode) {
     __real_glFrontFace(mode);
     mesaNoteStateChange();
 }
-
 void __wrap_glTexGeni(GLenum coord, GLenum pname, GLint param) {
     __real_glTexGeni(coord, pname, param);
     mesaNoteStateChange();
 }
-
 void __wrap_glTexGenfv(GLenum coord, GLenum pname, const GLfloat* params) {
     __real_glTexGenfv(coord, pname, params);
     mesaNoteStateChange();
 }
-
 void __wrap_gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar) {
     __real_gluPerspective(fovy, aspect, zNear, zFar);
     mesaNoteStateChange();
@@ -110,161 +98,130 @@ void __wrap_glEnable(GLenum cap) {
     __real_glEnable(cap);
     mesaNoteStageChange();
 }
-
 void __wrap_glDisable(GLenum cap) {
     __real_glDisable(cap);
     mesaNoteStageChange();
 }
-
 void __wrap_glLightf(GLenum light, GLenum pname, GLfloat param) {
     __real_glLightf(light, pname, param);
     mesaNoteStageChange();
 }
-
 void __wrap_glLighti(GLenum light, GLenum pname, GLint param) {
     __real_glLighti(light, pname, param);
     mesaNoteStageChange();
 }
-
 void __wrap_glLightfv(GLenum light, GLenum pname, const GLfloat* params) {
     __real_glLightfv(light, pname, params);
     mesaNoteStageChange();
 }
-
 void __wrap_glLightiv(GLenum light, GLenum pname, const GLint* params) {
     __real_glLightiv(light, pname, params);
     mesaNoteStageChange();
 }
-
 void __wrap_glLightModelf(GLenum pname, GLfloat param) {
     __real_glLightModelf(pname, param);
     mesaNoteStageChange();
 }
-
 void __wrap_glLightModeli(GLenum pname, GLint param) {
     __real_glLightModeli(pname, param);
     mesaNoteStageChange();
 }
-
 void __wrap_glLightModelfv(GLenum pname, const GLfloat* params) {
     __real_glLightModelfv(pname, params);
     mesaNoteStageChange();
 }
-
 void __wrap_glLightModeliv(GLenum pname, const GLint* params) {
     __real_glLightModeliv(pname, params);
     mesaNoteStageChange();
 }
-
 void __wrap_glTexParameterf(GLenum target, GLenum pname, GLfloat param) {
     __real_glTexParameterf(target, pname, param);
     mesaNoteStageChange();
 }
-
 void __wrap_glTexParameteri(GLenum target, GLenum pname, GLint param) {
     __real_glTexParameteri(target, pname, param);
     mesaNoteStageChange();
 }
-
 void __wrap_glTexParameterfv(GLenum target, GLenum pname, const GLfloat* params) {
     __real_glTexParameterfv(target, pname, params);
     mesaNoteStageChange();
 }
-
 void __wrap_glTexParameteriv(GLenum target, GLenum pname, const GLint* params) {
     __real_glTexParameteriv(target, pname, params);
     mesaNoteStageChange();
 }
-
 void __wrap_glTexEnvf(GLenum target, GLenum pname, GLfloat param) {
     __real_glTexEnvf(target, pname, param);
     mesaNoteStageChange();
 }
-
 void __wrap_glTexEnvi(GLenum target, GLenum pname, GLint param) {
     __real_glTexEnvi(target, pname, param);
     mesaNoteStageChange();
 }
-
 void __wrap_glTexEnvfv(GLenum target, GLenum pname, const GLfloat* params) {
     __real_glTexEnvfv(target, pname, params);
     mesaNoteStageChange();
 }
-
 void __wrap_glTexEnviv(GLenum target, GLenum pname, const GLint* params) {
     __real_glTexEnviv(target, pname, params);
     mesaNoteStageChange();
 }
-
 void __wrap_glTexImage1D(GLenum target, GLint level, GLint internalFormat, GLsizei width,
                          GLint border, GLenum format, GLenum type, const GLvoid* pixels) {
     __real_glTexImage1D(target, level, internalFormat, width, border, format, type, pixels);
     mesaNoteStageChange();
 }
-
 void __wrap_glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width,
                          GLsizei height, GLint border, GLenum format, GLenum type,
                          const GLvoid* pixels) {
     __real_glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
     mesaNoteStageChange();
 }
-
 void __wrap_glBindTexture(GLenum target, GLuint texture) {
     __real_glBindTexture(target, texture);
     mesaNoteStageChange();
 }
-
 void __wrap_glDeleteTextures(GLsizei n, const GLuint* textures) {
     __real_glDeleteTextures(n, textures);
     mesaNoteStageChange();
 }
-
 void __wrap_glFogf(GLenum pname, GLfloat param) {
     __real_glFogf(pname, param);
     mesaNoteStageChange();
 }
-
 void __wrap_glFogi(GLenum pname, GLint param) {
     __real_glFogi(pname, param);
     mesaNoteStageChange();
 }
-
 void __wrap_glFogfv(GLenum pname, const GLfloat* params) {
     __real_glFogfv(pname, params);
     mesaNoteStageChange();
 }
-
 void __wrap_glFogiv(GLenum pname, const GLint* params) {
     __real_glFogiv(pname, params);
     mesaNoteStageChange();
 }
-
 void __wrap_glColorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha) {
     __real_glColorMask(red, green, blue, alpha);
     mesaNoteStageChange();
 }
-
 void __wrap_glPopAttrib() {
     __real_glPopAttrib();
     mesaNoteStageChange();
 }
-
 void __wrap_glCallList(GLuint list) {
     __real_glCallList(list);
     mesaNoteStageChange();
 }
-
 void __wrap_glCallLists(GLsizei n, GLenum type, const GLvoid* lists) {
     __real_glCallLists(n, type, lists);
     mesaNoteStageChange();
 }
-
 GLint __wrap_glRenderMode(GLenum mode) {
     const GLint result = __real_glRenderMode(mode);
     mesaNoteStageChange();
     return result;
 }
-
 void __wrap_glUseProgram(GLuint program) {
     __real_glUseProgram(program);
     if (mesaCurrent != nullptr) {
@@ -302,42 +259,35 @@ void __wrap_glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum ty
     mesaBeforePixels();
     __real_glDrawPixels(width, height, format, type, pixels);
 }
-
 void __wrap_glBitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig, GLfloat xmove,
                      GLfloat ymove, const GLubyte* bitmap) {
     mesaBeforePixels();
     __real_glBitmap(width, height, xorig, yorig, xmove, ymove, bitmap);
 }
-
 void __wrap_glCopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) {
     mesaBeforePixels();
     __real_glCopyPixels(x, y, width, height, type);
 }
-
 void __wrap_glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
                          GLenum type, GLvoid* pixels) {
     mesaBeforePixels();
     __real_glReadPixels(x, y, width, height, format, type, pixels);
 }
-
 void __wrap_glCopyTexImage1D(GLenum target, GLint level, GLenum internalFormat, GLint x, GLint y,
                              GLsizei width, GLint border) {
     mesaBeforePixels();
     __real_glCopyTexImage1D(target, level, internalFormat, x, y, width, border);
 }
-
 void __wrap_glCopyTexImage2D(GLenum target, GLint level, GLenum internalFormat, GLint x, GLint y,
                              GLsizei width, GLsizei height, GLint border) {
     mesaBeforePixels();
     __real_glCopyTexImage2D(target, level, internalFormat, x, y, width, height, border);
 }
-
 void __wrap_glCopyTexSubImage1D(GLenum target, GLint level, GLint xoffset, GLint x, GLint y,
                                 GLsizei width) {
     mesaBeforePixels();
     __real_glCopyTexSubImage1D(target, level, xoffset, x, y, width);
 }
-
 void __wrap_glCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x,
                                 GLint y, GLsizei width, GLsizei height) {
     mesaBeforePixels();
@@ -350,17 +300,14 @@ void __wrap_glGetIntegerv(GLenum pname, GLint* params) {
     __real_glGetIntegerv(pname, params);
     mesaAnswerAsSet(pname, params);
 }
-
 void __wrap_glGetFloatv(GLenum pname, GLfloat* params) {
     __real_glGetFloatv(pname, params);
     mesaAnswerAsSet(pname, params);
 }
-
 void __wrap_glGetDoublev(GLenum pname, GLdouble* params) {
     __real_glGetDoublev(pname, params);
     mesaAnswerAsSet(pname, params);
 }
-
 void __wrap_glGetBooleanv(GLenum pname, GLboolean* params) {
     __real_glGetBooleanv(pname, params);
     mesaAnswerAsSet(pname, params);

@@ -5,7 +5,7 @@
 // drawn pixels' indices are rounded, masked to the index bits and handed to putIndexSpan.
 //
 // The material's colour indexes and the current index are invisible to GLSL: the wrapped
-// glMaterial* and glIndex* calls (mesa_index_calls.cpp) pass them on as generic vertex
+// glMaterial* and glIndex* calls (mesa_gl_index.cpp) pass them on as generic vertex
 // attributes. Everything else the program reads is the library's own built-in state.
 #pragma once
 

@@ -37,6 +37,8 @@ struct MesaFrameBuffer {
     std::uint8_t* bytes; // the 8-bit stores, likewise
     std::uint8_t* spareBytes;
     bool bytesBound;      // OSMesa renders into bytes, not store
+    bool depthUsed;       // since the last resize the depth test has been on, or the depth
+    bool stencilUsed;     // buffer cleared (likewise stencil): a change of store carries them
     std::uint8_t* row;    // one row for the writers: red, green, blue, alpha and mask bytes, or
                           // 32-bit indices and mask bytes
     bool fresh;           // the library's colour buffer at this size is not yet reset

@@ -167,9 +167,21 @@ bool mesaBindNextStore(MesaContext* ctx, GLbitfield mask) {
     if (bytes == pictureInBytes) {
         bound = mesaBindStore(ctx, bytes);
     } else {
-        const GLbitfield both = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
-        const bool cleared = (mask & both) == both && !mesaOn(GL_SCISSOR_TEST);
-        const bool carry = (ctx->visual.depthBits > 0 || ctx->visual.stencilBits > 0) && !cleared;
+        // A buffer this clear clears whole, or one never used since the last resize, needs no
+        // carrying.
+        const bool whole = !mesaOn(GL_SCISSOR_TEST);
+        GLboolean depthWrites = GL_TRUE;
+        __real_glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+        const auto stencilBits = static_cast<GLuint>((1 << ctx->visual.stencilBits) - 1);
+        const bool depthCleared = whole && (mask & GL_DEPTH_BUFFER_BIT) != 0 && depthWrites;
+        const bool stencilCleared =
+            whole && (mask & GL_STENCIL_BUFFER_BIT) != 0 &&
+            (static_cast<GLuint>(mesaInteger(GL_STENCIL_WRITEMASK)) & stencilBits) == stencilBits &&
+            (static_cast<GLuint>(mesaInteger(GL_STENCIL_BACK_WRITEMASK)) & stencilBits) ==
+                stencilBits;
+        const bool carry =
+            (ctx->visual.depthBits > 0 && frameBuffer.depthUsed && !depthCleared) ||
+            (ctx->visual.stencilBits > 0 && frameBuffer.stencilUsed && !stencilCleared);
         // Without the memory to carry the buffers across, the kind stays as it is.
         bound = mesaChangeStore(ctx, bytes, carry) || mesaBindStore(ctx, pictureInBytes);
     }
@@ -185,6 +197,7 @@ void mesaChooseStage(MesaContext* ctx) {
     if (ctx->insideBeginEnd || ctx->frameBuffer == nullptr) {
         return; // the call that asked is refused by the library there
     }
+    mesaNoteBufferUse(ctx, 0);
     // The float store needs no key: nothing there depends on it.
     const bool bytes = ctx->frameBuffer->bytesBound;
     mesaUseStage(ctx, bytes ? mesaStoreKey(ctx) : MESA_FRAGMENT_UNCOVERED);
@@ -205,6 +218,16 @@ void mesaLeaveByteStore() {
         return;
     }
     mesaChooseStage(ctx);
+}
+
+void mesaNoteBufferUse(MesaContext* ctx, GLbitfield cleared) {
+    MesaFrameBuffer* frameBuffer = ctx->frameBuffer;
+    if (frameBuffer != nullptr) {
+        frameBuffer->depthUsed =
+            frameBuffer->depthUsed || mesaOn(GL_DEPTH_TEST) || (cleared & GL_DEPTH_BUFFER_BIT) != 0;
+        frameBuffer->stencilUsed = frameBuffer->stencilUsed || mesaOn(GL_STENCIL_TEST) ||
+                                   (cleared & GL_STENCIL_BUFFER_BIT) != 0;
+    }
 }
 
 void mesaResetStore(GLbitfield others) {

@@ -29,6 +29,9 @@ void mesaChooseStage(MesaContext* ctx);
 // Moves the frame of the current context into the float store, if it is drawn in the 8-bit
 // store; the context stays in the float store.
 void mesaLeaveByteStore();
+// Notes the depth and stencil buffers as used where their tests are on or the clear (cleared)
+// names them; a resize forgets it.
+void mesaNoteBufferUse(MesaContext* ctx, GLbitfield cleared);
 // Sets every pixel of the current store to "not drawn", whatever scissor, colour mask and clear
 // colour the program has in force; they are kept. The other buffers named (depth, stencil,
 // accumulation) are cleared as the program's state has it.

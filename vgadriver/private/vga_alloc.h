@@ -9,12 +9,12 @@
 // The colour allocator: the drawing colour of the current context and its palette index.
 void vgaAllocColor(std::int32_t red, std::int32_t green, std::int32_t blue);
 
-// The allocator for a colour whose DAC levels differ from the last one's.
-void vgaAllocNewColor(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+// The allocator for a colour whose DAC levels differ from the last one's, for the current context.
+void vgaAllocNewColor(VgaContext* current, std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
 // vgaAllocColor, with its shortcut in the caller's loop.
 inline void vgaAllocColorInline(std::int32_t red, std::int32_t green, std::int32_t blue) {
-    VgaContext* current = vgaCurrent;
+    VgaContext* current = vgaCurrentContext();
     current->drawRed = red;
     current->drawGreen = green;
     current->drawBlue = blue;
@@ -25,5 +25,5 @@ inline void vgaAllocColorInline(std::int32_t red, std::int32_t green, std::int32
     if (r == vgaLastColor[0] && g == vgaLastColor[1] && b == vgaLastColor[2]) {
         return;
     }
-    vgaAllocNewColor(r, g, b);
+    vgaAllocNewColor(current, r, g, b);
 }
