@@ -6,7 +6,9 @@
 # documents leads to an installed file (tests/doc_links_check.sh). After ./build.sh build (or
 # run), that is what a user's install does; CTest runs it on its own build folder too.
 #   tests/install_check.sh BUILD_DIR
+# A build for another machine runs its programs through RIPPLEX_EMULATOR (qemu-user), when set.
 set -euo pipefail
+read -r -a emulator <<<"${RIPPLEX_EMULATOR:-}"
 if [ $# -ne 1 ] || [ ! -f "$1/CMakeCache.txt" ]; then
   echo "usage: $0 BUILD_DIR (a configured and built build folder)" >&2
   exit 2
@@ -44,7 +46,7 @@ draw() {
   local program=$1 display=$2 capture=$3 status=0
   env -i PATH="$PATH" HOME="$work" XDG_CONFIG_HOME="$work/config" RIPPLEX_DISPLAY="$display" \
       RIPPLEX_KEYS="+12 l +3 s +3 c +2 esc" RIPPLEX_CAPTURE="$capture" \
-      "$program" -grid 16 12 </dev/null >"$work/out" 2>"$work/err" || status=$?
+      "${emulator[@]}" "$program" -grid 16 12 </dev/null >"$work/out" 2>"$work/err" || status=$?
   [ "$status" -eq 1 ] && [ -s "$capture" ] ||
     fail "$program with RIPPLEX_DISPLAY=$display ended with status $status: $(cat "$work/err")"
 }
