@@ -230,4 +230,22 @@ TEST(WaylandUnreachable, IsOneLineWithTheReason) {
     }
 }
 
+// A name too long for a socket, with bytes that would act on a terminal: the client library's own
+// complaint comes as the program's line, escaped, before the reason.
+TEST(WaylandUnreachable, TheClientLibrarysLineIsEscaped) {
+    ScratchDir dir;
+    const std::string name = "/tmp/\x1b]0;title\a" + std::string(120, 'a');
+    const pid_t program = ripplex::spawnProgram(
+        {RIPPLEX_BINARY},
+        {"RIPPLEX_DISPLAY=wayland", "RIPPLEX_KEYS=+3 esc", "WAYLAND_DISPLAY=" + name}, dir.path());
+    ASSERT_GT(program, 0);
+    const std::optional<int> status = ripplex::waitFor(program, 20s);
+    ripplex::killAndReap(program);
+    EXPECT_EQ(status, std::optional<int>(2));
+    const std::string said = ripplex::readWhole(dir.file("stderr.txt"));
+    EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+    EXPECT_EQ(said.find('\a'), std::string::npos) << said;
+    EXPECT_EQ(said.rfind("ripplex: wayland: ", 0), 0u) << said;
+}
+
 } // namespace

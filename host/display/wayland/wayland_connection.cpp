@@ -1,10 +1,13 @@
 #include "host/display/wayland/private/wayland_connection.h"
 
+#include "host/terminal_text.h"
 #include "process/signals.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
@@ -24,6 +27,19 @@ volatile std::sig_atomic_t socketShut = 0;
 const std::chrono::milliseconds ANSWER_LIMIT{5000};
 
 namespace {
+
+// The client library's own complaints (a socket path too long, a protocol error), on standard
+// error as the program's lines are: named, one line, escaped, as the names in them come from the
+// environment.
+void sayLibraryLine(const char* format, va_list arguments) {
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, arguments);
+    std::string text = line;
+    while (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    std::fprintf(stderr, "ripplex: wayland: %s\n", escapeForTerminal(text).c_str());
+}
 
 void shutSocket() {
     if (socketFd >= 0) {
@@ -132,6 +148,7 @@ bool WaylandConnection::open(std::string& reason) {
         reason = "XDG_RUNTIME_DIR is not set to a folder";
         return false;
     }
+    wl_log_set_handler_client(sayLibraryLine);
     display_ = wl_display_connect(nullptr);
     if (display_ == nullptr) {
         reason = std::string("cannot connect to the compositor: ") + std::strerror(errno);
