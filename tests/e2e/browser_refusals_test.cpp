@@ -7,7 +7,6 @@
 #include "host/display/browser/browser_wire.h"
 #include "host/media/screen_colours.h"
 #include "host/terminal_text.h"
-#include "tests/support/emulator.h"
 
 #include <gtest/gtest.h>
 
@@ -551,23 +550,22 @@ TEST_F(BrowserRefusals, IdleViewersArePingedAndKeptWhileTheyAnswer) {
 // folder whose name is not UTF-8 (a WebSocket's text must be): the recording's mark, then the
 // name saved.
 TEST_F(BrowserRefusals, NoticesReachThePageInPlainText) {
-#if defined(RIPPLEX_UNDER_EMULATOR)
-    // Not yet explained: there the server closes this viewer's connection while the recording
-    // by key runs, before the second F9.
-    GTEST_SKIP() << "under qemu-user the viewer's connection closes once the recording by key runs";
-#endif
     const std::string pictures = folder + "/odd\xff\x1b[31m";
     start("", {"RIPPLEX_PICTURES=" + pictures});
     WebSocketClient viewer;
     int status = 0;
     ASSERT_TRUE(viewer.open(port, socketTarget(), host(), origin(), status));
     std::vector<std::string> notices;
+    // Reads until span has passed and the next message has come. A read that times out leaves
+    // the client's stream unusable, so each waits long (a slow or emulated machine can be quiet
+    // for a while as the recording runs); a real silence still fails.
     auto readFor = [&](std::chrono::milliseconds span) {
         const auto until = std::chrono::steady_clock::now() + span;
         while (std::chrono::steady_clock::now() < until) {
             bool text = false;
-            auto message = viewer.read(text, 200ms);
-            if (message && text) {
+            auto message = viewer.read(text, 20s);
+            ASSERT_TRUE(message) << viewer.closeReason();
+            if (text) {
                 const std::string line(message->begin(), message->end());
                 if (line.rfind("notice ", 0) == 0) {
                     notices.push_back(line.substr(7));
