@@ -35,7 +35,7 @@ constexpr HelpRow HOST_KEYS[] = {
     {"F12 or F5", "write a screenshot into the pictures folder", ""},
     {"F9 or F6", "start and stop a recording into the pictures folder", ""},
     {"F11 or F8", "show and hide the palette view", ""},
-    {"Alt+Enter or F7", "full screen on and off (window)", ""},
+    {"Alt+Enter or F7", "full screen on and off (window, Wayland, the page)", ""},
 };
 
 constexpr int WIDTH = 80;

@@ -10,6 +10,7 @@
 #include "tests/support/emulator.h"
 #include "tests/support/fresh_machine.h"
 #include "tests/support/gif_read.h"
+#include "tests/support/sanitizer.h"
 #include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,10 @@ TEST_F(OutOfMemory, ARecordingStopsAtItsLastWholeFrameAndIsWrittenAtTheEnd) {
 #if defined(RIPPLEX_UNDER_EMULATOR)
     GTEST_SKIP() << "qemu-user ignores address-space limits (RLIMIT_AS)";
 #endif
+#if defined(RIPPLEX_UNDER_ASAN)
+    GTEST_SKIP() << "built with AddressSanitizer, whose allocator ends the process when the "
+                    "address-space limit refuses it a mapping";
+#endif
     ScratchDir dir;
     const std::string path = dir.file("long.gif");
     auto record = [&] {
@@ -140,6 +145,11 @@ TEST_F(OutOfMemory, TheKeyLogStopsAtItsCapOrItsRoomAndIsWrittenAtTheEnd) {
         {"an address-space limit", std::size_t{16} << 20, "out of memory"},
     };
     for (const Case& c : cases) {
+#if defined(RIPPLEX_UNDER_ASAN)
+        if (c.room != 0) {
+            continue; // AddressSanitizer's allocator ends the process on a refused mapping
+        }
+#endif
         ScratchDir dir;
         const std::string path = dir.file("keys.txt");
         auto log = [&] {
