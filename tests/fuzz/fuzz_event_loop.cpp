@@ -127,6 +127,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!wkOpenWindow("Ripplex")) {
         fail("display did not open");
     }
+    // Closed at the fuzzer's exit, as a test closes its display, so that the leak check at exit
+    // finds the driver's context released rather than left behind by the binding's own release.
+    std::atexit([] { wkCloseWindow(); });
     setUpScene();
     glGetFloatv(GL_MODELVIEW_MATRIX, startModelview);
     return 0;
