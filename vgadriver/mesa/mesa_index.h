@@ -9,16 +9,14 @@
 // attributes. Everything else the program reads is the library's own built-in state.
 #pragma once
 
+#include "vgadriver/mesa/mesa_programs.h"
+
 #include <GL/gl.h>
 
 #include <cstdint>
 
-struct MesaContext;
-
 // The lights the program lights with: OpenGL's GL_LIGHT0 to GL_LIGHT7.
 constexpr int MESA_INDEX_LIGHTS = 8;
-// Compiled variants of the program a context keeps; beyond that the oldest is replaced.
-constexpr int MESA_INDEX_VARIANTS = 16;
 
 // The switches a variant of the vertex program is compiled for, read from the library at each
 // glBegin as one key: 0 unlit, else MESA_KEY_LIT with the bits below.
@@ -35,26 +33,13 @@ constexpr std::uint32_t MESA_KEY_SPOT = 4u;
 // Drawn into the 8-bit store: the fragment stage rounds and masks the index itself.
 constexpr std::uint32_t MESA_KEY_BYTE_STORE = 1u << 29;
 
-struct MesaIndexVariant {
-    std::uint32_t key;
-    GLuint program; // 0: the library refused it; reported when built, kept so it is not rebuilt
-};
-
 // One context's vertex programs; all zero until the context is first made current.
 struct MesaIndexProgram {
-    MesaIndexVariant variants[MESA_INDEX_VARIANTS];
-    int variantCount;
-    int oldest;        // the slot replaced next once every slot is taken
-    std::uint32_t key; // the variant in use
-    GLuint inUse;      // its program, or nothing's for a refused variant
-    GLuint nothing;    // discards every fragment: drawn in place of a refused variant
-    int indexBits;     // the visual's, for the 8-bit store's fragment stage
+    MesaPrograms variants; // by key, 0 for one the library refused (reported when built)
+    std::uint32_t key;     // the variant in use
+    GLuint inUse;          // its program, or nothing's for a refused variant
+    GLuint nothing;        // discards every fragment: drawn in place of a refused variant
 };
-
-// Generic vertex attributes of the program; 0 would be the vertex itself.
-constexpr GLuint MESA_FRONT_INDEXES = 1; // ambient, diffuse and specular index of each face
-constexpr GLuint MESA_BACK_INDEXES = 2;
-constexpr GLuint MESA_CURRENT_INDEX = 3; // glIndex, used unlit
 
 // At every make current of a colour-index context, after binding: colours unclamped, the program
 // built at the first call and in use. False, with a message, when the library refuses the program.

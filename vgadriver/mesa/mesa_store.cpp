@@ -62,7 +62,7 @@ void mesaUseStage(MesaContext* ctx, MesaFragmentKey key) {
         mesaIndexBegin(ctx);
         return;
     }
-    const GLuint program = bytes ? mesaFragmentProgramFor(ctx->fragment, key) : 0;
+    const GLuint program = bytes ? mesaFragmentProgramFor(ctx, key) : 0;
     if (bytes && program == 0) {
         mesaLeaveByteStore();
         return;
