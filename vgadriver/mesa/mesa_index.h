@@ -1,12 +1,10 @@
-// The binding's colour-index pipeline. OSMesa renders RGBA only, so a colour-index context draws
-// with a vertex program of its own that lights each vertex by OpenGL 1.1's colour-index rule
-// and writes the index, unclamped, into the red channel of the float store; the library clips,
-// shades flat or smooth, interpolates and depth-tests it like a colour. At the colour clear the
-// drawn pixels' indices are rounded, masked to the index bits and handed to putIndexSpan.
-//
-// The material's colour indexes and the current index are invisible to GLSL: the wrapped
-// glMaterial* and glIndex* calls (mesa_gl_index.cpp) pass them on as generic vertex
-// attributes. Everything else the program reads is the library's own built-in state.
+// The binding's colour-index pipeline (mesa_index_program.cpp). OSMesa renders RGBA only, so a
+// colour-index context draws with a vertex program of its own that lights each vertex by OpenGL
+// 1.1's colour-index rule and puts the index in the red channel, which the library clips,
+// shades, interpolates and depth-tests like a colour; the store's fragment stage keeps it
+// unclamped (the float store) or rounded and masked (the 8-bit store). The material's colour
+// indexes and the current index, which GLSL cannot see, come as generic vertex attributes from
+// the wrapped glMaterial* and glIndex* calls (mesa_gl_index.cpp).
 #pragma once
 
 #include "vgadriver/mesa/mesa_programs.h"

@@ -51,13 +51,12 @@ const char* const MESA_INDEX_UNLIT = R"(    gl_FrontColor = vec4(currentIndex, 0
 }
 )";
 
-// Light L's share of d and s, for the front (and the back) face.
-const char* const MESA_INDEX_DIRECTIONAL = R"(    {
-        vec3 toLight = normalize(gl_LightSource[L].position.xyz);
+// Light L's share of d and s, for the front (and the back) face, in a block that sets L.
+const char* const MESA_INDEX_DIRECTIONAL =
+    R"(        vec3 toLight = normalize(gl_LightSource[L].position.xyz);
         float factor = 1.0;
 )";
-const char* const MESA_INDEX_POSITIONAL = R"(    {
-        vec4 position = gl_LightSource[L].position;
+const char* const MESA_INDEX_POSITIONAL = R"(        vec4 position = gl_LightSource[L].position;
         vec3 fromVertex = position.xyz / position.w - eye;
         float distance = length(fromVertex);
         vec3 toLight = fromVertex / distance;
@@ -83,17 +82,6 @@ const char* const MESA_INDEX_BACK_TERMS = R"(        dBack += diffuseLight * max
         sBack += lambert < 0.0
                      ? specularLight * power(max(-nh, 0.0), gl_BackMaterial.shininess) : 0.0;
 )";
-
-// Appends a fragment with every "L" replaced by the light's number.
-void mesaAppendLight(std::string& source, const char* fragment, int light) {
-    for (const char* c = fragment; *c != '\0'; ++c) {
-        if (*c == 'L' && c[1] == ']') {
-            source += static_cast<char>('0' + light);
-        } else {
-            source += *c;
-        }
-    }
-}
 
 std::uint32_t mesaLightBits(std::uint32_t key, int light) {
     return (key >> (MESA_KEY_LIGHT_SHIFT + 3 * light)) & 7u;
@@ -126,17 +114,18 @@ std::string mesaVertexSource(std::uint32_t key) {
         if ((bits & MESA_KEY_LIGHT_ON) == 0) {
             continue;
         }
+        source += "    {\n        const int L = " + std::to_string(light) + ";\n";
         if ((bits & MESA_KEY_POSITIONAL) == 0) {
-            mesaAppendLight(source, MESA_INDEX_DIRECTIONAL, light);
+            source += MESA_INDEX_DIRECTIONAL;
         } else {
-            mesaAppendLight(source, MESA_INDEX_POSITIONAL, light);
+            source += MESA_INDEX_POSITIONAL;
             if ((bits & MESA_KEY_SPOT) != 0) {
-                mesaAppendLight(source, MESA_INDEX_SPOT, light);
+                source += MESA_INDEX_SPOT;
             }
         }
-        mesaAppendLight(source, MESA_INDEX_TERMS, light);
+        source += MESA_INDEX_TERMS;
         if (twoSide) {
-            mesaAppendLight(source, MESA_INDEX_BACK_TERMS, light);
+            source += MESA_INDEX_BACK_TERMS;
         }
         source += "    }\n";
     }
