@@ -116,12 +116,8 @@ bool mesaFragmentStageIsFixed(const MesaContext* ctx) {
             return false;
         }
     }
-    GLboolean mask[4];
-    __real_glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-    if (!(mask[0] && mask[1] && mask[2] && mask[3])) {
-        return false;
-    }
-    return !mesaOn(GL_LIGHTING) || mesaInteger(GL_LIGHT_MODEL_COLOR_CONTROL) == GL_SINGLE_COLOR;
+    return mesaFullColorMask() &&
+           (!mesaOn(GL_LIGHTING) || mesaInteger(GL_LIGHT_MODEL_COLOR_CONTROL) == GL_SINGLE_COLOR);
 }
 
 // The texel and the colour it makes with the fragment's (p), as the library's combiner does.

@@ -13,12 +13,6 @@ namespace {
 constexpr GLbitfield MESA_CLEAR_BITS =
     GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_ACCUM_BUFFER_BIT;
 
-bool mesaFullColorMask() {
-    GLboolean mask[4];
-    __real_glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-    return mask[0] && mask[1] && mask[2] && mask[3];
-}
-
 // The picture of the frame buffer's store and the driver's clear as the program's state has
 // it; false when the frame buffer has no store yet.
 bool mesaTakePicture(const MesaContext* ctx, MesaFeed& feed) {

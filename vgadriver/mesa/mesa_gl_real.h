@@ -1,6 +1,6 @@
 // OSMesa's own entry points behind wrapped ones that the binding calls where it works on the
 // library's state for itself, so that its own calls are not taken for the program's, and the
-// two small queries it makes everywhere. Every other __real_X is declared just above its
+// three small queries it makes everywhere. Every other __real_X is declared just above its
 // wrapper (mesa_gl_frame.cpp, mesa_gl_index.cpp, mesa_gl_state.cpp).
 #pragma once
 
@@ -22,7 +22,8 @@ decltype(glGetFloatv) __real_glGetFloatv;
 decltype(glGetBooleanv) __real_glGetBooleanv;
 }
 
-// Whether a capability is on, and an integer state value, as the library has them.
+// Whether a capability is on, an integer state value, and whether every colour channel is
+// written, as the library has them.
 inline bool mesaOn(GLenum capability) {
     return glIsEnabled(capability) == GL_TRUE;
 }
@@ -30,4 +31,9 @@ inline GLint mesaInteger(GLenum pname) {
     GLint value = 0;
     __real_glGetIntegerv(pname, &value);
     return value;
+}
+inline bool mesaFullColorMask() {
+    GLboolean mask[4];
+    __real_glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    return mask[0] && mask[1] && mask[2] && mask[3];
 }

@@ -33,9 +33,7 @@ bool mesaIndexByteStoreCovers(const MesaContext* ctx) {
             return false;
         }
     }
-    GLboolean mask[4];
-    __real_glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-    return mask[0] && mask[1] && mask[2] && mask[3];
+    return mesaFullColorMask();
 }
 
 // The key of the state in force for the 8-bit store (a colour-index context's is 0 where
