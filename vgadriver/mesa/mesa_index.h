@@ -16,8 +16,8 @@
 // The lights the program lights with: OpenGL's GL_LIGHT0 to GL_LIGHT7.
 constexpr int MESA_INDEX_LIGHTS = 8;
 
-// The switches a variant of the vertex program is compiled for, read from the library at each
-// glBegin as one key: 0 unlit, else MESA_KEY_LIT with the bits below.
+// The switches a variant of the vertex program is compiled for, read from the library as one
+// key: 0 unlit, else MESA_KEY_LIT with the bits below.
 constexpr std::uint32_t MESA_KEY_LIT = 1u;
 constexpr std::uint32_t MESA_KEY_NORMALIZE = 1u << 1;
 constexpr std::uint32_t MESA_KEY_RESCALE = 1u << 2; // only without MESA_KEY_NORMALIZE
@@ -42,9 +42,10 @@ struct MesaIndexProgram {
 // At every make current of a colour-index context, after binding: colours unclamped, the program
 // built at the first call and in use. False, with a message, when the library refuses the program.
 bool mesaIndexMakeCurrent(MesaContext* ctx);
-// At glBegin in a colour-index context: the variant for the library's lighting switches in use,
-// compiled at its first use. A variant the library refuses is reported once and draws nothing.
-void mesaIndexBegin(MesaContext* ctx);
+// In a colour-index context, wherever the fragment stage is put in place (mesaChooseStage): the
+// variant for the library's lighting switches and the store bound in use, compiled at its first
+// use. A variant the library refuses is reported once and draws nothing.
+void mesaIndexChooseVariant(MesaContext* ctx);
 // A test seam: while set, every variant whose key it accepts is built from a vertex program the
 // library cannot compile, which takes the refusal path.
 extern bool (*mesaIndexRefuses)(std::uint32_t key);

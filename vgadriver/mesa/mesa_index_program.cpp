@@ -1,8 +1,8 @@
 // The vertex program of a colour-index context: OpenGL 1.1's colour-index lighting over the
 // library's built-in light, material-shininess and matrix state. The switches GLSL cannot see
 // (lighting, the lights and their kinds, the normal rule, local viewer, two-sided lighting) are
-// read from the library at each glBegin; each combination has a variant of its own, with the
-// lights unrolled and the switches as constants, compiled at its first use.
+// read from the library after each call that can change them; each combination has a variant
+// of its own, with the lights unrolled and the switches as constants, compiled at first use.
 #include "vgadriver/mesa/mesa_index.h"
 
 #include "vgadriver/mesa/mesa_gl_real.h"
@@ -297,7 +297,7 @@ bool mesaIndexMakeCurrent(MesaContext* ctx) {
     return true;
 }
 
-void mesaIndexBegin(MesaContext* ctx) {
+void mesaIndexChooseVariant(MesaContext* ctx) {
     const bool bytes = ctx->frameBuffer != nullptr && ctx->frameBuffer->bytesBound;
     const std::uint32_t key = mesaLightingKey() | (bytes ? MESA_KEY_BYTE_STORE : 0u);
     if (key != ctx->index.key) {

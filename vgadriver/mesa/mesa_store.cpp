@@ -57,7 +57,7 @@ void mesaUseStage(MesaContext* ctx, MesaFragmentKey key) {
         return;
     }
     if (!ctx->visual.rgbMode) {
-        mesaIndexBegin(ctx);
+        mesaIndexChooseVariant(ctx);
         return;
     }
     const GLuint program = bytes ? mesaFragmentProgramFor(ctx, key) : 0;
