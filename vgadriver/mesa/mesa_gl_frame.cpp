@@ -1,6 +1,6 @@
 // The wrapped entry points of the frame: glClear, where the picture drawn since the previous
 // colour clear is handed to the driver and presented; the clear values; glViewport; glBegin
-// and glEnd. Each calls OSMesa's own as __real_X (mesa_gl_real.h).
+// and glEnd. Each calls OSMesa's own as __real_X (declared above it or in mesa_gl_real.h).
 #include "vgadriver/mesa/mesa_binding.h"
 #include "vgadriver/mesa/mesa_driver_queue.h"
 #include "vgadriver/mesa/mesa_gl_real.h"
@@ -12,12 +12,6 @@ namespace {
 
 constexpr GLbitfield MESA_CLEAR_BITS =
     GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_ACCUM_BUFFER_BIT;
-
-bool mesaFullColorMask() {
-    GLboolean mask[4];
-    __real_glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-    return mask[0] && mask[1] && mask[2] && mask[3];
-}
 
 // The picture of the frame buffer's store and the driver's clear as the program's state has
 // it; false when the frame buffer has no store yet.
@@ -108,6 +102,7 @@ void __wrap_glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf a
     mesaQueueClearColor(ctx, color);
 }
 
+decltype(glClearIndex) __real_glClearIndex;
 void __wrap_glClearIndex(GLfloat index) {
     mesaNoteStateChange();
     __real_glClearIndex(index);
@@ -130,6 +125,7 @@ void __wrap_glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
 // offers OpenGL 1.1's primitives, GL_POINTS to GL_POLYGON; a later mode (adjacency, patches) is
 // refused with GL_INVALID_ENUM, as OpenGL 1.1 refuses an unknown mode, so that the tracking
 // always matches OSMesa's own state.
+decltype(glBegin) __real_glBegin;
 void __wrap_glBegin(GLenum mode) {
     MesaContext* ctx = mesaCurrent;
     if (ctx == nullptr || ctx->insideBeginEnd) {
@@ -146,6 +142,7 @@ void __wrap_glBegin(GLenum mode) {
     ctx->insideBeginEnd = true;
 }
 
+decltype(glEnd) __real_glEnd;
 void __wrap_glEnd() {
     __real_glEnd();
     if (mesaCurrent != nullptr) {

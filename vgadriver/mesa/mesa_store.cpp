@@ -33,9 +33,7 @@ bool mesaIndexByteStoreCovers(const MesaContext* ctx) {
             return false;
         }
     }
-    GLboolean mask[4];
-    __real_glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-    return mask[0] && mask[1] && mask[2] && mask[3];
+    return mesaFullColorMask();
 }
 
 // The key of the state in force for the 8-bit store (a colour-index context's is 0 where
@@ -59,10 +57,10 @@ void mesaUseStage(MesaContext* ctx, MesaFragmentKey key) {
         return;
     }
     if (!ctx->visual.rgbMode) {
-        mesaIndexBegin(ctx);
+        mesaIndexChooseVariant(ctx);
         return;
     }
-    const GLuint program = bytes ? mesaFragmentProgramFor(ctx->fragment, key) : 0;
+    const GLuint program = bytes ? mesaFragmentProgramFor(ctx, key) : 0;
     if (bytes && program == 0) {
         mesaLeaveByteStore();
         return;
