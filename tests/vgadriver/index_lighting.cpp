@@ -3,6 +3,8 @@
 // (0.30, 0.59, 0.11), c = am + d (1 - s') (dm - am) + s' (sm - am), index = min(c, sm).
 #include "tests/vgadriver/index_fixture.h"
 
+#include "vgadriver/mesa/mesa_programs.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -150,6 +152,41 @@ TEST_F(IndexDriverTest, FlatQuadsShowTheIndexWorkedOutByHand) {
     EXPECT_TRUE(
         std::all_of(ColorCache, ColorCache + sizeof ColorCache, [](auto b) { return b == 0; }));
     EXPECT_EQ(pc::dacTable(), dacBefore);
+}
+
+// More combinations of lights than a context keeps variants for, twice over: each variant
+// that made way is built again, and every quad still shows its own lights' sum. Light i (eight
+// in all, each towards the viewer) weighs (i + 1) / 200, so with indexes (0, 200, 250) and no
+// highlight a quad's index is the sum of i + 1 over the lights that are on.
+TEST_F(IndexDriverTest, VariantsThatMadeWayAreBuiltAgain) {
+    glShadeModel(GL_FLAT);
+    glEnable(GL_LIGHTING);
+    for (int i = 0; i < 8; ++i) {
+        const GLfloat grey = static_cast<GLfloat>(i + 1) / 200.0f;
+        const GLfloat diffuse[4] = {grey, grey, grey, 1.0f};
+        const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        const GLfloat position[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+        glLightfv(GL_LIGHT0 + static_cast<GLenum>(i), GL_POSITION, position);
+        glLightfv(GL_LIGHT0 + static_cast<GLenum>(i), GL_DIFFUSE, diffuse);
+        glLightfv(GL_LIGHT0 + static_cast<GLenum>(i), GL_SPECULAR, black);
+    }
+    const GLfloat indexes[3] = {0, 200, 250};
+    glMaterialfv(GL_FRONT, GL_COLOR_INDEXES, indexes);
+    for (int round = 0; round < 2; ++round) {
+        for (int lights = 1; lights <= 2 * MESA_PROGRAMS_KEPT; ++lights) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", lights " << lights);
+            int expected = 0;
+            for (int i = 0; i < 8; ++i) {
+                const bool on = (lights >> i & 1) != 0;
+                (on ? glEnable : glDisable)(GL_LIGHT0 + static_cast<GLenum>(i));
+                expected += on ? i + 1 : 0;
+            }
+            drawQuad(100, 50, 110, 60, false, [](int) { glNormal3f(0.0f, 0.0f, 1.0f); });
+            present();
+            EXPECT_EQ(shownIndices(), (std::map<int, int>{{expected, 100}}));
+        }
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 } // namespace

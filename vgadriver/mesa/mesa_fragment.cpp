@@ -8,38 +8,25 @@
 #include "vgadriver/mesa/mesa_fragment.h"
 
 #include "vgadriver/mesa/mesa_gl_real.h"
+#include "vgadriver/mesa/mesa_programs.h"
 #include "vgadriver/mesa/mesa_records.h"
 
-#include <cstdio>
+#include <string>
 
 namespace {
 
-constexpr GLenum MESA_BASE_FORMATS[] = {GL_ALPHA,     GL_LUMINANCE, GL_LUMINANCE_ALPHA,
-                                        GL_INTENSITY, GL_RGB,       GL_RGBA};
+// The base formats and environment modes in the order the key packs them (mesa_fragment.h).
+enum {
+    MESA_FORMAT_ALPHA,
+    MESA_FORMAT_LUMINANCE,
+    MESA_FORMAT_LUMINANCE_ALPHA,
+    MESA_FORMAT_INTENSITY,
+    MESA_FORMAT_RGB,
+    MESA_FORMAT_RGBA
+};
 constexpr GLenum MESA_ENV_MODES[] = {GL_REPLACE, GL_MODULATE, GL_DECAL, GL_BLEND};
+enum { MESA_ENV_REPLACE, MESA_ENV_MODULATE, MESA_ENV_DECAL, MESA_ENV_BLEND };
 constexpr GLenum MESA_FOG_MODES[] = {GL_LINEAR, GL_EXP, GL_EXP2};
-
-constexpr int MESA_FORMAT_ALPHA = 0;
-constexpr int MESA_FORMAT_LUMINANCE = 1;
-constexpr int MESA_FORMAT_LUMINANCE_ALPHA = 2;
-constexpr int MESA_FORMAT_INTENSITY = 3;
-constexpr int MESA_FORMAT_RGB = 4;
-constexpr int MESA_FORMAT_RGBA = 5;
-constexpr int MESA_ENV_REPLACE = 0;
-constexpr int MESA_ENV_MODULATE = 1;
-constexpr int MESA_ENV_DECAL = 2;
-constexpr int MESA_ENV_BLEND = 3;
-// The indices are the tables' orders, which the program key packs (mesa_fragment.h).
-static_assert(MESA_BASE_FORMATS[MESA_FORMAT_ALPHA] == GL_ALPHA &&
-              MESA_BASE_FORMATS[MESA_FORMAT_LUMINANCE] == GL_LUMINANCE &&
-              MESA_BASE_FORMATS[MESA_FORMAT_LUMINANCE_ALPHA] == GL_LUMINANCE_ALPHA &&
-              MESA_BASE_FORMATS[MESA_FORMAT_INTENSITY] == GL_INTENSITY &&
-              MESA_BASE_FORMATS[MESA_FORMAT_RGB] == GL_RGB &&
-              MESA_BASE_FORMATS[MESA_FORMAT_RGBA] == GL_RGBA);
-static_assert(MESA_ENV_MODES[MESA_ENV_REPLACE] == GL_REPLACE &&
-              MESA_ENV_MODES[MESA_ENV_MODULATE] == GL_MODULATE &&
-              MESA_ENV_MODES[MESA_ENV_DECAL] == GL_DECAL &&
-              MESA_ENV_MODES[MESA_ENV_BLEND] == GL_BLEND);
 
 template <std::size_t N> int mesaIndexOf(const GLenum (&values)[N], GLenum value) {
     for (std::size_t k = 0; k < N; ++k) {
@@ -129,12 +116,8 @@ bool mesaFragmentStageIsFixed(const MesaContext* ctx) {
             return false;
         }
     }
-    GLboolean mask[4];
-    __real_glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-    if (!(mask[0] && mask[1] && mask[2] && mask[3])) {
-        return false;
-    }
-    return !mesaOn(GL_LIGHTING) || mesaInteger(GL_LIGHT_MODEL_COLOR_CONTROL) == GL_SINGLE_COLOR;
+    return mesaFullColorMask() &&
+           (!mesaOn(GL_LIGHTING) || mesaInteger(GL_LIGHT_MODEL_COLOR_CONTROL) == GL_SINGLE_COLOR);
 }
 
 // The texel and the colour it makes with the fragment's (p), as the library's combiner does.
@@ -167,61 +150,7 @@ const char* const MESA_FOG_FACTORS[] = {
      "    float f = exp2(-(d * d));\n"),
 };
 
-GLuint mesaCompileFragment(const std::string& source) {
-    const GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled) {
-        return shader;
-    }
-    glDeleteShader(shader);
-    return 0;
-}
-
-GLuint mesaLinkFragment(const std::string& source) {
-    const GLuint shader = mesaCompileFragment(source);
-    if (shader == 0) {
-        return 0;
-    }
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, shader);
-    glLinkProgram(program);
-    glDeleteShader(shader);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        glDeleteProgram(program);
-        return 0;
-    }
-    return program;
-}
-
-} // namespace
-
-MesaFragmentKey mesaFragmentKey(const MesaContext* ctx) {
-    const MesaVisual& visual = ctx->visual;
-    if (!visual.rgbMode || visual.alphaFlag || visual.redScale != 255.0f ||
-        visual.greenScale != 255.0f || visual.blueScale != 255.0f ||
-        !mesaFragmentStageIsFixed(ctx)) {
-        return MESA_FRAGMENT_UNCOVERED;
-    }
-    const int texture = mesaTextureKey();
-    if (texture < 0) {
-        return MESA_FRAGMENT_UNCOVERED;
-    }
-    int fog = 0;
-    if (mesaOn(GL_FOG)) {
-        fog = 1 + mesaIndexOf(MESA_FOG_MODES, static_cast<GLenum>(mesaInteger(GL_FOG_MODE)));
-        if (fog == 0) {
-            return MESA_FRAGMENT_UNCOVERED;
-        }
-    }
-    return static_cast<MesaFragmentKey>(texture) | static_cast<MesaFragmentKey>(fog) << 7;
-}
-
+// The GLSL source of a key's program.
 std::string mesaFragmentSource(MesaFragmentKey key) {
     const unsigned target = key & 3u;
     const int format = static_cast<int>(key >> 2 & 7u);
@@ -247,50 +176,33 @@ std::string mesaFragmentSource(MesaFragmentKey key) {
     return source;
 }
 
-std::string mesaIndexByteFragmentSource(int indexBits) {
-    char size[32];
-    std::snprintf(size, sizeof size, "%d.0", 1 << indexBits);
-    // Rounded half up from the exact fraction (adding 0.5 in single precision could round);
-    // a value not finite gives 0; the modulo of an integer-valued float is exact.
-    return std::string(R"(#version 330 compatibility
-void main() {
-    float x = gl_Color.r;
-    float r = 0.0;
-    if ((floatBitsToUint(x) & 0x7f800000u) != 0x7f800000u) {
-        r = floor(x);
-        if (x - r >= 0.5) {
-            r += 1.0;
-        }
-        r = mod(r, )") +
-           size + R"();
-    }
-    gl_FragColor = vec4(r / 255.0, 0.0, 0.0, 1.0);
-}
-)";
+GLuint mesaBuildFragment(const MesaContext*, std::uint32_t key) {
+    return mesaBuildProgram(nullptr, mesaFragmentSource(key).c_str(), nullptr);
 }
 
-GLuint mesaFragmentProgramFor(MesaFragmentPrograms& programs, MesaFragmentKey key) {
-    for (int k = 0; k < programs.count; ++k) {
-        if (programs.programs[k].key == key) {
-            return programs.programs[k].program;
+} // namespace
+
+MesaFragmentKey mesaFragmentKey(const MesaContext* ctx) {
+    const MesaVisual& visual = ctx->visual;
+    if (!visual.rgbMode || visual.alphaFlag || visual.redScale != 255.0f ||
+        visual.greenScale != 255.0f || visual.blueScale != 255.0f ||
+        !mesaFragmentStageIsFixed(ctx)) {
+        return MESA_FRAGMENT_UNCOVERED;
+    }
+    const int texture = mesaTextureKey();
+    if (texture < 0) {
+        return MESA_FRAGMENT_UNCOVERED;
+    }
+    int fog = 0;
+    if (mesaOn(GL_FOG)) {
+        fog = 1 + mesaIndexOf(MESA_FOG_MODES, static_cast<GLenum>(mesaInteger(GL_FOG_MODE)));
+        if (fog == 0) {
+            return MESA_FRAGMENT_UNCOVERED;
         }
     }
-    const GLuint program = mesaLinkFragment(mesaFragmentSource(key));
-    int slot = programs.count;
-    if (slot < MESA_FRAGMENT_PROGRAMS) {
-        ++programs.count;
-    } else {
-        slot = programs.oldest;
-        programs.oldest = (programs.oldest + 1) % MESA_FRAGMENT_PROGRAMS;
-        glDeleteProgram(programs.programs[slot].program);
-    }
-    programs.programs[slot] = MesaFragmentProgram{key, program};
-    return program;
+    return static_cast<MesaFragmentKey>(texture) | static_cast<MesaFragmentKey>(fog) << 7;
 }
 
-void mesaDeleteFragmentPrograms(MesaFragmentPrograms& programs) {
-    for (int k = 0; k < programs.count; ++k) {
-        glDeleteProgram(programs.programs[k].program);
-    }
-    programs = MesaFragmentPrograms{};
+GLuint mesaFragmentProgramFor(MesaContext* ctx, MesaFragmentKey key) {
+    return mesaProgramFor(ctx, ctx->fragment, key, ctx->fragmentInUse, mesaBuildFragment);
 }

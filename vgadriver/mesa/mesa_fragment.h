@@ -11,27 +11,14 @@
 #include <GL/gl.h>
 
 #include <cstdint>
-#include <string>
 
 struct MesaContext;
 
-// A state key: texture target (0 none, 1 1D, 2 2D) in bits 0-1, base format (the order of
-// MESA_BASE_FORMATS) in bits 2-4, environment mode in bits 5-6, fog mode (0 off, 1 linear,
-// 2 exp, 3 exp2) in bits 7-8.
+// A state key: texture target (0 none, 1 1D, 2 2D) in bits 0-1, base format (alpha, luminance,
+// luminance-alpha, intensity, RGB, RGBA) in bits 2-4, environment mode (replace, modulate, decal,
+// blend) in bits 5-6, fog mode (0 off, 1 linear, 2 exp, 3 exp2) in bits 7-8.
 using MesaFragmentKey = std::uint32_t;
 constexpr MesaFragmentKey MESA_FRAGMENT_UNCOVERED = ~0u;
-constexpr int MESA_FRAGMENT_PROGRAMS = 32; // kept a context; beyond that the oldest is replaced
-
-struct MesaFragmentProgram {
-    MesaFragmentKey key;
-    GLuint program; // 0: the library refused it
-};
-
-struct MesaFragmentPrograms {
-    MesaFragmentProgram programs[MESA_FRAGMENT_PROGRAMS];
-    int count;
-    int oldest;
-};
 
 // The key of the current state of an RGB context, or MESA_FRAGMENT_UNCOVERED when the 8-bit
 // store cannot reproduce it: a visual with alpha bits or scales other than 255; blending,
@@ -41,13 +28,6 @@ struct MesaFragmentPrograms {
 // depth comparison, a level range other than the default, an environment mode beyond OpenGL
 // 1.1's four.
 MesaFragmentKey mesaFragmentKey(const MesaContext* ctx);
-// The program for a key, built at its first use and kept; 0 when the library refuses it.
-GLuint mesaFragmentProgramFor(MesaFragmentPrograms& programs, MesaFragmentKey key);
-// The GLSL source of a key's program.
-std::string mesaFragmentSource(MesaFragmentKey key);
-// The fragment shader of a colour-index context's 8-bit store: the index rounded to the
-// nearest integer and masked to the index bits (at most 8) as k/255 in the red channel, as
-// mesaIndexValue does it; alpha 1.
-std::string mesaIndexByteFragmentSource(int indexBits);
-// Deletes a context's programs (the context is current).
-void mesaDeleteFragmentPrograms(MesaFragmentPrograms& programs);
+// The program for a key from the context's programs, built at its first use; 0 when the library
+// refuses it.
+GLuint mesaFragmentProgramFor(MesaContext* ctx, MesaFragmentKey key);

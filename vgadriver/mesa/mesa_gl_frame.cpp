@@ -1,6 +1,6 @@
 // The wrapped entry points of the frame: glClear, where the picture drawn since the previous
 // colour clear is handed to the driver and presented; the clear values; glViewport; glBegin
-// and glEnd. Each calls OSMesa's own as __real_X (mesa_gl_real.h).
+// and glEnd. Each calls OSMesa's own as __real_X (declared above it or in mesa_gl_real.h).
 #include "vgadriver/mesa/mesa_binding.h"
 #include "vgadriver/mesa/mesa_driver_queue.h"
 #include "vgadriver/mesa/mesa_gl_real.h"
@@ -95,6 +95,7 @@ void __wrap_glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf a
     mesaQueueClearColor(ctx, color);
 }
 
+decltype(glClearIndex) __real_glClearIndex;
 void __wrap_glClearIndex(GLfloat index) {
     mesaNoteStateChange();
     __real_glClearIndex(index);
@@ -117,6 +118,7 @@ void __wrap_glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
 // offers OpenGL 1.1's primitives, GL_POINTS to GL_POLYGON; a later mode (adjacency, patches) is
 // refused with GL_INVALID_ENUM, as OpenGL 1.1 refuses an unknown mode, so that the tracking
 // always matches OSMesa's own state.
+decltype(glBegin) __real_glBegin;
 void __wrap_glBegin(GLenum mode) {
     MesaContext* ctx = mesaCurrent;
     if (ctx == nullptr || ctx->insideBeginEnd) {
@@ -133,6 +135,7 @@ void __wrap_glBegin(GLenum mode) {
     ctx->insideBeginEnd = true;
 }
 
+decltype(glEnd) __real_glEnd;
 void __wrap_glEnd() {
     __real_glEnd();
     if (mesaCurrent != nullptr) {

@@ -39,60 +39,74 @@ void mesaColorIndexes(GLenum face, GLenum pname, const GLfloat indexes[3]) {
 
 extern "C" {
 
+decltype(glIndexd) __real_glIndexd;
 void __wrap_glIndexd(GLdouble c) {
     __real_glIndexd(c);
     mesaCurrentIndex(static_cast<GLfloat>(c));
 }
+decltype(glIndexf) __real_glIndexf;
 void __wrap_glIndexf(GLfloat c) {
     __real_glIndexf(c);
     mesaCurrentIndex(c);
 }
+decltype(glIndexi) __real_glIndexi;
 void __wrap_glIndexi(GLint c) {
     __real_glIndexi(c);
     mesaCurrentIndex(static_cast<GLfloat>(c));
 }
+decltype(glIndexs) __real_glIndexs;
 void __wrap_glIndexs(GLshort c) {
     __real_glIndexs(c);
     mesaCurrentIndex(c);
 }
+decltype(glIndexub) __real_glIndexub;
 void __wrap_glIndexub(GLubyte c) {
     __real_glIndexub(c);
     mesaCurrentIndex(c);
 }
+decltype(glIndexdv) __real_glIndexdv;
 void __wrap_glIndexdv(const GLdouble* c) {
     __real_glIndexdv(c);
     mesaCurrentIndex(static_cast<GLfloat>(*c));
 }
+decltype(glIndexfv) __real_glIndexfv;
 void __wrap_glIndexfv(const GLfloat* c) {
     __real_glIndexfv(c);
     mesaCurrentIndex(*c);
 }
+decltype(glIndexiv) __real_glIndexiv;
 void __wrap_glIndexiv(const GLint* c) {
     __real_glIndexiv(c);
     mesaCurrentIndex(static_cast<GLfloat>(*c));
 }
+decltype(glIndexsv) __real_glIndexsv;
 void __wrap_glIndexsv(const GLshort* c) {
     __real_glIndexsv(c);
     mesaCurrentIndex(*c);
 }
+decltype(glIndexubv) __real_glIndexubv;
 void __wrap_glIndexubv(const GLubyte* c) {
     __real_glIndexubv(c);
     mesaCurrentIndex(*c);
 }
+decltype(glMaterialf) __real_glMaterialf;
 void __wrap_glMaterialf(GLenum face, GLenum pname, GLfloat param) {
     __real_glMaterialf(face, pname, param);
     const GLfloat indexes[3] = {param, 0.0f, 0.0f};
     mesaColorIndexes(face, pname, indexes);
 }
+decltype(glMateriali) __real_glMateriali;
 void __wrap_glMateriali(GLenum face, GLenum pname, GLint param) {
     __real_glMateriali(face, pname, param);
     const GLfloat indexes[3] = {static_cast<GLfloat>(param), 0.0f, 0.0f};
     mesaColorIndexes(face, pname, indexes);
 }
+decltype(glMaterialfv) __real_glMaterialfv;
 void __wrap_glMaterialfv(GLenum face, GLenum pname, const GLfloat* params) {
     __real_glMaterialfv(face, pname, params);
     mesaColorIndexes(face, pname, params);
 }
+decltype(glMaterialiv) __real_glMaterialiv;
 void __wrap_glMaterialiv(GLenum face, GLenum pname, const GLint* params) {
     __real_glMaterialiv(face, pname, params);
     mesaNoteStateChange();

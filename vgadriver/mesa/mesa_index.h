@@ -1,27 +1,23 @@
-// The binding's colour-index pipeline. OSMesa renders RGBA only, so a colour-index context draws
-// with a vertex program of its own that lights each vertex by OpenGL 1.1's colour-index rule
-// and writes the index, unclamped, into the red channel of the float store; the library clips,
-// shades flat or smooth, interpolates and depth-tests it like a colour. At the colour clear the
-// drawn pixels' indices are rounded, masked to the index bits and handed to putIndexSpan.
-//
-// The material's colour indexes and the current index are invisible to GLSL: the wrapped
-// glMaterial* and glIndex* calls (mesa_gl_index.cpp) pass them on as generic vertex
-// attributes. Everything else the program reads is the library's own built-in state.
+// The binding's colour-index pipeline (mesa_index_program.cpp). OSMesa renders RGBA only, so a
+// colour-index context draws with a vertex program of its own that lights each vertex by OpenGL
+// 1.1's colour-index rule and puts the index in the red channel, which the library clips,
+// shades, interpolates and depth-tests like a colour; the store's fragment stage keeps it
+// unclamped (the float store) or rounded and masked (the 8-bit store). The material's colour
+// indexes and the current index, which GLSL cannot see, come as generic vertex attributes from
+// the wrapped glMaterial* and glIndex* calls (mesa_gl_index.cpp).
 #pragma once
+
+#include "vgadriver/mesa/mesa_programs.h"
 
 #include <GL/gl.h>
 
 #include <cstdint>
 
-struct MesaContext;
-
 // The lights the program lights with: OpenGL's GL_LIGHT0 to GL_LIGHT7.
 constexpr int MESA_INDEX_LIGHTS = 8;
-// Compiled variants of the program a context keeps; beyond that the oldest is replaced.
-constexpr int MESA_INDEX_VARIANTS = 16;
 
-// The switches a variant of the vertex program is compiled for, read from the library at each
-// glBegin as one key: 0 unlit, else MESA_KEY_LIT with the bits below.
+// The switches a variant of the vertex program is compiled for, read from the library as one
+// key: 0 unlit, else MESA_KEY_LIT with the bits below.
 constexpr std::uint32_t MESA_KEY_LIT = 1u;
 constexpr std::uint32_t MESA_KEY_NORMALIZE = 1u << 1;
 constexpr std::uint32_t MESA_KEY_RESCALE = 1u << 2; // only without MESA_KEY_NORMALIZE
@@ -35,33 +31,21 @@ constexpr std::uint32_t MESA_KEY_SPOT = 4u;
 // Drawn into the 8-bit store: the fragment stage rounds and masks the index itself.
 constexpr std::uint32_t MESA_KEY_BYTE_STORE = 1u << 29;
 
-struct MesaIndexVariant {
-    std::uint32_t key;
-    GLuint program; // 0: the library refused it; reported when built, kept so it is not rebuilt
-};
-
 // One context's vertex programs; all zero until the context is first made current.
 struct MesaIndexProgram {
-    MesaIndexVariant variants[MESA_INDEX_VARIANTS];
-    int variantCount;
-    int oldest;        // the slot replaced next once every slot is taken
-    std::uint32_t key; // the variant in use
-    GLuint inUse;      // its program, or nothing's for a refused variant
-    GLuint nothing;    // discards every fragment: drawn in place of a refused variant
-    int indexBits;     // the visual's, for the 8-bit store's fragment stage
+    MesaPrograms variants; // by key, 0 for one the library refused (reported when built)
+    std::uint32_t key;     // the variant in use
+    GLuint inUse;          // its program, or nothing's for a refused variant
+    GLuint nothing;        // discards every fragment: drawn in place of a refused variant
 };
-
-// Generic vertex attributes of the program; 0 would be the vertex itself.
-constexpr GLuint MESA_FRONT_INDEXES = 1; // ambient, diffuse and specular index of each face
-constexpr GLuint MESA_BACK_INDEXES = 2;
-constexpr GLuint MESA_CURRENT_INDEX = 3; // glIndex, used unlit
 
 // At every make current of a colour-index context, after binding: colours unclamped, the program
 // built at the first call and in use. False, with a message, when the library refuses the program.
 bool mesaIndexMakeCurrent(MesaContext* ctx);
-// At glBegin in a colour-index context: the variant for the library's lighting switches in use,
-// compiled at its first use. A variant the library refuses is reported once and draws nothing.
-void mesaIndexBegin(MesaContext* ctx);
+// In a colour-index context, wherever the fragment stage is put in place (mesaChooseStage): the
+// variant for the library's lighting switches and the store bound in use, compiled at its first
+// use. A variant the library refuses is reported once and draws nothing.
+void mesaIndexChooseVariant(MesaContext* ctx);
 // A test seam: while set, every variant whose key it accepts is built from a vertex program the
 // library cannot compile, which takes the refusal path.
 extern bool (*mesaIndexRefuses)(std::uint32_t key);

@@ -1,11 +1,10 @@
 // The vertex program of a colour-index context: OpenGL 1.1's colour-index lighting over the
 // library's built-in light, material-shininess and matrix state. The switches GLSL cannot see
 // (lighting, the lights and their kinds, the normal rule, local viewer, two-sided lighting) are
-// read from the library at each glBegin; each combination has a variant of its own, with the
-// lights unrolled and the switches as constants, compiled at its first use.
+// read from the library after each call that can change them; each combination has a variant
+// of its own, with the lights unrolled and the switches as constants, compiled at first use.
 #include "vgadriver/mesa/mesa_index.h"
 
-#include "vgadriver/mesa/mesa_fragment.h"
 #include "vgadriver/mesa/mesa_gl_real.h"
 #include "vgadriver/mesa/mesa_records.h"
 
@@ -52,13 +51,12 @@ const char* const MESA_INDEX_UNLIT = R"(    gl_FrontColor = vec4(currentIndex, 0
 }
 )";
 
-// Light L's share of d and s, for the front (and the back) face.
-const char* const MESA_INDEX_DIRECTIONAL = R"(    {
-        vec3 toLight = normalize(gl_LightSource[L].position.xyz);
+// Light L's share of d and s, for the front (and the back) face, in a block that sets L.
+const char* const MESA_INDEX_DIRECTIONAL =
+    R"(        vec3 toLight = normalize(gl_LightSource[L].position.xyz);
         float factor = 1.0;
 )";
-const char* const MESA_INDEX_POSITIONAL = R"(    {
-        vec4 position = gl_LightSource[L].position;
+const char* const MESA_INDEX_POSITIONAL = R"(        vec4 position = gl_LightSource[L].position;
         vec3 fromVertex = position.xyz / position.w - eye;
         float distance = length(fromVertex);
         vec3 toLight = fromVertex / distance;
@@ -84,17 +82,6 @@ const char* const MESA_INDEX_BACK_TERMS = R"(        dBack += diffuseLight * max
         sBack += lambert < 0.0
                      ? specularLight * power(max(-nh, 0.0), gl_BackMaterial.shininess) : 0.0;
 )";
-
-// Appends a fragment with every "L" replaced by the light's number.
-void mesaAppendLight(std::string& source, const char* fragment, int light) {
-    for (const char* c = fragment; *c != '\0'; ++c) {
-        if (*c == 'L' && c[1] == ']') {
-            source += static_cast<char>('0' + light);
-        } else {
-            source += *c;
-        }
-    }
-}
 
 std::uint32_t mesaLightBits(std::uint32_t key, int light) {
     return (key >> (MESA_KEY_LIGHT_SHIFT + 3 * light)) & 7u;
@@ -127,17 +114,18 @@ std::string mesaVertexSource(std::uint32_t key) {
         if ((bits & MESA_KEY_LIGHT_ON) == 0) {
             continue;
         }
+        source += "    {\n        const int L = " + std::to_string(light) + ";\n";
         if ((bits & MESA_KEY_POSITIONAL) == 0) {
-            mesaAppendLight(source, MESA_INDEX_DIRECTIONAL, light);
+            source += MESA_INDEX_DIRECTIONAL;
         } else {
-            mesaAppendLight(source, MESA_INDEX_POSITIONAL, light);
+            source += MESA_INDEX_POSITIONAL;
             if ((bits & MESA_KEY_SPOT) != 0) {
-                mesaAppendLight(source, MESA_INDEX_SPOT, light);
+                source += MESA_INDEX_SPOT;
             }
         }
-        mesaAppendLight(source, MESA_INDEX_TERMS, light);
+        source += MESA_INDEX_TERMS;
         if (twoSide) {
-            mesaAppendLight(source, MESA_INDEX_BACK_TERMS, light);
+            source += MESA_INDEX_BACK_TERMS;
         }
         source += "    }\n";
     }
@@ -155,6 +143,30 @@ void main() {
     gl_FragColor = vec4(gl_Color.r, 0.0, 0.0, 1.0);
 }
 )";
+
+// Into the 8-bit store: the index rounded to the nearest integer and masked to the index bits
+// (at most 8) as k/255 in the red channel, as mesaIndexValue does it.
+std::string mesaIndexByteFragmentSource(int indexBits) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%d.0", 1 << indexBits);
+    // Rounded half up from the exact fraction (adding 0.5 in single precision could round);
+    // a value not finite gives 0; the modulo of an integer-valued float is exact.
+    return std::string(R"(#version 330 compatibility
+void main() {
+    float x = gl_Color.r;
+    float r = 0.0;
+    if ((floatBitsToUint(x) & 0x7f800000u) != 0x7f800000u) {
+        r = floor(x);
+        if (x - r >= 0.5) {
+            r += 1.0;
+        }
+        r = mod(r, )") +
+           size + R"();
+    }
+    gl_FragColor = vec4(r / 255.0, 0.0, 0.0, 1.0);
+}
+)";
+}
 
 // Drawn instead of a variant the library refused: every fragment is discarded, so a primitive
 // with lighting switches the library cannot render leaves no wrong indices behind.
@@ -179,99 +191,31 @@ void mesaPrintLog(const char* what, const char* log) {
              static_cast<int>(length), log);
 }
 
-GLuint mesaCompile(GLenum kind, const char* source) {
-    const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (!compiled) {
-        char log[256] = "";
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        mesaPrintLog(kind == GL_VERTEX_SHADER ? "vertex program" : "fragment program", log);
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
-// A program from the two sources, linked, or 0 after a message.
-GLuint mesaBuildProgram(const char* vertexSource, const char* fragmentSource) {
-    const GLuint vertex = mesaCompile(GL_VERTEX_SHADER, vertexSource);
-    const GLuint fragment = vertex != 0 ? mesaCompile(GL_FRAGMENT_SHADER, fragmentSource) : 0;
-    if (fragment == 0) {
-        glDeleteShader(vertex);
-        return 0;
-    }
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glBindAttribLocation(program, MESA_FRONT_INDEXES, "frontIndexes");
-    glBindAttribLocation(program, MESA_BACK_INDEXES, "backIndexes");
-    glBindAttribLocation(program, MESA_CURRENT_INDEX, "currentIndex");
-    glLinkProgram(program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        char log[256] = "";
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        mesaPrintLog("program link", log);
-        glDeleteProgram(program);
-        return 0;
-    }
-    return program;
-}
-
 // The variant for a key, linked, or 0 after a message.
-GLuint mesaBuildVariant(const MesaIndexProgram& index, std::uint32_t key) {
+GLuint mesaBuildVariant(const MesaContext* ctx, std::uint32_t key) {
     const bool refuse = mesaIndexRefuses != nullptr && mesaIndexRefuses(key);
-    const std::string source = refuse ? MESA_INDEX_UNCOMPILABLE : mesaVertexSource(key);
-    if ((key & MESA_KEY_BYTE_STORE) != 0) {
-        return mesaBuildProgram(source.c_str(),
-                                mesaIndexByteFragmentSource(index.indexBits).c_str());
-    }
-    return mesaBuildProgram(source.c_str(), MESA_INDEX_FRAGMENT_SHADER);
+    const std::string vertex = refuse ? MESA_INDEX_UNCOMPILABLE : mesaVertexSource(key);
+    const std::string fragment = (key & MESA_KEY_BYTE_STORE) != 0
+                                     ? mesaIndexByteFragmentSource(ctx->visual.indexBits)
+                                     : MESA_INDEX_FRAGMENT_SHADER;
+    return mesaBuildProgram(vertex.c_str(), fragment.c_str(), mesaPrintLog);
 }
 
-// The variant for a key from the context's cache, built and kept at its first use; 0 when the
-// library refuses it, which is kept too, so that the refusal is reported once. Once the cache is
-// full the oldest variant not in use makes way.
-GLuint mesaVariant(MesaIndexProgram& index, std::uint32_t key) {
-    for (int k = 0; k < index.variantCount; ++k) {
-        if (index.variants[k].key == key) {
-            return index.variants[k].program;
-        }
-    }
-    const GLuint program = mesaBuildVariant(index, key);
-    int slot = index.variantCount;
-    if (slot < MESA_INDEX_VARIANTS) {
-        ++index.variantCount;
-    } else {
-        if (index.variants[index.oldest].program == index.inUse) {
-            index.oldest = (index.oldest + 1) % MESA_INDEX_VARIANTS;
-        }
-        slot = index.oldest;
-        index.oldest = (index.oldest + 1) % MESA_INDEX_VARIANTS;
-        glDeleteProgram(index.variants[slot].program);
-    }
-    index.variants[slot] = MesaIndexVariant{key, program};
-    return program;
+// The variant for a key from the context's programs, built at its first use; 0 when the library
+// refuses it, which is kept too, so that the refusal is reported once.
+GLuint mesaVariant(MesaContext* ctx, std::uint32_t key) {
+    return mesaProgramFor(ctx, ctx->index.variants, key, ctx->index.inUse, mesaBuildVariant);
 }
 
 // Puts the variant for a key in use, with the library choosing the back colour for back faces
-// exactly when the variant computes one. For a refused variant the program that draws nothing
-// is put in use, once it exists; false then.
-bool mesaUseVariant(MesaIndexProgram& index, std::uint32_t key) {
+// exactly when the variant computes one; for a refused variant the program that draws nothing.
+void mesaUseVariant(MesaContext* ctx, std::uint32_t key) {
+    MesaIndexProgram& index = ctx->index;
     index.key = key;
-    GLuint program = mesaVariant(index, key);
-    const bool refused = program == 0;
-    if (refused) {
-        program = index.nothing;
-    }
+    const GLuint variant = mesaVariant(ctx, key);
+    const GLuint program = variant != 0 ? variant : index.nothing;
     if (program == 0) {
-        return false;
+        return;
     }
     if (program != index.inUse) {
         __real_glUseProgram(program);
@@ -282,7 +226,6 @@ bool mesaUseVariant(MesaIndexProgram& index, std::uint32_t key) {
     } else {
         __real_glDisable(GL_VERTEX_PROGRAM_TWO_SIDE);
     }
-    return !refused;
 }
 
 // The library's lighting switches as a variant's key.
@@ -330,23 +273,23 @@ bool mesaIndexMakeCurrent(MesaContext* ctx) {
     glClampColor(GL_CLAMP_VERTEX_COLOR, GL_FALSE);
     glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_FALSE);
     MesaIndexProgram& index = ctx->index;
-    index.indexBits = ctx->visual.indexBits;
     if (index.inUse != 0) {
         __real_glUseProgram(index.inUse);
         return true;
     }
     // The first time: the unlit variant, which also shows that the library takes the program,
     // and the program that draws in place of a refused variant.
-    if (mesaVariant(index, 0) == 0) {
+    if (mesaVariant(ctx, 0) == 0) {
         return false;
     }
     if (index.nothing == 0) {
-        index.nothing = mesaBuildProgram(MESA_INDEX_NOTHING_VERTEX, MESA_INDEX_NOTHING_FRAGMENT);
+        index.nothing =
+            mesaBuildProgram(MESA_INDEX_NOTHING_VERTEX, MESA_INDEX_NOTHING_FRAGMENT, mesaPrintLog);
         if (index.nothing == 0) {
             return false;
         }
     }
-    mesaUseVariant(index, 0);
+    mesaUseVariant(ctx, 0);
     // OpenGL's initial material indexes (0, 1, 1) and current index 1.
     glVertexAttrib3f(MESA_FRONT_INDEXES, 0.0f, 1.0f, 1.0f);
     glVertexAttrib3f(MESA_BACK_INDEXES, 0.0f, 1.0f, 1.0f);
@@ -354,10 +297,10 @@ bool mesaIndexMakeCurrent(MesaContext* ctx) {
     return true;
 }
 
-void mesaIndexBegin(MesaContext* ctx) {
+void mesaIndexChooseVariant(MesaContext* ctx) {
     const bool bytes = ctx->frameBuffer != nullptr && ctx->frameBuffer->bytesBound;
     const std::uint32_t key = mesaLightingKey() | (bytes ? MESA_KEY_BYTE_STORE : 0u);
     if (key != ctx->index.key) {
-        mesaUseVariant(ctx->index, key);
+        mesaUseVariant(ctx, key);
     }
 }

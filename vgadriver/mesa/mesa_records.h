@@ -54,17 +54,17 @@ struct MesaContext {
     DriverOps ops;
     MesaFrameBuffer* frameBuffer; // bound at the last make current; none once destroyed
     bool insideBeginEnd;
-    bool stateChangedSinceUpdate;  // a state call the binding sees (or make current) since the
-                                   // last update
-    MesaIndexProgram index;        // a colour-index context's vertex program (mesa_index.h)
-    MesaFragmentPrograms fragment; // an RGB context's 8-bit store programs (mesa_fragment.h)
-    GLuint fragmentInUse;          // the one in use, or 0
-    bool floatOnly;                // the context has left the 8-bit store for good
-    bool accumulationUsed;         // each kind of store has an accumulation buffer of its
-                                   // own: once one is used, the float store only
-    bool otherTextureUnits;        // a texture unit other than 0 has been made active
-    GLuint programsOwnProgram;     // the program's glUseProgram
-    MesaContext* next;             // the list of live contexts
+    bool stateChangedSinceUpdate; // a state call the binding sees (or make current) since the
+                                  // last update
+    MesaIndexProgram index;       // a colour-index context's vertex program (mesa_index.h)
+    MesaPrograms fragment;        // an RGB context's 8-bit store programs (mesa_fragment.h)
+    GLuint fragmentInUse;         // the one in use, or 0
+    bool floatOnly;               // the context has left the 8-bit store for good
+    bool accumulationUsed;        // each kind of store has an accumulation buffer of its
+                                  // own: once one is used, the float store only
+    bool otherTextureUnits;       // a texture unit other than 0 has been made active
+    GLuint programsOwnProgram;    // the program's glUseProgram
+    MesaContext* next;            // the list of live contexts
 };
 
 // The context every OpenGL entry point acts on, or none: the one current context of the

@@ -20,12 +20,6 @@ bool mesaByteStoreAllowed = true;
 
 namespace {
 
-bool mesaFullColorMask() {
-    GLboolean mask[4];
-    __real_glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-    return mask[0] && mask[1] && mask[2] && mask[3];
-}
-
 // A colour-index context: its 8-bit store holds indices of at most 8 bits; blending, logical
 // operations, alpha test, smoothing and a partial colour mask act on the stored value, and
 // the program's own program replaces the binding's.
@@ -135,14 +129,14 @@ void mesaUseStage(MesaContext* ctx, MesaFragmentKey key) {
     const bool bytes = ctx->frameBuffer->bytesBound;
     const bool rgb = ctx->visual.rgbMode;
     const GLuint program = bytes && rgb && key != MESA_FRAGMENT_UNCOVERED
-                               ? mesaFragmentProgramFor(ctx->fragment, key)
+                               ? mesaFragmentProgramFor(ctx, key)
                                : 0;
     if (bytes && (key == MESA_FRAGMENT_UNCOVERED || (rgb && program == 0))) {
         // Before the first colour clear at a size no frame has begun: state the program sets up
         // then leaves that clear free to choose.
         mesaMoveToFloatStore(ctx, ctx->frameBuffer->framed); // which chooses the stage again
     } else if (!rgb) {
-        mesaIndexBegin(ctx);
+        mesaIndexChooseVariant(ctx);
     } else if (program != ctx->fragmentInUse) {
         __real_glUseProgram(program != 0 ? program : ctx->programsOwnProgram);
         ctx->fragmentInUse = program;
