@@ -56,7 +56,8 @@ constexpr std::size_t MESA_WORKER_STACK = 256 * 1024;
 
 struct MesaQueue {
     std::mutex lock;
-    std::condition_variable changed;
+    std::condition_variable picture; // the worker waits for one here
+    std::condition_variable done;    // and a settle for the call that runs
     MesaCall calls[MESA_QUEUE_CALLS];
     std::size_t first = 0;
     std::size_t count = 0;
@@ -126,7 +127,7 @@ void mesaRun(const MesaCall& call) {
 // idle. The lock is held at entry and on return, and released around each call.
 void mesaRunQueued(std::unique_lock<std::mutex>& held) {
     MesaQueue& queue = mesaQueue;
-    queue.changed.wait(held, [&] { return !queue.running; });
+    queue.done.wait(held, [&] { return !queue.running; });
     while (queue.count > 0) {
         const MesaCall call = queue.calls[queue.first];
         queue.first = (queue.first + 1) % MESA_QUEUE_CALLS;
@@ -139,7 +140,7 @@ void mesaRunQueued(std::unique_lock<std::mutex>& held) {
     }
     queue.started = false;
     queue.idle.store(true, std::memory_order_release);
-    queue.changed.notify_all();
+    queue.done.notify_all();
 }
 
 void* mesaWorkerMain(void*) {
@@ -149,11 +150,11 @@ void* mesaWorkerMain(void*) {
     for (;;) {
         if (!queue.started && queue.pictureGap < MESA_LONGEST_NAP) {
             queue.napping = true;
-            queue.changed.wait_until(held, queue.pictureAt + queue.pictureGap * 9 / 8,
+            queue.picture.wait_until(held, queue.pictureAt + queue.pictureGap * 9 / 8,
                                      [&] { return queue.started; });
             queue.napping = false;
         }
-        queue.changed.wait(held, [&] { return queue.started; });
+        queue.picture.wait(held, [&] { return queue.started; });
         mesaRunQueued(held);
     }
     return nullptr;
@@ -205,7 +206,7 @@ void mesaPush(const MesaCall& call, bool start) {
         queue.pictureAt = now;
         queue.started = true;
         if (!queue.napping) {
-            queue.changed.notify_all();
+            queue.picture.notify_one();
         }
     }
 }
