@@ -46,26 +46,14 @@ void mesaDestroyContextsAtExit() {
     }
 }
 
-bool mesaBind(MesaContext* ctx, MesaFrameBuffer* frameBuffer) {
-    if (frameBuffer->store == nullptr) {
-        return OSMesaMakeCurrent(ctx->osmesa, frameBuffer->placeholder, GL_FLOAT, 1, 1);
-    }
-    if (frameBuffer->bytesBound) {
-        return OSMesaMakeCurrent(ctx->osmesa, frameBuffer->bytes, GL_UNSIGNED_BYTE,
-                                 frameBuffer->width, frameBuffer->height);
-    }
-    return OSMesaMakeCurrent(ctx->osmesa, frameBuffer->store, GL_FLOAT, frameBuffer->width,
-                             frameBuffer->height);
-}
-
 void mesaUnbind() {
     OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
     mesaCurrent = nullptr;
 }
 
-// Gives the current context's frame buffer a store of the new size and rebinds it, so that
-// OSMesa's depth, stencil and accumulation buffers follow. A size OSMesa cannot render, or a
-// store that cannot be allocated, keeps the buffers as they are.
+// Gives the current context's frame buffer stores of the new size (mesaSizeStores), so that
+// OSMesa's depth, stencil and accumulation buffers follow. A size OSMesa cannot render, or
+// stores that cannot be allocated, keep the buffers as they are.
 void mesaResize(MesaContext* ctx, MesaFrameBuffer* frameBuffer, std::int32_t width,
                 std::int32_t height) {
     GLint maxWidth = 0;
@@ -76,54 +64,13 @@ void mesaResize(MesaContext* ctx, MesaFrameBuffer* frameBuffer, std::int32_t wid
         return;
     }
     mesaSettleQueue(); // the writers may still read the spare store and the row
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    auto* store = static_cast<float*>(std::malloc(pixels * 4 * sizeof(float)));
-    auto* spare = static_cast<float*>(std::malloc(pixels * 4 * sizeof(float)));
-    auto* bytes = static_cast<std::uint8_t*>(std::malloc(pixels * 4));
-    auto* spareBytes = static_cast<std::uint8_t*>(std::malloc(pixels * 4));
-    auto* row = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(width) * 5));
-    const bool wasEmpty = frameBuffer->store == nullptr;
-    if (store == nullptr || spare == nullptr || bytes == nullptr || spareBytes == nullptr ||
-        row == nullptr || !OSMesaMakeCurrent(ctx->osmesa, store, GL_FLOAT, width, height)) {
-        std::free(store);
-        std::free(spare);
-        std::free(bytes);
-        std::free(spareBytes);
-        std::free(row);
-        // A frame buffer that never had its size cannot be drawn into: nothing is current.
-        if (wasEmpty || !mesaBind(ctx, frameBuffer)) {
-            mesaReportFailure("frame buffer", "");
-            mesaUnbind();
-        }
-        return;
+    const bool wasEmpty = frameBuffer->width == 0;
+    // A frame buffer that never had its size cannot be drawn into: nothing is current.
+    if (!mesaSizeStores(ctx, width, height) &&
+        (wasEmpty || !mesaBindStore(ctx, frameBuffer->bytesBound))) {
+        mesaReportFailure("frame buffer", "");
+        mesaUnbind();
     }
-    std::free(frameBuffer->store);
-    std::free(frameBuffer->spare);
-    std::free(frameBuffer->bytes);
-    std::free(frameBuffer->spareBytes);
-    std::free(frameBuffer->row);
-    frameBuffer->store = store;
-    frameBuffer->spare = spare;
-    frameBuffer->bytes = bytes;
-    frameBuffer->spareBytes = spareBytes;
-    frameBuffer->bytesBound = false; // a new size starts in the float store
-    frameBuffer->depthUsed = false;
-    frameBuffer->stencilUsed = false;
-    frameBuffer->row = row;
-    frameBuffer->width = width;
-    frameBuffer->height = height;
-    if (wasEmpty) {
-        // OSMesa set the initial scissor box at the first binding, to the placeholder's 1 x 1;
-        // the box starts as the whole buffer.
-        GLint box[4];
-        glGetIntegerv(GL_SCISSOR_BOX, box);
-        if (box[0] == 0 && box[1] == 0 && box[2] == 1 && box[3] == 1) {
-            glScissor(0, 0, width, height);
-        }
-    }
-    mesaResetStore();
-    frameBuffer->fresh = false;
-    mesaChooseStage(ctx);
 }
 
 // The viewport operation on the current context: the driver's size first, then OSMesa's own,
@@ -218,11 +165,7 @@ MesaFrameBuffer* mesaCreateFrameBuffer(MesaVisual* visual) {
     if (visual == nullptr) {
         return nullptr;
     }
-    auto* frameBuffer = static_cast<MesaFrameBuffer*>(std::calloc(1, sizeof(MesaFrameBuffer)));
-    if (frameBuffer != nullptr) {
-        frameBuffer->fresh = true;
-    }
-    return frameBuffer;
+    return static_cast<MesaFrameBuffer*>(std::calloc(1, sizeof(MesaFrameBuffer)));
 }
 
 bool mesaMakeCurrent(MesaContext* ctx, MesaFrameBuffer* frameBuffer) {
@@ -234,12 +177,14 @@ bool mesaMakeCurrent(MesaContext* ctx, MesaFrameBuffer* frameBuffer) {
     if (frameBuffer == nullptr) {
         return false;
     }
-    if (!mesaBind(ctx, frameBuffer)) {
+    MesaFrameBuffer* const previous = ctx->frameBuffer;
+    ctx->frameBuffer = frameBuffer;
+    if (!mesaBindStore(ctx, frameBuffer->bytesBound)) {
+        ctx->frameBuffer = previous;
         mesaReportFailure("frame buffer", "");
         return false;
     }
     mesaCurrent = ctx;
-    ctx->frameBuffer = frameBuffer;
     // Drawn pixels keep alpha 0..1, apart from the "not drawn" mark of -1. A colour-index
     // context draws through its own vertex program instead, unclamped (mesa_index.h).
     if (ctx->visual.rgbMode) {
@@ -249,9 +194,8 @@ bool mesaMakeCurrent(MesaContext* ctx, MesaFrameBuffer* frameBuffer) {
         ctx->frameBuffer = nullptr;
         return false;
     }
-    if (frameBuffer->fresh) {
-        mesaResetStore();
-        frameBuffer->fresh = false;
+    if (frameBuffer->width == 0) {
+        frameBuffer->bytesBound = mesaByteStoreServes(ctx);
     }
     mesaChooseStage(ctx);
     ctx->stateChangedSinceUpdate = true; // make current marks all state changed
@@ -271,13 +215,13 @@ void mesaViewport(MesaContext* ctx, std::int32_t x, std::int32_t y, std::int32_t
     }
     // OSMesa works on its current context only: bind this one for the call, then rebind.
     // A context never made current has no frame buffer and no viewport to set.
-    if (ctx->frameBuffer == nullptr || !mesaBind(ctx, ctx->frameBuffer)) {
+    if (ctx->frameBuffer == nullptr || !mesaBindStore(ctx, ctx->frameBuffer->bytesBound)) {
         return;
     }
     MesaContext* previous = mesaCurrent;
     mesaCurrent = ctx;
     mesaViewportCurrent(ctx, x, y, width, height);
-    if (previous != nullptr && mesaBind(previous, previous->frameBuffer)) {
+    if (previous != nullptr && mesaBindStore(previous, previous->frameBuffer->bytesBound)) {
         mesaCurrent = previous;
     } else {
         mesaUnbind();
@@ -320,16 +264,9 @@ void mesaDestroyFrameBuffer(MesaFrameBuffer* frameBuffer) {
             ctx->frameBuffer = nullptr;
         }
     }
-    std::free(frameBuffer->store);
-    std::free(frameBuffer->spare);
-    std::free(frameBuffer->bytes);
-    std::free(frameBuffer->spareBytes);
-    std::free(frameBuffer->row);
+    std::free(frameBuffer->memory);
+    std::free(frameBuffer->floats);
     std::free(frameBuffer);
-}
-
-MesaContext* mesaCurrentContext() {
-    return mesaCurrent;
 }
 
 void* mesaCurrentDriverData() {

@@ -30,9 +30,8 @@ void mesaDestroyVisual(MesaVisual* visual);
 void mesaDestroyContext(MesaContext* ctx);
 void mesaDestroyFrameBuffer(MesaFrameBuffer* frameBuffer);
 
-// The context that OpenGL's entry points reach, or null; the driver data it was made with, or
-// null: the one current context, which the driver reaches through its record.
-MesaContext* mesaCurrentContext();
+// The driver data the current context was made with, or null: the driver reaches the one
+// current context through its record.
 void* mesaCurrentDriverData();
 // The context's table; the driver's calls queued so far have run first, as the caller may
 // change it. The driver's own entries finish the binding's queued work through

@@ -13,31 +13,26 @@ namespace {
 constexpr GLbitfield MESA_CLEAR_BITS =
     GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_ACCUM_BUFFER_BIT;
 
-// The picture of the frame buffer's store and the driver's clear as the program's state has
-// it; false when the frame buffer has no store yet.
-bool mesaTakePicture(const MesaContext* ctx, MesaFeed& feed) {
-    const MesaFrameBuffer* frameBuffer = ctx->frameBuffer;
+// The picture of the current store and the driver's clear as the program's state has it.
+MesaFeed mesaTakePicture(const MesaContext* ctx) {
+    const MesaFrameBuffer& frameBuffer = *ctx->frameBuffer;
     const MesaVisual& visual = ctx->visual;
-    if (frameBuffer == nullptr) {
-        feed = MesaFeed{};
-        return false;
-    }
-    const bool bytes = frameBuffer->bytesBound;
-    feed = MesaFeed{bytes ? nullptr : frameBuffer->store,
-                    bytes ? frameBuffer->bytes : nullptr,
-                    frameBuffer->row,
-                    static_cast<std::uint32_t>(frameBuffer->width),
-                    frameBuffer->height,
-                    visual.rgbMode,
-                    {visual.redScale, visual.greenScale, visual.blueScale, visual.alphaScale},
-                    visual.indexBits,
-                    1,
-                    {0, 0, frameBuffer->width, frameBuffer->height}};
+    const bool bytes = frameBuffer.bytesBound;
+    MesaFeed feed{bytes ? nullptr : frameBuffer.store,
+                  bytes ? frameBuffer.bytes : nullptr,
+                  frameBuffer.row,
+                  static_cast<std::uint32_t>(frameBuffer.width),
+                  frameBuffer.height,
+                  visual.rgbMode,
+                  {visual.redScale, visual.greenScale, visual.blueScale, visual.alphaScale},
+                  visual.indexBits,
+                  1,
+                  {0, 0, frameBuffer.width, frameBuffer.height}};
     if (mesaOn(GL_SCISSOR_TEST)) {
         feed.all = 0;
         __real_glGetIntegerv(GL_SCISSOR_BOX, feed.box);
     }
-    return frameBuffer->store != nullptr;
+    return feed;
 }
 
 // The colour clear proper: OSMesa renders the next frame into another store, of the kind the
@@ -46,8 +41,9 @@ void mesaColorClear(MesaContext* ctx, GLbitfield mask) {
     mesaNoteDrawingEnd();
     glFinish();        // the store holds the picture only after a finish
     mesaSettleQueue(); // the writers are done with the spare store
-    MesaFeed feed;
-    const bool swapped = mesaTakePicture(ctx, feed) && mesaBindNextStore(ctx, mask);
+    const MesaFeed feed = mesaTakePicture(ctx);
+    // A frame buffer not yet sized has no picture and keeps its placeholder.
+    const bool swapped = ctx->frameBuffer->width != 0 && mesaBindNextStore(ctx, mask);
     mesaQueueFeed(ctx, feed);
     if (!swapped) {
         mesaSettleQueue(); // the picture is drawn into again next
@@ -80,10 +76,7 @@ void __wrap_glClear(GLbitfield mask) {
     }
     if ((mask & GL_COLOR_BUFFER_BIT) == 0) {
         __real_glClear(mask);
-    } else if (!mesaFullColorMask()) {
-        mesaLeaveByteStore(); // a masked clear marks pixels drawn with the clear alpha
-        mesaMaskedColorClear(mask);
-    } else {
+    } else if (!mesaMaskedColorClear(mask)) {
         mesaColorClear(ctx, mask);
     }
 }

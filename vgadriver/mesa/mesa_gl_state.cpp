@@ -260,6 +260,9 @@ void __wrap_glCallLists(GLsizei n, GLenum type, const GLvoid* lists) {
 }
 decltype(glRenderMode) __real_glRenderMode;
 GLint __wrap_glRenderMode(GLenum mode) {
+    if (mode != GL_RENDER) {
+        mesaLeaveByteStore(); // before: the move draws its images in GL_RENDER mode
+    }
     const GLint result = __real_glRenderMode(mode);
     mesaNoteStageChange();
     return result;

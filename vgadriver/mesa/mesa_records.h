@@ -25,24 +25,26 @@ struct MesaVisual {
     float alphaScale;
 };
 
-// The stores OSMesa renders into, row 0 at the bottom: width x height RGBA floats, where a pixel
-// whose alpha is negative has not been drawn since the last colour clear, or, where the 8-bit
-// store reproduces the state in force (mesa_store.h), RGBA bytes, where alpha 0 marks a pixel
-// not drawn. Two of each kind: one is drawn into while the writers read the other.
+// The stores OSMesa renders into, row 0 at the bottom: RGBA bytes where the 8-bit store
+// reproduces the state in force (mesa_store.h), alpha 0 marking a pixel not drawn since the last
+// colour clear; else RGBA floats, a negative alpha marking it. Two of each kind: one is drawn
+// into while the writers read the other.
 struct MesaFrameBuffer {
     std::int32_t width; // 0 x 0 until the first viewport sizes it
     std::int32_t height;
+    std::uint8_t* memory; // the 8-bit stores and the row, one block
+    std::uint8_t* bytes;
+    std::uint8_t* spareBytes; // the store handed to the writers at the last colour clear
+    std::uint8_t* row;        // one row for the writers: red, green, blue, alpha and mask bytes,
+                              // or 32-bit indices and mask bytes
+    float* floats;            // the float stores, one block, made when a frame first needs one
     float* store;
-    float* spare;        // the store handed to the writers at the last colour clear
-    std::uint8_t* bytes; // the 8-bit stores, likewise
-    std::uint8_t* spareBytes;
-    bool bytesBound;      // OSMesa renders into bytes, not store
-    bool depthUsed;       // since the last resize the depth test has been on, or the depth
-    bool stencilUsed;     // buffer cleared (likewise stencil): a change of store carries them
-    std::uint8_t* row;    // one row for the writers: red, green, blue, alpha and mask bytes, or
-                          // 32-bit indices and mask bytes
-    bool fresh;           // the library's colour buffer at this size is not yet reset
-    float placeholder[4]; // bound while the size is 0 x 0: OSMesa needs some buffer
+    float* spare;
+    bool bytesBound;  // OSMesa renders into bytes, not store
+    bool depthUsed;   // since the last resize the depth test has been on, or the depth
+    bool stencilUsed; // buffer cleared (likewise stencil): a change of store carries them
+    bool framed;      // a colour clear has begun a frame at this size
+    std::uint8_t placeholder[4]; // bound while the size is 0 x 0: OSMesa needs some buffer
 };
 
 struct MesaContext {
@@ -66,5 +68,5 @@ struct MesaContext {
 };
 
 // The context every OpenGL entry point acts on, or none: the one current context of the
-// binding and the driver (the driver's record is its driverData).
+// binding and the driver (the driver's record is its driverData). Its frameBuffer is never null.
 inline MesaContext* mesaCurrent = nullptr;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <utility>
@@ -48,62 +49,22 @@ MesaFragmentKey mesaStoreKey(const MesaContext* ctx) {
     return mesaIndexByteStoreCovers(ctx) ? 0 : MESA_FRAGMENT_UNCOVERED;
 }
 
-// The stage for the store bound and the key of the state in force (needed only in the 8-bit
-// store).
-void mesaUseStage(MesaContext* ctx, MesaFragmentKey key) {
-    const bool bytes = ctx->frameBuffer->bytesBound;
-    if (bytes && key == MESA_FRAGMENT_UNCOVERED) {
-        mesaLeaveByteStore(); // which chooses again, for the float store
-        return;
-    }
-    if (!ctx->visual.rgbMode) {
-        mesaIndexChooseVariant(ctx);
-        return;
-    }
-    const GLuint program = bytes ? mesaFragmentProgramFor(ctx, key) : 0;
-    if (bytes && program == 0) {
-        mesaLeaveByteStore();
-        return;
-    }
-    if (program != ctx->fragmentInUse) {
-        __real_glUseProgram(program != 0 ? program : ctx->programsOwnProgram);
-        ctx->fragmentInUse = program;
-    }
-}
-
 // The images the binding writes push the attribute stack once.
 bool mesaStackHasRoom() {
     return mesaInteger(GL_ATTRIB_STACK_DEPTH) < mesaInteger(GL_MAX_ATTRIB_STACK_DEPTH);
 }
 
-// The frame so far, from the 8-bit store into the float store, bound: its picture, depth and
-// stencil. False (nothing changed) without room on the attribute stack, without the memory for
-// depth and stencil, or when OSMesa refused the float store.
-bool mesaMoveToFloatStore(MesaContext* ctx) {
+// Binds the other kind of store: with carry, depth and stencil go across; with the picture, the
+// frame drawn so far in the 8-bit store goes into the float store. False (nothing changed) when
+// OSMesa refused, or without room on the attribute stack or memory for what is carried.
+bool mesaChangeStore(MesaContext* ctx, bool bytes, bool carry, bool picture) {
     MesaFrameBuffer& frameBuffer = *ctx->frameBuffer;
-    if (!mesaStackHasRoom()) {
+    if (frameBuffer.width == 0) {
+        return mesaBindStore(ctx, bytes); // nothing drawn to carry
+    }
+    if ((carry || picture) && !mesaStackHasRoom()) {
         return false;
     }
-    glFinish(); // the 8-bit store holds the frame so far
-    const std::size_t pixels =
-        static_cast<std::size_t>(frameBuffer.width) * static_cast<std::size_t>(frameBuffer.height);
-    std::unique_ptr<GLuint[]> depthStencil(new (std::nothrow) GLuint[pixels]);
-    if (depthStencil == nullptr) {
-        return false;
-    }
-    mesaReadAncillary(frameBuffer, depthStencil.get());
-    if (!mesaBindStore(ctx, false)) {
-        return false;
-    }
-    mesaWriteBytePicture(frameBuffer, frameBuffer.bytes, ctx->visual.rgbMode);
-    mesaWriteAncillary(frameBuffer, depthStencil.get());
-    return true;
-}
-
-// Binds the other kind of store, carrying depth and stencil across when asked. False when
-// OSMesa refused, or without the memory for the carry (the store then keeps its kind).
-bool mesaChangeStore(MesaContext* ctx, bool bytes, bool carry) {
-    const MesaFrameBuffer& frameBuffer = *ctx->frameBuffer;
     const std::size_t pixels =
         static_cast<std::size_t>(frameBuffer.width) * static_cast<std::size_t>(frameBuffer.height);
     std::unique_ptr<GLuint[]> depthStencil;
@@ -114,13 +75,75 @@ bool mesaChangeStore(MesaContext* ctx, bool bytes, bool carry) {
         }
         mesaReadAncillary(frameBuffer, depthStencil.get());
     }
+    if (picture) {
+        glFinish(); // the 8-bit store holds the frame so far
+    }
     if (!mesaBindStore(ctx, bytes)) {
         return false;
+    }
+    if (picture) {
+        mesaWriteBytePicture(frameBuffer, frameBuffer.bytes, ctx->visual.rgbMode);
     }
     if (carry) {
         mesaWriteAncillary(frameBuffer, depthStencil.get());
     }
     return true;
+}
+
+// Whether a change of store at a clear (mask) carries depth and stencil: a buffer the clear
+// clears whole, or one not used since the last resize, needs no carrying.
+bool mesaCarryNeeded(const MesaContext* ctx, GLbitfield mask) {
+    const bool whole = !mesaOn(GL_SCISSOR_TEST);
+    GLboolean depthWrites = GL_TRUE;
+    __real_glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    const auto stencilBits = static_cast<GLuint>((1 << ctx->visual.stencilBits) - 1);
+    const auto stencilWritten = [stencilBits](GLenum pname) {
+        return (static_cast<GLuint>(mesaInteger(pname)) & stencilBits) == stencilBits;
+    };
+    const bool depthCleared = whole && (mask & GL_DEPTH_BUFFER_BIT) != 0 && depthWrites;
+    const bool stencilCleared = whole && (mask & GL_STENCIL_BUFFER_BIT) != 0 &&
+                                stencilWritten(GL_STENCIL_WRITEMASK) &&
+                                stencilWritten(GL_STENCIL_BACK_WRITEMASK);
+    return (ctx->visual.depthBits > 0 && ctx->frameBuffer->depthUsed && !depthCleared) ||
+           (ctx->visual.stencilBits > 0 && ctx->frameBuffer->stencilUsed && !stencilCleared);
+}
+
+// Moves the frame into the float store, if it is drawn in the 8-bit store, carrying what has
+// been drawn; for good (the context then stays in the float store) when asked.
+void mesaMoveToFloatStore(MesaContext* ctx, bool forGood) {
+    ctx->floatOnly = ctx->floatOnly || forGood;
+    if (!ctx->frameBuffer->bytesBound) {
+        return;
+    }
+    if (!mesaChangeStore(ctx, false, true, true)) {
+        std::fprintf(stderr, "ripplex: the frame could not move into the float store; it stays "
+                             "in the 8-bit store\n");
+        return;
+    }
+    mesaChooseStage(ctx);
+}
+
+// The stage for the store bound and the key of the state in force (needed only in the 8-bit
+// store).
+void mesaUseStage(MesaContext* ctx, MesaFragmentKey key) {
+    const bool bytes = ctx->frameBuffer->bytesBound;
+    const bool rgb = ctx->visual.rgbMode;
+    const GLuint program = bytes && rgb && key != MESA_FRAGMENT_UNCOVERED
+                               ? mesaFragmentProgramFor(ctx, key)
+                               : 0;
+    if (bytes && (key == MESA_FRAGMENT_UNCOVERED || (rgb && program == 0))) {
+        // Before the first colour clear at a size no frame has begun: state the program sets up
+        // then leaves that clear free to choose.
+        mesaMoveToFloatStore(ctx, ctx->frameBuffer->framed); // which chooses the stage again
+    } else if (!rgb) {
+        mesaIndexChooseVariant(ctx);
+    } else if (program != ctx->fragmentInUse) {
+        __real_glUseProgram(program != 0 ? program : ctx->programsOwnProgram);
+        ctx->fragmentInUse = program;
+    }
+    // The compiler's working memory (some MiB) goes once the stage is in place; a later build
+    // loads it again, in about 2 ms.
+    glReleaseShaderCompiler();
 }
 
 // The clear colour exactly as the program set it: with fragment clamping on, OSMesa reports
@@ -134,8 +157,26 @@ void mesaGetClearColor(GLfloat color[4]) {
 
 } // namespace
 
+bool mesaByteStoreServes(const MesaContext* ctx) {
+    return mesaStoreKey(ctx) != MESA_FRAGMENT_UNCOVERED && mesaStackHasRoom();
+}
+
 bool mesaBindStore(MesaContext* ctx, bool bytes) {
     MesaFrameBuffer& frameBuffer = *ctx->frameBuffer;
+    if (frameBuffer.width == 0) { // the placeholder stands for either kind
+        frameBuffer.bytesBound = bytes;
+        return OSMesaMakeCurrent(ctx->osmesa, frameBuffer.placeholder, GL_UNSIGNED_BYTE, 1, 1);
+    }
+    const std::size_t values = static_cast<std::size_t>(frameBuffer.width) *
+                               static_cast<std::size_t>(frameBuffer.height) * 4;
+    if (!bytes && frameBuffer.floats == nullptr) {
+        frameBuffer.floats = static_cast<float*>(std::malloc(2 * values * sizeof(float)));
+        if (frameBuffer.floats == nullptr) {
+            return false;
+        }
+        frameBuffer.store = frameBuffer.floats;
+        frameBuffer.spare = frameBuffer.floats + values;
+    }
     const bool bound = bytes ? OSMesaMakeCurrent(ctx->osmesa, frameBuffer.bytes, GL_UNSIGNED_BYTE,
                                                  frameBuffer.width, frameBuffer.height)
                              : OSMesaMakeCurrent(ctx->osmesa, frameBuffer.store, GL_FLOAT,
@@ -146,8 +187,48 @@ bool mesaBindStore(MesaContext* ctx, bool bytes) {
     return bound;
 }
 
+bool mesaSizeStores(MesaContext* ctx, std::int32_t width, std::int32_t height) {
+    MesaFrameBuffer& frameBuffer = *ctx->frameBuffer;
+    const std::size_t bytes =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    auto* memory =
+        static_cast<std::uint8_t*>(std::malloc(2 * bytes + static_cast<std::size_t>(width) * 5));
+    if (memory == nullptr) {
+        return false;
+    }
+    const MesaFrameBuffer old = frameBuffer;
+    frameBuffer = MesaFrameBuffer{};
+    frameBuffer.width = width;
+    frameBuffer.height = height;
+    frameBuffer.memory = memory;
+    frameBuffer.bytes = memory;
+    frameBuffer.spareBytes = memory + bytes;
+    frameBuffer.row = memory + 2 * bytes;
+    if (!mesaBindStore(ctx, mesaByteStoreServes(ctx))) {
+        std::free(frameBuffer.memory);
+        std::free(frameBuffer.floats);
+        frameBuffer = old;
+        return false;
+    }
+    std::free(old.memory);
+    std::free(old.floats);
+    if (old.width == 0) {
+        // OSMesa set the initial scissor box at the first binding, to the placeholder's 1 x 1;
+        // the box starts as the whole buffer.
+        GLint box[4];
+        __real_glGetIntegerv(GL_SCISSOR_BOX, box);
+        if (box[0] == 0 && box[1] == 0 && box[2] == 1 && box[3] == 1) {
+            glScissor(0, 0, width, height);
+        }
+    }
+    mesaResetStore();
+    mesaChooseStage(ctx);
+    return true;
+}
+
 bool mesaBindNextStore(MesaContext* ctx, GLbitfield mask) {
     MesaFrameBuffer& frameBuffer = *ctx->frameBuffer;
+    frameBuffer.framed = true;
     const MesaFragmentKey key = mesaStoreKey(ctx);
     const bool bytes = key != MESA_FRAGMENT_UNCOVERED && mesaStackHasRoom();
     const bool pictureInBytes = frameBuffer.bytesBound;
@@ -161,28 +242,11 @@ bool mesaBindNextStore(MesaContext* ctx, GLbitfield mask) {
         }
     };
     swapPicture();
-    bool bound = false;
-    if (bytes == pictureInBytes) {
-        bound = mesaBindStore(ctx, bytes);
-    } else {
-        // A buffer this clear clears whole, or one never used since the last resize, needs no
-        // carrying.
-        const bool whole = !mesaOn(GL_SCISSOR_TEST);
-        GLboolean depthWrites = GL_TRUE;
-        __real_glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
-        const auto stencilBits = static_cast<GLuint>((1 << ctx->visual.stencilBits) - 1);
-        const bool depthCleared = whole && (mask & GL_DEPTH_BUFFER_BIT) != 0 && depthWrites;
-        const bool stencilCleared =
-            whole && (mask & GL_STENCIL_BUFFER_BIT) != 0 &&
-            (static_cast<GLuint>(mesaInteger(GL_STENCIL_WRITEMASK)) & stencilBits) == stencilBits &&
-            (static_cast<GLuint>(mesaInteger(GL_STENCIL_BACK_WRITEMASK)) & stencilBits) ==
-                stencilBits;
-        const bool carry =
-            (ctx->visual.depthBits > 0 && frameBuffer.depthUsed && !depthCleared) ||
-            (ctx->visual.stencilBits > 0 && frameBuffer.stencilUsed && !stencilCleared);
-        // Without the memory to carry the buffers across, the kind stays as it is.
-        bound = mesaChangeStore(ctx, bytes, carry) || mesaBindStore(ctx, pictureInBytes);
-    }
+    // Without the memory to carry the buffers across, the kind stays as it is.
+    const bool bound = bytes == pictureInBytes
+                           ? mesaBindStore(ctx, bytes)
+                           : mesaChangeStore(ctx, bytes, mesaCarryNeeded(ctx, mask), false) ||
+                                 mesaBindStore(ctx, pictureInBytes);
     if (!bound) {
         swapPicture();
         return false;
@@ -192,40 +256,26 @@ bool mesaBindNextStore(MesaContext* ctx, GLbitfield mask) {
 }
 
 void mesaChooseStage(MesaContext* ctx) {
-    if (ctx->insideBeginEnd || ctx->frameBuffer == nullptr) {
+    if (ctx->insideBeginEnd) {
         return; // the call that asked is refused by the library there
     }
     mesaNoteBufferUse(ctx, 0);
     // The float store needs no key: nothing there depends on it.
-    const bool bytes = ctx->frameBuffer->bytesBound;
-    mesaUseStage(ctx, bytes ? mesaStoreKey(ctx) : MESA_FRAGMENT_UNCOVERED);
+    mesaUseStage(ctx, ctx->frameBuffer->bytesBound ? mesaStoreKey(ctx) : MESA_FRAGMENT_UNCOVERED);
 }
 
 void mesaLeaveByteStore() {
-    MesaContext* ctx = mesaCurrent;
-    if (ctx == nullptr || ctx->insideBeginEnd) {
-        return; // the call that asked is refused by the library there
+    if (mesaCurrent != nullptr && !mesaCurrent->insideBeginEnd) {
+        mesaMoveToFloatStore(mesaCurrent, true);
     }
-    ctx->floatOnly = true;
-    if (ctx->frameBuffer == nullptr || !ctx->frameBuffer->bytesBound) {
-        return;
-    }
-    if (!mesaMoveToFloatStore(ctx)) {
-        std::fprintf(stderr, "ripplex: the frame could not move into the float store; it stays "
-                             "in the 8-bit store\n");
-        return;
-    }
-    mesaChooseStage(ctx);
 }
 
 void mesaNoteBufferUse(MesaContext* ctx, GLbitfield cleared) {
-    MesaFrameBuffer* frameBuffer = ctx->frameBuffer;
-    if (frameBuffer != nullptr) {
-        frameBuffer->depthUsed =
-            frameBuffer->depthUsed || mesaOn(GL_DEPTH_TEST) || (cleared & GL_DEPTH_BUFFER_BIT) != 0;
-        frameBuffer->stencilUsed = frameBuffer->stencilUsed || mesaOn(GL_STENCIL_TEST) ||
-                                   (cleared & GL_STENCIL_BUFFER_BIT) != 0;
-    }
+    MesaFrameBuffer& frameBuffer = *ctx->frameBuffer;
+    frameBuffer.depthUsed =
+        frameBuffer.depthUsed || mesaOn(GL_DEPTH_TEST) || (cleared & GL_DEPTH_BUFFER_BIT) != 0;
+    frameBuffer.stencilUsed = frameBuffer.stencilUsed || mesaOn(GL_STENCIL_TEST) ||
+                              (cleared & GL_STENCIL_BUFFER_BIT) != 0;
 }
 
 void mesaResetStore(GLbitfield others) {
@@ -249,7 +299,11 @@ void mesaResetStore(GLbitfield others) {
     }
 }
 
-void mesaMaskedColorClear(GLbitfield mask) {
+bool mesaMaskedColorClear(GLbitfield mask) {
+    if (mesaFullColorMask()) {
+        return false;
+    }
+    mesaLeaveByteStore(); // a masked clear marks pixels drawn with the clear alpha
     __real_glClear(mask);
     GLboolean writeMask[4];
     __real_glGetBooleanv(GL_COLOR_WRITEMASK, writeMask);
@@ -263,4 +317,5 @@ void mesaMaskedColorClear(GLbitfield mask) {
     __real_glClear(GL_COLOR_BUFFER_BIT);
     __real_glClearColor(color[0], color[1], color[2], color[3]);
     __real_glColorMask(writeMask[0], writeMask[1], writeMask[2], writeMask[3]);
+    return true;
 }

@@ -1,20 +1,32 @@
 // Which store OSMesa renders the frame into (mesa_store.cpp): the 8-bit store, drawn through
 // the binding's fragment programs (mesa_fragment.h) where they reproduce the state in force
-// exactly, or the float store. The choice is made at each colour clear from the state then in
-// force. A state the 8-bit store does not reproduce, met in the middle of a frame, moves that
-// frame into the float store carrying what has been drawn (each drawn pixel as its byte's
-// value, depth and stencil exactly), and the context stays in the float store for good.
+// exactly, or the float store. The choice is made at each new size and each colour clear from
+// the state then in force. A state the 8-bit store does not reproduce, met in the middle of a
+// frame, moves that frame into the float store carrying what has been drawn (each drawn pixel
+// as its byte's value, depth and stencil exactly), and the context stays in the float store for
+// good. The float stores are made when a frame first needs one.
 #pragma once
 
 #include "vgadriver/mesa/mesa_records.h"
 
 #include <GL/gl.h>
 
+#include <cstdint>
+
 // A test seam: while false, every frame is drawn in the float store.
 extern bool mesaByteStoreAllowed;
 
-// Binds the current frame buffer's 8-bit or float store. False when OSMesa refused it.
+// Whether the 8-bit store serves the state in force: the kind a frame buffer takes at make
+// current while it has no size, at each new size and at each colour clear. A later move needs
+// room on the attribute stack.
+bool mesaByteStoreServes(const MesaContext* ctx);
+// Binds the current frame buffer's 8-bit or float store (while it is 0 x 0, its placeholder).
+// False when OSMesa refused it, or there was no memory for the float stores.
 bool mesaBindStore(MesaContext* ctx, bool bytes);
+// Gives the current frame buffer stores of a new size, in the kind the state in force allows,
+// bound, reset and with the fragment stage in place. False when OSMesa refused the size or
+// there was no memory: the frame buffer keeps its stores, to be bound again.
+bool mesaSizeStores(MesaContext* ctx, std::int32_t width, std::int32_t height);
 // At a colour clear, once the picture is taken: the store the next frame is drawn in, the one
 // drawn into going to the spare place for the writers; depth and stencil carried across when
 // the kind changes and the clear (mask) does not clear them. False when OSMesa refused it: the
@@ -36,10 +48,11 @@ void mesaNoteBufferUse(MesaContext* ctx, GLbitfield cleared);
 // colour the program has in force; they are kept. The other buffers named (depth, stencil,
 // accumulation) are cleared as the program's state has it.
 void mesaResetStore(GLbitfield others = 0);
-// A colour clear under a partial colour write mask, in the float store: cleared under the
-// program's mask and scissor, every pixel in the box then drawn, so that the next full clear
-// hands the box to the writers with the clear value in the written channels.
-void mesaMaskedColorClear(GLbitfield mask);
+// A colour clear (mask) under a partial colour write mask: false, doing nothing, under a full
+// one. Else in the float store, cleared under the program's mask and scissor, every pixel in
+// the box then drawn, so that the next full clear hands the box to the writers with the clear
+// value in the written channels.
+bool mesaMaskedColorClear(GLbitfield mask);
 
 // After a state call the binding sees: the driver's stateChanged at the next update.
 inline void mesaNoteStateChange() {
