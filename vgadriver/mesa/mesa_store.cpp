@@ -128,9 +128,8 @@ void mesaMoveToFloatStore(MesaContext* ctx, bool forGood) {
 void mesaUseStage(MesaContext* ctx, MesaFragmentKey key) {
     const bool bytes = ctx->frameBuffer->bytesBound;
     const bool rgb = ctx->visual.rgbMode;
-    const GLuint program = bytes && rgb && key != MESA_FRAGMENT_UNCOVERED
-                               ? mesaFragmentProgramFor(ctx, key)
-                               : 0;
+    const GLuint program =
+        bytes && rgb && key != MESA_FRAGMENT_UNCOVERED ? mesaFragmentProgramFor(ctx, key) : 0;
     if (bytes && (key == MESA_FRAGMENT_UNCOVERED || (rgb && program == 0))) {
         // Before the first colour clear at a size no frame has begun: state the program sets up
         // then leaves that clear free to choose.
@@ -177,14 +176,13 @@ bool mesaBindStore(MesaContext* ctx, bool bytes) {
         frameBuffer.store = frameBuffer.floats;
         frameBuffer.spare = frameBuffer.floats + values;
     }
-    const bool bound = bytes ? OSMesaMakeCurrent(ctx->osmesa, frameBuffer.bytes, GL_UNSIGNED_BYTE,
-                                                 frameBuffer.width, frameBuffer.height)
-                             : OSMesaMakeCurrent(ctx->osmesa, frameBuffer.store, GL_FLOAT,
-                                                 frameBuffer.width, frameBuffer.height);
-    if (bound) {
-        frameBuffer.bytesBound = bytes;
+    void* pixels = bytes ? static_cast<void*>(frameBuffer.bytes) : frameBuffer.store;
+    if (!OSMesaMakeCurrent(ctx->osmesa, pixels, bytes ? GL_UNSIGNED_BYTE : GL_FLOAT,
+                           frameBuffer.width, frameBuffer.height)) {
+        return false;
     }
-    return bound;
+    frameBuffer.bytesBound = bytes;
+    return true;
 }
 
 bool mesaSizeStores(MesaContext* ctx, std::int32_t width, std::int32_t height) {
