@@ -1,12 +1,6 @@
 // The rendering library's side of the driver contract: visual, context and frame buffer
 // objects over OSMesa, binding, viewport, the library's state update and the device-operation
-// table of each context.
-//
-// Debian's OSMesa has no device-operation table and renders only into memory, so the binding
-// renders into a store of its own (mesa_store.h) and feeds the driver from it: the pixels drawn
-// since the previous colour clear go to the writers when the program next clears the colour
-// buffer (mesa_gl_frame.cpp). To see the calls that matter, the link wraps the OpenGL entry
-// points listed in vgadriver/mesa/CMakeLists.txt (the binding's README says which and why).
+// table of each context (the binding's README says how it stands in for what OSMesa lacks).
 #include "vgadriver/mesa/mesa_binding.h"
 
 #include "process/memory_limits.h"
@@ -39,7 +33,7 @@ void mesaReportFailure(const char* what, std::string reason) {
 // context is still alive at exit; the contexts the binding made are destroyed before it runs.
 // (The program ends through pcExit, which runs the emulated exit handlers and then _Exit: the
 // host's atexit handlers, this one among them, run only in a process that returns from main or
-// calls exit, such as a test program.)
+// calls exit, such as the benchmarks and the fuzz targets.)
 void mesaDestroyContextsAtExit() {
     while (mesaContexts != nullptr) {
         mesaDestroyContext(mesaContexts);

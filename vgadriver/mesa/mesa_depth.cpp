@@ -61,25 +61,12 @@ std::uint32_t mesaDepthAt(const MesaDepthBuffer& depth, std::int32_t x, std::int
     return reinterpret_cast<const std::uint32_t*>(depth.values)[at] & depth.max;
 }
 
+// GL_NEVER to GL_ALWAYS are 0x200 with the bits of the comparisons they pass: 1 less, 2 equal,
+// 4 greater.
 bool mesaDepthPasses(GLint function, std::uint32_t incoming, std::uint32_t stored) {
-    switch (function) {
-    case GL_NEVER:
-        return false;
-    case GL_LESS:
-        return incoming < stored;
-    case GL_EQUAL:
-        return incoming == stored;
-    case GL_LEQUAL:
-        return incoming <= stored;
-    case GL_GREATER:
-        return incoming > stored;
-    case GL_NOTEQUAL:
-        return incoming != stored;
-    case GL_GEQUAL:
-        return incoming >= stored;
-    default:
-        return true; // GL_ALWAYS
-    }
+    const auto passes = static_cast<unsigned>(function - GL_NEVER);
+    return ((passes & 1u) != 0 && incoming < stored) ||
+           ((passes & 2u) != 0 && incoming == stored) || ((passes & 4u) != 0 && incoming > stored);
 }
 
 // Depth values are written through OSMesa, whose depth buffer cannot be written in place: each
