@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <new>
 #include <string>
 
 namespace {
@@ -72,8 +73,7 @@ void mesaResize(MesaContext* ctx, MesaFrameBuffer* frameBuffer, std::int32_t wid
 void mesaViewportCurrent(MesaContext* ctx, GLint x, GLint y, GLsizei width, GLsizei height) {
     MesaFrameBuffer* frameBuffer = ctx->frameBuffer;
     mesaSettleQueue(); // queryBufferSize answers: the driver's earlier calls come first
-    if (!ctx->insideBeginEnd && width >= 0 && height >= 0 && frameBuffer != nullptr &&
-        ctx->ops.queryBufferSize != nullptr) {
+    if (!ctx->insideBeginEnd && width >= 0 && height >= 0 && ctx->ops.queryBufferSize != nullptr) {
         std::int32_t bufferWidth = frameBuffer->width;
         std::int32_t bufferHeight = frameBuffer->height;
         ctx->ops.queryBufferSize(ctx, &bufferWidth, &bufferHeight);
@@ -108,13 +108,9 @@ MesaVisual* mesaCreateVisual(bool rgbMode, bool alphaFlag, bool doubleBuffer, in
             return nullptr;
         }
     }
-    auto* visual = static_cast<MesaVisual*>(std::calloc(1, sizeof(MesaVisual)));
-    if (visual == nullptr) {
-        return nullptr;
-    }
-    *visual = MesaVisual{rgbMode,   alphaFlag, doubleBuffer, depthBits, stencilBits, accumBits,
-                         indexBits, redScale,  greenScale,   blueScale, alphaScale};
-    return visual;
+    return new (std::nothrow)
+        MesaVisual{rgbMode,   alphaFlag, doubleBuffer, depthBits, stencilBits, accumBits,
+                   indexBits, redScale,  greenScale,   blueScale, alphaScale};
 }
 
 MesaContext* mesaCreateContext(MesaVisual* visual, MesaContext* share, void* driverData) {
@@ -223,7 +219,7 @@ void mesaViewport(MesaContext* ctx, std::int32_t x, std::int32_t y, std::int32_t
 }
 
 void mesaDestroyVisual(MesaVisual* visual) {
-    std::free(visual);
+    delete visual;
 }
 
 void mesaDestroyContext(MesaContext* ctx) {

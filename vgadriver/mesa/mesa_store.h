@@ -1,10 +1,6 @@
-// Which store OSMesa renders the frame into (mesa_store.cpp): the 8-bit store, drawn through
-// the binding's fragment programs (mesa_fragment.h) where they reproduce the state in force
-// exactly, or the float store. The choice is made at each new size and each colour clear from
-// the state then in force. A state the 8-bit store does not reproduce, met in the middle of a
-// frame, moves that frame into the float store carrying what has been drawn (each drawn pixel
-// as its byte's value, depth and stencil exactly), and the context stays in the float store for
-// good. The float stores are made when a frame first needs one.
+// Which store OSMesa renders the frame into, the 8-bit or the float store, its fragment stage,
+// and the move from one to the other (mesa_store.cpp); docs/INTERNALS.md says when each kind is
+// chosen and what is exact.
 #pragma once
 
 #include "vgadriver/mesa/mesa_records.h"
