@@ -154,18 +154,22 @@ TEST_F(SpanTest, IndexWritersKeepAllBitsInDrawIndexAndTheLowByteInPixels) {
 // masked in with a colour changing, or partly masked, and a short tail, against the writers'
 // rule applied pixel by pixel: the same pixels, palette, allocator state and drawing colour.
 TEST_F(SpanTest, LongSpansMatchThePixelByPixelRule) {
-    constexpr std::uint32_t N = 6 * 16 + 5;
+    constexpr std::uint32_t N = 7 * 16 + 5;
     std::vector<std::uint8_t> red(N), green(N), blue(N), alpha(N), mask(N);
     std::vector<std::uint32_t> index(N);
     for (std::uint32_t i = 0; i < N; ++i) {
         const std::uint32_t block = i / 16;
         // Blocks 1 and 2 repeat one colour (raw bytes differing below a level); block 3 changes
-        // colour in its middle; block 4 is partly masked.
-        const int level = block == 3 && i % 16 >= 9 ? 30 : block <= 2 ? 20 : 10 + i % 3;
+        // colour in its middle; blocks 4 and 6 are partly masked, 6 with colours in pairs, so
+        // that a masked-out pixel may have the colour of the next one and not of the one before.
+        const int level = block == 3 && i % 16 >= 9 ? 30
+                          : block <= 2              ? 20
+                          : block == 6              ? 10 + i / 2 % 3
+                                                    : 10 + i % 3;
         red[i] = static_cast<std::uint8_t>(level * 4 + i % 4);
         green[i] = static_cast<std::uint8_t>(200 + i % 4);
         blue[i] = static_cast<std::uint8_t>(block == 5 ? i : 8);
-        mask[i] = block == 0 ? 0 : block == 4 ? (i % 5 != 0) : 1;
+        mask[i] = block == 0 ? 0 : block == 4 || block == 6 ? (i % 5 != 0) : 1;
         index[i] = 250 + i;
     }
     struct Result {

@@ -373,6 +373,62 @@ TEST_F(StoreKinds, AFrameMovingMidFrameIsWithinAStepWhereItReadsWhatWasDrawnBefo
         nullptr, 1);
 }
 
+// The entry points other than glEnable that bring in what the 8-bit store does not reproduce,
+// each arriving mid-frame: the frame moves into the float store before the call acts.
+TEST_F(StoreKinds, EveryEntryPointThatLeavesTheFixedStageMovesTheFrame) {
+    const GLubyte image[4 * 4 * 3] = {250, 3, 128, 7, 255, 64, 1, 2, 200, 128, 129, 127, 90, 180};
+    const GLubyte bitmap[8] = {0xff, 0x81, 0xbd, 0xa5, 0xa5, 0xbd, 0x81, 0xff};
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"a second texture unit, textured",
+         [] {
+             glActiveTexture(GL_TEXTURE1);
+             makeTexture(GL_TEXTURE_2D, GL_RGB);
+             glActiveTexture(GL_TEXTURE0);
+         }},
+        {"a program of the program's own",
+         [] {
+             const char* source = "#version 120\nvoid main() { gl_FragColor = gl_Color.bgra; }\n";
+             const GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);
+             glShaderSource(shader, 1, &source, nullptr);
+             glCompileShader(shader);
+             const GLuint program = glCreateProgram();
+             glAttachShader(program, shader);
+             glLinkProgram(program);
+             glUseProgram(program);
+         }},
+        {"glDrawPixels",
+         [&image] {
+             glRasterPos3f(-0.3f, 0.1f, 0.2f);
+             glPixelZoom(5.0f, 4.0f);
+             glDrawPixels(4, 4, GL_RGB, GL_UNSIGNED_BYTE, image);
+         }},
+        {"glBitmap",
+         [&bitmap] {
+             glColor3f(0.7f, 0.2f, 0.45f);
+             glRasterPos3f(0.2f, -0.1f, 0.2f);
+             glBitmap(8, 8, 0.0f, 0.0f, 0.0f, 0.0f, bitmap);
+         }},
+    };
+    for (const auto& [what, change] : cases) {
+        SCOPED_TRACE(what);
+        expectAgree({true, true, GL_TEXTURE_2D, GL_RGB, GL_MODULATE, GL_LINEAR}, false, change);
+    }
+    // Blending pushed at the clear and popped mid-frame: it blends with what was drawn before.
+    expectAgree(
+        {true, true, GL_TEXTURE_2D, GL_RGB, GL_MODULATE, 0}, false,
+        [] {
+            overTheFirstPart();
+            glPopAttrib();
+        },
+        [] {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE);
+            glPushAttrib(GL_ENABLE_BIT);
+            glDisable(GL_BLEND);
+        },
+        1);
+}
+
 // A covered change after drawing in the same frame keeps the frame in the 8-bit store, and what
 // was drawn before it as it was drawn, also when the change is the frame's last call.
 TEST_F(StoreKinds, ACoveredChangeAfterDrawingLeavesTheDrawingAsItWas) {

@@ -3,9 +3,12 @@
 // The program's thread appends calls; the worker runs them once a picture is queued. Whichever
 // thread finds the queue idle may run its calls: a settle on the program's thread runs the
 // calls left (the state updates queued since the last picture) itself instead of waking the
-// worker. One lock orders every call against the next, so the driver's records need none.
-// When no worker can be started (the host's thread or memory limits), every call runs at once
-// on the program's thread, as it would without the queue.
+// worker. One lock orders every call against the next, so the driver sees one call at a time
+// and its records need no lock of their own. A driver call made from inside a queued call runs
+// in its place. When no worker can be started (the host's thread or memory limits), every call
+// runs at once on the program's thread, as it would without the queue. A call to an empty slot
+// is left out only while the queue is idle, when the program's thread can read the table (the
+// driver's stateChanged rewrites it); the worker skips one queued while it ran.
 //
 // A picture is fed on the program's thread too when that thread had time to spare between the
 // previous colour clear and this one: its idle time there (wall time less its own CPU time; the
@@ -20,6 +23,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -31,12 +35,13 @@ namespace {
 
 enum class MesaCallKind : std::uint8_t { stateChanged, clearColor, clearIndex, feed };
 
+// One driver call and its arguments.
 struct MesaCall {
     MesaCallKind kind;
     MesaContext* ctx;
-    std::uint8_t color[4];
-    std::uint32_t index;
-    MesaFeed feed;
+    std::uint8_t color[4]{};
+    std::uint32_t index = 0;
+    MesaFeed feed{};
 };
 
 constexpr std::size_t MESA_QUEUE_CALLS = 1024;
@@ -77,26 +82,27 @@ thread_local bool mesaInsideCall = false;
 
 void mesaRun(const MesaCall& call) {
     mesaInsideCall = true;
-    const DriverOps& ops = call.ctx->ops;
+    MesaContext* ctx = call.ctx;
+    const DriverOps& ops = ctx->ops;
     switch (call.kind) {
     case MesaCallKind::stateChanged:
         if (ops.stateChanged != nullptr) {
-            ops.stateChanged(call.ctx);
+            ops.stateChanged(ctx);
         }
         break;
     case MesaCallKind::clearColor:
         if (ops.setClearColor != nullptr) {
-            ops.setClearColor(call.ctx, call.color[0], call.color[1], call.color[2], call.color[3]);
+            ops.setClearColor(ctx, call.color[0], call.color[1], call.color[2], call.color[3]);
         }
         break;
     case MesaCallKind::clearIndex:
         if (ops.setClearIndex != nullptr) {
-            ops.setClearIndex(call.ctx, call.index);
+            ops.setClearIndex(ctx, call.index);
         }
         break;
     case MesaCallKind::feed: {
         const auto start = std::chrono::steady_clock::now();
-        mesaFeedPicture(call.ctx, call.feed);
+        mesaFeedPicture(ctx, call.feed);
         const auto took = std::chrono::steady_clock::now() - start;
         mesaFeedCost.store(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count(),
                            std::memory_order_relaxed);
@@ -106,10 +112,11 @@ void mesaRun(const MesaCall& call) {
     mesaInsideCall = false;
 }
 
-// Runs the queued calls while the lock is held at entry and on return; false once the queue is
-// empty. The lock is released around each call.
+// Runs every queued call on this thread, once no other thread runs one, and leaves the queue
+// idle. The lock is held at entry and on return, and released around each call.
 void mesaRunQueued(std::unique_lock<std::mutex>& held) {
     MesaQueue& queue = mesaQueue;
+    queue.changed.wait(held, [&] { return !queue.running; });
     while (queue.count > 0) {
         const MesaCall call = queue.calls[queue.first];
         queue.first = (queue.first + 1) % MESA_QUEUE_CALLS;
@@ -130,7 +137,7 @@ void* mesaWorkerMain(void*) {
     MesaQueue& queue = mesaQueue;
     std::unique_lock<std::mutex> held(queue.lock);
     for (;;) {
-        queue.changed.wait(held, [&] { return queue.started && !queue.running; });
+        queue.changed.wait(held, [&] { return queue.started; });
         mesaRunQueued(held);
     }
     return nullptr;
@@ -138,49 +145,40 @@ void* mesaWorkerMain(void*) {
 
 // The worker, started at the first picture with every signal blocked, so that signals reach
 // the program's own thread.
-bool mesaStartWorker() {
-    if (mesaWorker == MesaWorker::notYet) {
-        mesaWorker = MesaWorker::unavailable;
-        pthread_attr_t attributes;
-        if (pthread_attr_init(&attributes) == 0) {
-            sigset_t all;
-            sigset_t previous;
-            sigfillset(&all);
-            pthread_sigmask(SIG_BLOCK, &all, &previous);
-            pthread_t thread;
-            if (pthread_attr_setstacksize(&attributes, MESA_WORKER_STACK) == 0 &&
-                pthread_create(&thread, &attributes, mesaWorkerMain, nullptr) == 0) {
-                pthread_detach(thread);
-                mesaWorker = MesaWorker::running;
-                process::setBackgroundWork(mesaSettleQueue);
-            }
-            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-            pthread_attr_destroy(&attributes);
-        }
-    }
-    return mesaWorker == MesaWorker::running;
-}
-
-void mesaPush(const MesaCall& call, bool start) {
-    if (mesaInsideCall) {
-        mesaRun(call); // a driver call made from a queued call: it runs in its place
+void mesaStartWorker() {
+    mesaWorker = MesaWorker::unavailable;
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) {
         return;
     }
-    if (start && mesaWorker == MesaWorker::notYet) {
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    pthread_t thread;
+    if (pthread_attr_setstacksize(&attributes, MESA_WORKER_STACK) == 0 &&
+        pthread_create(&thread, &attributes, mesaWorkerMain, nullptr) == 0) {
+        pthread_detach(thread);
+        mesaWorker = MesaWorker::running;
+        process::setBackgroundWork(mesaSettleQueue);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+// Appends a call; a picture (start) also sets the worker going.
+void mesaPush(const MesaCall& call, bool start) {
+    if (start && mesaWorker == MesaWorker::notYet && !mesaInsideCall) {
         mesaStartWorker();
     }
-    MesaQueue& queue = mesaQueue;
-    std::unique_lock<std::mutex> held(queue.lock);
-    if (mesaWorker != MesaWorker::running) {
-        // No worker: whatever is still queued runs first, then this call.
-        mesaRunQueued(held);
-        held.unlock();
+    if (mesaInsideCall || mesaWorker != MesaWorker::running) {
         mesaRun(call);
         return;
     }
+    MesaQueue& queue = mesaQueue;
+    std::unique_lock<std::mutex> held(queue.lock);
     if (queue.count == MESA_QUEUE_CALLS) {
-        queue.changed.wait(held, [&] { return !queue.running; });
-        mesaRunQueued(held);
+        mesaRunQueued(held); // full: the calls so far run here first
     }
     queue.calls[(queue.first + queue.count) % MESA_QUEUE_CALLS] = call;
     ++queue.count;
@@ -191,22 +189,18 @@ void mesaPush(const MesaCall& call, bool start) {
     }
 }
 
+// A call of the state or the clear values, left out when its slot is known to be empty.
+template <typename Slot> void mesaQueueCall(const MesaCall& call, const Slot& slot) {
+    if (!mesaInsideCall && mesaQueue.idle.load(std::memory_order_acquire) && slot == nullptr) {
+        return;
+    }
+    mesaPush(call, false);
+}
+
 std::int64_t mesaClockNanos(clockid_t clock) {
     timespec now{};
     clock_gettime(clock, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-// Whether this picture is fed on the program's thread (see the top of this file).
-bool mesaFeedHere() {
-    return mesaPace.idle > 2 * mesaFeedCost.load(std::memory_order_relaxed) + MESA_INLINE_MARGIN;
-}
-
-// Whether the slot a call would reach is known to be empty: the table is read only while no
-// call runs or waits, so never while the worker may be writing it (the driver's stateChanged
-// rewrites the table).
-template <typename Slot> bool mesaSlotEmpty(const Slot& slot) {
-    return !mesaInsideCall && mesaQueue.idle.load(std::memory_order_acquire) && slot == nullptr;
 }
 
 } // namespace
@@ -224,45 +218,27 @@ void mesaNoteDrawingStart() {
 }
 
 void mesaQueueStateChanged(MesaContext* ctx) {
-    if (mesaSlotEmpty(ctx->ops.stateChanged)) {
-        return;
-    }
-    MesaCall call{};
-    call.kind = MesaCallKind::stateChanged;
-    call.ctx = ctx;
-    mesaPush(call, false);
+    mesaQueueCall(MesaCall{MesaCallKind::stateChanged, ctx}, ctx->ops.stateChanged);
 }
 
 void mesaQueueClearColor(MesaContext* ctx, const std::uint8_t color[4]) {
-    if (mesaSlotEmpty(ctx->ops.setClearColor)) {
-        return;
-    }
-    MesaCall call{};
-    call.kind = MesaCallKind::clearColor;
-    call.ctx = ctx;
-    for (int k = 0; k < 4; ++k) {
-        call.color[k] = color[k];
-    }
-    mesaPush(call, false);
+    MesaCall call{MesaCallKind::clearColor, ctx};
+    std::copy_n(color, 4, call.color);
+    mesaQueueCall(call, ctx->ops.setClearColor);
 }
 
 void mesaQueueClearIndex(MesaContext* ctx, std::uint32_t index) {
-    if (mesaSlotEmpty(ctx->ops.setClearIndex)) {
-        return;
-    }
-    MesaCall call{};
-    call.kind = MesaCallKind::clearIndex;
-    call.ctx = ctx;
+    MesaCall call{MesaCallKind::clearIndex, ctx};
     call.index = index;
-    mesaPush(call, false);
+    mesaQueueCall(call, ctx->ops.setClearIndex);
 }
 
 void mesaQueueFeed(MesaContext* ctx, const MesaFeed& feed) {
-    MesaCall call{};
-    call.kind = MesaCallKind::feed;
-    call.ctx = ctx;
+    MesaCall call{MesaCallKind::feed, ctx};
     call.feed = feed;
-    if (!mesaInsideCall && mesaFeedHere() && mesaFeedHereAllowed) {
+    const bool idleEnough =
+        mesaPace.idle > 2 * mesaFeedCost.load(std::memory_order_relaxed) + MESA_INLINE_MARGIN;
+    if (!mesaInsideCall && idleEnough && mesaFeedHereAllowed) {
         mesaSettleQueue(); // the calls queued before the picture run first
         mesaRun(call);
         return;
@@ -271,15 +247,10 @@ void mesaQueueFeed(MesaContext* ctx, const MesaFeed& feed) {
 }
 
 void mesaSettleQueue() {
-    MesaQueue& queue = mesaQueue;
     if (mesaInsideCall || process::onBackgroundThread() ||
-        queue.idle.load(std::memory_order_acquire)) {
+        mesaQueue.idle.load(std::memory_order_acquire)) {
         return;
     }
-    std::unique_lock<std::mutex> held(queue.lock);
-    // The worker may be running a call; the calls after it run here once it is done.
-    queue.changed.wait(held, [&] { return !queue.running; });
-    if (queue.count > 0) {
-        mesaRunQueued(held);
-    }
+    std::unique_lock<std::mutex> held(mesaQueue.lock);
+    mesaRunQueued(held);
 }

@@ -1,12 +1,9 @@
-// The driver calls that return nothing, run in the order the binding makes them on a worker
-// thread of the binding's own, so that the driver's work at a colour clear (the writers, the
-// allocator, the present) overlaps the program's drawing of the next frame. The driver sees one
-// call at a time, in the binding's order; a call that returns something (queryBufferSize) and
-// everything of the PC that can observe the driver's results finish the queue first
-// (process::settleBackgroundWork, which the driver and the PC call, and the binding's own
-// mesaSettleQueue). A call to an empty slot
-// is not queued while the queue is idle, when the program's thread can read the table; the worker
-// skips one queued while it ran. Nothing outside the binding includes this header.
+// The driver calls that return nothing, run in the binding's order on a worker thread of the
+// binding's own, so that the driver's work at a colour clear (the writers, the allocator, the
+// present) overlaps the program's drawing of the next frame (mesa_driver_queue.cpp says how).
+// A call that returns something (queryBufferSize), and everything of the PC that can observe the
+// driver's results, first settle the queue (mesaSettleQueue, which process::settleBackgroundWork
+// reaches once the worker runs). Nothing outside the binding includes this header.
 #pragma once
 
 #include "vgadriver/mesa/mesa_feed.h"
@@ -16,7 +13,7 @@
 struct MesaContext;
 
 // A test seam: while false, every picture goes to the worker, however long the program's thread
-// was idle before it (mesa_driver_queue.cpp says when a picture is fed on that thread).
+// was idle before it.
 extern bool mesaFeedHereAllowed;
 
 // A colour clear's marks on the program's thread: where the drawing since the previous clear
@@ -24,6 +21,8 @@ extern bool mesaFeedHereAllowed;
 void mesaNoteDrawingEnd();
 void mesaNoteDrawingStart();
 
+// The driver's stateChanged, setClearColor and setClearIndex, queued; a call to a slot known to
+// be empty is not.
 void mesaQueueStateChanged(MesaContext* ctx);
 void mesaQueueClearColor(MesaContext* ctx, const std::uint8_t color[4]);
 void mesaQueueClearIndex(MesaContext* ctx, std::uint32_t index);
@@ -31,5 +30,5 @@ void mesaQueueClearIndex(MesaContext* ctx, std::uint32_t index);
 // thread had time to spare since the previous picture, runs them all on this thread.
 void mesaQueueFeed(MesaContext* ctx, const MesaFeed& feed);
 // Returns once every queued call has run. Does nothing from inside a queued call or on the
-// worker. Once the worker runs, process::settleBackgroundWork comes here.
+// worker.
 void mesaSettleQueue();

@@ -277,10 +277,11 @@ void __wrap_glUseProgram(GLuint program) {
 }
 decltype(glActiveTexture) __real_glActiveTexture;
 void __wrap_glActiveTexture(GLenum texture) {
-    __real_glActiveTexture(texture);
     if (mesaCurrent != nullptr && texture != GL_TEXTURE0) {
         mesaCurrent->otherTextureUnits = true; // the other units' state is not reproduced
+        mesaLeaveByteStore(); // before the call: the move draws its picture through unit 0
     }
+    __real_glActiveTexture(texture);
     mesaNoteStageChange();
 }
 

@@ -1,4 +1,4 @@
-// Reading one row of the float store for the writers (mesa_store_row.cpp).
+// Reading one store row, float or 8-bit, for the writers (mesa_store_row.cpp).
 #pragma once
 
 #include <cstdint>
