@@ -2,6 +2,7 @@
 #include "tests/vgadriver/binding_recorder.h"
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -80,6 +81,28 @@ TEST_F(DepthTest, SpanAndPixelTestsFollowTheDepthFunctionAndWriteWhatPasses) {
     GLboolean colour[4] = {};
     glGetBooleanv(GL_COLOR_WRITEMASK, colour);
     EXPECT_TRUE(colour[0] && colour[3]);
+}
+
+// Each depth function against a value below, equal to and above the stored one, as OpenGL
+// defines it; depth writes off, so the buffer stays as it is.
+TEST_F(DepthTest, EveryDepthFunctionPassesWhatOpenGLPasses) {
+    const std::uint32_t stored = row(2)[0];
+    const std::uint32_t z[3] = {stored - 1, stored, stored + 1};
+    const std::pair<GLenum, std::array<int, 3>> cases[] = {
+        {GL_NEVER, {0, 0, 0}},  {GL_LESS, {1, 0, 0}},    {GL_EQUAL, {0, 1, 0}},
+        {GL_LEQUAL, {1, 1, 0}}, {GL_GREATER, {0, 0, 1}}, {GL_NOTEQUAL, {1, 0, 1}},
+        {GL_GEQUAL, {0, 1, 1}}, {GL_ALWAYS, {1, 1, 1}}};
+    glDepthMask(GL_FALSE);
+    for (const auto& [function, passes] : cases) {
+        SCOPED_TRACE(function);
+        glDepthFunc(function);
+        std::uint8_t mask[3] = {1, 1, 1};
+        const std::int32_t xs[3] = {0, 0, 0};
+        const std::int32_t ys[3] = {2, 2, 2};
+        ops->depthPixelsTest(context, 3, xs, ys, z, mask);
+        EXPECT_EQ((std::array<int, 3>{mask[0], mask[1], mask[2]}), passes);
+    }
+    EXPECT_EQ(row(2)[0], stored);
 }
 
 TEST_F(DepthTest, ResetClearsToTheClearDepthAndAContextThatIsNotCurrentPassesNothing) {

@@ -1,12 +1,6 @@
 // The rendering library's side of the driver contract: visual, context and frame buffer
 // objects over OSMesa, binding, viewport, the library's state update and the device-operation
-// table of each context.
-//
-// Debian's OSMesa has no device-operation table and renders only into memory, so the binding
-// renders into a store of its own (mesa_store.h) and feeds the driver from it: the pixels drawn
-// since the previous colour clear go to the writers when the program next clears the colour
-// buffer (mesa_gl_frame.cpp). To see the calls that matter, the link wraps the OpenGL entry
-// points listed in vgadriver/mesa/CMakeLists.txt (the binding's README says which and why).
+// table of each context (the binding's README says how it stands in for what OSMesa lacks).
 #include "vgadriver/mesa/mesa_binding.h"
 
 #include "process/memory_limits.h"
@@ -19,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <new>
 #include <string>
 
 namespace {
@@ -39,7 +34,7 @@ void mesaReportFailure(const char* what, std::string reason) {
 // context is still alive at exit; the contexts the binding made are destroyed before it runs.
 // (The program ends through pcExit, which runs the emulated exit handlers and then _Exit: the
 // host's atexit handlers, this one among them, run only in a process that returns from main or
-// calls exit, such as a test program.)
+// calls exit, such as the benchmarks and the fuzz targets.)
 void mesaDestroyContextsAtExit() {
     while (mesaContexts != nullptr) {
         mesaDestroyContext(mesaContexts);
@@ -78,8 +73,7 @@ void mesaResize(MesaContext* ctx, MesaFrameBuffer* frameBuffer, std::int32_t wid
 void mesaViewportCurrent(MesaContext* ctx, GLint x, GLint y, GLsizei width, GLsizei height) {
     MesaFrameBuffer* frameBuffer = ctx->frameBuffer;
     mesaSettleQueue(); // queryBufferSize answers: the driver's earlier calls come first
-    if (!ctx->insideBeginEnd && width >= 0 && height >= 0 && frameBuffer != nullptr &&
-        ctx->ops.queryBufferSize != nullptr) {
+    if (!ctx->insideBeginEnd && width >= 0 && height >= 0 && ctx->ops.queryBufferSize != nullptr) {
         std::int32_t bufferWidth = frameBuffer->width;
         std::int32_t bufferHeight = frameBuffer->height;
         ctx->ops.queryBufferSize(ctx, &bufferWidth, &bufferHeight);
@@ -114,13 +108,9 @@ MesaVisual* mesaCreateVisual(bool rgbMode, bool alphaFlag, bool doubleBuffer, in
             return nullptr;
         }
     }
-    auto* visual = static_cast<MesaVisual*>(std::calloc(1, sizeof(MesaVisual)));
-    if (visual == nullptr) {
-        return nullptr;
-    }
-    *visual = MesaVisual{rgbMode,   alphaFlag, doubleBuffer, depthBits, stencilBits, accumBits,
-                         indexBits, redScale,  greenScale,   blueScale, alphaScale};
-    return visual;
+    return new (std::nothrow)
+        MesaVisual{rgbMode,   alphaFlag, doubleBuffer, depthBits, stencilBits, accumBits,
+                   indexBits, redScale,  greenScale,   blueScale, alphaScale};
 }
 
 MesaContext* mesaCreateContext(MesaVisual* visual, MesaContext* share, void* driverData) {
@@ -229,7 +219,7 @@ void mesaViewport(MesaContext* ctx, std::int32_t x, std::int32_t y, std::int32_t
 }
 
 void mesaDestroyVisual(MesaVisual* visual) {
-    std::free(visual);
+    delete visual;
 }
 
 void mesaDestroyContext(MesaContext* ctx) {

@@ -6,6 +6,7 @@
 
 #include "vgadriver/mesa/mesa_gl_real.h"
 #include "vgadriver/mesa/mesa_records.h"
+#include "vgadriver/mesa/mesa_store_carry.h"
 
 #include <algorithm>
 #include <utility>
@@ -60,69 +61,22 @@ std::uint32_t mesaDepthAt(const MesaDepthBuffer& depth, std::int32_t x, std::int
     return reinterpret_cast<const std::uint32_t*>(depth.values)[at] & depth.max;
 }
 
+// GL_NEVER to GL_ALWAYS are 0x200 with the bits of the comparisons they pass: 1 less, 2 equal,
+// 4 greater.
 bool mesaDepthPasses(GLint function, std::uint32_t incoming, std::uint32_t stored) {
-    switch (function) {
-    case GL_NEVER:
-        return false;
-    case GL_LESS:
-        return incoming < stored;
-    case GL_EQUAL:
-        return incoming == stored;
-    case GL_LEQUAL:
-        return incoming <= stored;
-    case GL_GREATER:
-        return incoming > stored;
-    case GL_NOTEQUAL:
-        return incoming != stored;
-    case GL_GEQUAL:
-        return incoming >= stored;
-    default:
-        return true; // GL_ALWAYS
-    }
+    const auto passes = static_cast<unsigned>(function - GL_NEVER);
+    return ((passes & 1u) != 0 && incoming < stored) ||
+           ((passes & 2u) != 0 && incoming == stored) || ((passes & 4u) != 0 && incoming > stored);
 }
 
 // Depth values are written through OSMesa, whose depth buffer cannot be written in place: each
-// as a one-pixel depth image at its window position with only the depth buffer written. Begin
-// and end keep the program's state.
-void mesaBeginDepthWrites(GLint state[2]) {
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_CURRENT_BIT |
-                 GL_PIXEL_MODE_BIT | GL_STENCIL_BUFFER_BIT);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    __real_glGetIntegerv(GL_CURRENT_PROGRAM, &state[0]);
-    __real_glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &state[1]);
-    __real_glUseProgram(0);
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    __real_glDisable(GL_SCISSOR_TEST);
-    __real_glDisable(GL_STENCIL_TEST);
-    __real_glDisable(GL_ALPHA_TEST);
-    __real_glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
-    glDepthMask(GL_TRUE);
-    __real_glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glPixelTransferf(GL_DEPTH_SCALE, 1.0f);
-    glPixelTransferf(GL_DEPTH_BIAS, 0.0f);
-    glPixelZoom(1.0f, 1.0f);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
-}
-
-// The value as a float depth, computed in double precision: OSMesa turns that back into the
-// same integer, as it does not for every GL_UNSIGNED_INT value.
+// as a one-pixel depth image at its window position, as a float computed in double precision,
+// which OSMesa turns back into the same integer (as it does not for every GL_UNSIGNED_INT).
 void mesaWriteDepth(const MesaDepthBuffer& depth, std::int32_t x, std::int32_t y,
                     std::uint32_t value) {
     const auto depthValue = static_cast<GLfloat>(static_cast<double>(value) / depth.max);
     glWindowPos2i(x, y);
     __real_glDrawPixels(1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depthValue);
-}
-
-void mesaEndDepthWrites(const GLint state[2]) {
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(state[1]));
-    __real_glUseProgram(static_cast<GLuint>(state[0]));
-    glPopClientAttrib();
-    __real_glPopAttrib();
 }
 
 // Tests n incoming values at position(i) against the buffer under the program's depth
@@ -153,15 +107,15 @@ std::uint32_t mesaDepthTest(MesaContext* ctx, std::uint32_t n, Position position
     if (passed == 0 || !write) {
         return passed;
     }
-    GLint state[2];
-    mesaBeginDepthWrites(state);
+    MesaImageState saved{};
+    mesaBeginImages(saved, true);
     for (std::uint32_t i = 0; i < n; ++i) {
         if (mask[i] != 0) {
             const auto [x, y] = position(i);
             mesaWriteDepth(depth, x, y, std::min(z[i], depth.max));
         }
     }
-    mesaEndDepthWrites(state);
+    mesaEndImages(saved);
     return passed;
 }
 
@@ -185,27 +139,30 @@ void mesaDepthPixelsTest(MesaContext* ctx, std::uint32_t n, const std::int32_t x
     mesaDepthTest(ctx, n, position, z, mask);
 }
 
-void mesaDepthSpanAsValues(MesaContext* ctx, std::uint32_t n, std::int32_t x, std::int32_t y,
-                           std::uint32_t values[]) {
+// The span's values, each as convert(value, max); 0 outside the buffer.
+template <typename T, typename Convert>
+void mesaDepthSpan(MesaContext* ctx, std::uint32_t n, std::int32_t x, std::int32_t y, T values[],
+                   Convert convert) {
     MesaDepthBuffer depth{};
     const bool mapped = mesaDepthMap(ctx, depth);
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::int32_t px = x + static_cast<std::int32_t>(i);
-        values[i] = mapped && mesaDepthInside(depth, px, y) ? mesaDepthAt(depth, px, y) : 0;
+        values[i] = mapped && mesaDepthInside(depth, px, y)
+                        ? convert(mesaDepthAt(depth, px, y), depth.max)
+                        : T{0};
     }
+}
+
+void mesaDepthSpanAsValues(MesaContext* ctx, std::uint32_t n, std::int32_t x, std::int32_t y,
+                           std::uint32_t values[]) {
+    mesaDepthSpan(ctx, n, x, y, values, [](std::uint32_t value, std::uint32_t) { return value; });
 }
 
 void mesaDepthSpanAsFloats(MesaContext* ctx, std::uint32_t n, std::int32_t x, std::int32_t y,
                            float values[]) {
-    MesaDepthBuffer depth{};
-    const bool mapped = mesaDepthMap(ctx, depth);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const std::int32_t px = x + static_cast<std::int32_t>(i);
-        values[i] =
-            mapped && mesaDepthInside(depth, px, y)
-                ? static_cast<float>(static_cast<double>(mesaDepthAt(depth, px, y)) / depth.max)
-                : 0.0f;
-    }
+    mesaDepthSpan(ctx, n, x, y, values, [](std::uint32_t value, std::uint32_t max) {
+        return static_cast<float>(static_cast<double>(value) / max);
+    });
 }
 
 } // namespace

@@ -43,7 +43,7 @@ void mesaColorClear(MesaContext* ctx, GLbitfield mask) {
     mesaSettleQueue(); // the writers are done with the spare store
     const MesaFeed feed = mesaTakePicture(ctx);
     // A frame buffer not yet sized has no picture and keeps its placeholder.
-    const bool swapped = ctx->frameBuffer->width != 0 && mesaBindNextStore(ctx, mask);
+    const bool swapped = ctx->frameBuffer->width != 0 && mesaBindNextStore(ctx);
     mesaQueueFeed(ctx, feed);
     if (!swapped) {
         mesaSettleQueue(); // the picture is drawn into again next
@@ -69,9 +69,7 @@ void __wrap_glClear(GLbitfield mask) {
         return;
     }
     mesaStateUpdate(ctx);
-    mesaNoteBufferUse(ctx, mask);
-    if ((mask & GL_ACCUM_BUFFER_BIT) != 0 && !ctx->accumulationUsed) {
-        ctx->accumulationUsed = true;
+    if ((mask & GL_ACCUM_BUFFER_BIT) != 0) {
         mesaLeaveByteStore(); // the float store's accumulation buffer is the one cleared
     }
     if ((mask & GL_COLOR_BUFFER_BIT) == 0) {

@@ -289,9 +289,6 @@ void __wrap_glActiveTexture(GLenum texture) {
 // would pass by the binding's stage).
 decltype(glAccum) __real_glAccum;
 void __wrap_glAccum(GLenum op, GLfloat value) {
-    if (mesaCurrent != nullptr) {
-        mesaCurrent->accumulationUsed = true;
-    }
     mesaLeaveByteStore();
     __real_glAccum(op, value);
 }

@@ -40,10 +40,8 @@ struct MesaFrameBuffer {
     float* floats;            // the float stores, one block, made when a frame first needs one
     float* store;
     float* spare;
-    bool bytesBound;  // OSMesa renders into bytes, not store
-    bool depthUsed;   // since the last resize the depth test has been on, or the depth
-    bool stencilUsed; // buffer cleared (likewise stencil): a change of store carries them
-    bool framed;      // a colour clear has begun a frame at this size
+    bool bytesBound;             // OSMesa renders into bytes, not store
+    bool framed;                 // a colour clear has begun a frame at this size
     std::uint8_t placeholder[4]; // bound while the size is 0 x 0: OSMesa needs some buffer
 };
 
@@ -59,9 +57,8 @@ struct MesaContext {
     MesaIndexProgram index;       // a colour-index context's vertex program (mesa_index.h)
     MesaPrograms fragment;        // an RGB context's 8-bit store programs (mesa_fragment.h)
     GLuint fragmentInUse;         // the one in use, or 0
-    bool floatOnly;               // the context has left the 8-bit store for good
-    bool accumulationUsed;        // each kind of store has an accumulation buffer of its
-                                  // own: once one is used, the float store only
+    bool floatOnly;               // the context has left the 8-bit store for good (so too
+                                  // once it accumulates: each kind of store has its own buffer)
     bool otherTextureUnits;       // a texture unit other than 0 has been made active
     GLuint programsOwnProgram;    // the program's glUseProgram
     MesaContext* next;            // the list of live contexts

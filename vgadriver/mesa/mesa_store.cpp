@@ -1,7 +1,6 @@
-// The choice between the 8-bit and the float store, the fragment stage for each, and the move
-// from one to the other (mesa_store.h). OSMesa keeps depth, stencil and accumulation buffers for
-// each kind of store, so a change of kind copies depth and stencil across; accumulation is never
-// carried: a context that uses it draws in the float store only.
+// The choice between the 8-bit and the float store, their memory, the fragment stage for each,
+// and the move from one to the other (mesa_store.h). OSMesa keeps depth and stencil buffers for
+// each kind of store, so a change of kind copies them across.
 #include "vgadriver/mesa/mesa_store.h"
 
 #include "vgadriver/mesa/mesa_gl_real.h"
@@ -40,7 +39,7 @@ bool mesaIndexByteStoreCovers(const MesaContext* ctx) {
 // The key of the state in force for the 8-bit store (a colour-index context's is 0 where
 // covered), or MESA_FRAGMENT_UNCOVERED.
 MesaFragmentKey mesaStoreKey(const MesaContext* ctx) {
-    if (!mesaByteStoreAllowed || ctx->floatOnly || ctx->accumulationUsed) {
+    if (!mesaByteStoreAllowed || ctx->floatOnly) {
         return MESA_FRAGMENT_UNCOVERED;
     }
     if (ctx->visual.rgbMode) {
@@ -54,11 +53,12 @@ bool mesaStackHasRoom() {
     return mesaInteger(GL_ATTRIB_STACK_DEPTH) < mesaInteger(GL_MAX_ATTRIB_STACK_DEPTH);
 }
 
-// Binds the other kind of store: with carry, depth and stencil go across; with the picture, the
-// frame drawn so far in the 8-bit store goes into the float store. False (nothing changed) when
+// Binds the other kind of store, carrying depth and stencil across and, with the picture, the
+// frame drawn so far in the 8-bit store into the float store. False (nothing changed) when
 // OSMesa refused, or without room on the attribute stack or memory for what is carried.
-bool mesaChangeStore(MesaContext* ctx, bool bytes, bool carry, bool picture) {
+bool mesaChangeStore(MesaContext* ctx, bool bytes, bool picture) {
     MesaFrameBuffer& frameBuffer = *ctx->frameBuffer;
+    const bool carry = ctx->visual.depthBits > 0 || ctx->visual.stencilBits > 0;
     if (frameBuffer.width == 0) {
         return mesaBindStore(ctx, bytes); // nothing drawn to carry
     }
@@ -90,24 +90,6 @@ bool mesaChangeStore(MesaContext* ctx, bool bytes, bool carry, bool picture) {
     return true;
 }
 
-// Whether a change of store at a clear (mask) carries depth and stencil: a buffer the clear
-// clears whole, or one not used since the last resize, needs no carrying.
-bool mesaCarryNeeded(const MesaContext* ctx, GLbitfield mask) {
-    const bool whole = !mesaOn(GL_SCISSOR_TEST);
-    GLboolean depthWrites = GL_TRUE;
-    __real_glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
-    const auto stencilBits = static_cast<GLuint>((1 << ctx->visual.stencilBits) - 1);
-    const auto stencilWritten = [stencilBits](GLenum pname) {
-        return (static_cast<GLuint>(mesaInteger(pname)) & stencilBits) == stencilBits;
-    };
-    const bool depthCleared = whole && (mask & GL_DEPTH_BUFFER_BIT) != 0 && depthWrites;
-    const bool stencilCleared = whole && (mask & GL_STENCIL_BUFFER_BIT) != 0 &&
-                                stencilWritten(GL_STENCIL_WRITEMASK) &&
-                                stencilWritten(GL_STENCIL_BACK_WRITEMASK);
-    return (ctx->visual.depthBits > 0 && ctx->frameBuffer->depthUsed && !depthCleared) ||
-           (ctx->visual.stencilBits > 0 && ctx->frameBuffer->stencilUsed && !stencilCleared);
-}
-
 // Moves the frame into the float store, if it is drawn in the 8-bit store, carrying what has
 // been drawn; for good (the context then stays in the float store) when asked.
 void mesaMoveToFloatStore(MesaContext* ctx, bool forGood) {
@@ -115,7 +97,7 @@ void mesaMoveToFloatStore(MesaContext* ctx, bool forGood) {
     if (!ctx->frameBuffer->bytesBound) {
         return;
     }
-    if (!mesaChangeStore(ctx, false, true, true)) {
+    if (!mesaChangeStore(ctx, false, true)) {
         std::fprintf(stderr, "ripplex: the frame could not move into the float store; it stays "
                              "in the 8-bit store\n");
         return;
@@ -128,9 +110,8 @@ void mesaMoveToFloatStore(MesaContext* ctx, bool forGood) {
 void mesaUseStage(MesaContext* ctx, MesaFragmentKey key) {
     const bool bytes = ctx->frameBuffer->bytesBound;
     const bool rgb = ctx->visual.rgbMode;
-    const GLuint program = bytes && rgb && key != MESA_FRAGMENT_UNCOVERED
-                               ? mesaFragmentProgramFor(ctx, key)
-                               : 0;
+    const GLuint program =
+        bytes && rgb && key != MESA_FRAGMENT_UNCOVERED ? mesaFragmentProgramFor(ctx, key) : 0;
     if (bytes && (key == MESA_FRAGMENT_UNCOVERED || (rgb && program == 0))) {
         // Before the first colour clear at a size no frame has begun: state the program sets up
         // then leaves that clear free to choose.
@@ -177,14 +158,13 @@ bool mesaBindStore(MesaContext* ctx, bool bytes) {
         frameBuffer.store = frameBuffer.floats;
         frameBuffer.spare = frameBuffer.floats + values;
     }
-    const bool bound = bytes ? OSMesaMakeCurrent(ctx->osmesa, frameBuffer.bytes, GL_UNSIGNED_BYTE,
-                                                 frameBuffer.width, frameBuffer.height)
-                             : OSMesaMakeCurrent(ctx->osmesa, frameBuffer.store, GL_FLOAT,
-                                                 frameBuffer.width, frameBuffer.height);
-    if (bound) {
-        frameBuffer.bytesBound = bytes;
+    void* pixels = bytes ? static_cast<void*>(frameBuffer.bytes) : frameBuffer.store;
+    if (!OSMesaMakeCurrent(ctx->osmesa, pixels, bytes ? GL_UNSIGNED_BYTE : GL_FLOAT,
+                           frameBuffer.width, frameBuffer.height)) {
+        return false;
     }
-    return bound;
+    frameBuffer.bytesBound = bytes;
+    return true;
 }
 
 bool mesaSizeStores(MesaContext* ctx, std::int32_t width, std::int32_t height) {
@@ -226,7 +206,7 @@ bool mesaSizeStores(MesaContext* ctx, std::int32_t width, std::int32_t height) {
     return true;
 }
 
-bool mesaBindNextStore(MesaContext* ctx, GLbitfield mask) {
+bool mesaBindNextStore(MesaContext* ctx) {
     MesaFrameBuffer& frameBuffer = *ctx->frameBuffer;
     frameBuffer.framed = true;
     const MesaFragmentKey key = mesaStoreKey(ctx);
@@ -243,10 +223,9 @@ bool mesaBindNextStore(MesaContext* ctx, GLbitfield mask) {
     };
     swapPicture();
     // Without the memory to carry the buffers across, the kind stays as it is.
-    const bool bound = bytes == pictureInBytes
-                           ? mesaBindStore(ctx, bytes)
-                           : mesaChangeStore(ctx, bytes, mesaCarryNeeded(ctx, mask), false) ||
-                                 mesaBindStore(ctx, pictureInBytes);
+    const bool bound = bytes == pictureInBytes ? mesaBindStore(ctx, bytes)
+                                               : mesaChangeStore(ctx, bytes, false) ||
+                                                     mesaBindStore(ctx, pictureInBytes);
     if (!bound) {
         swapPicture();
         return false;
@@ -259,7 +238,6 @@ void mesaChooseStage(MesaContext* ctx) {
     if (ctx->insideBeginEnd) {
         return; // the call that asked is refused by the library there
     }
-    mesaNoteBufferUse(ctx, 0);
     // The float store needs no key: nothing there depends on it.
     mesaUseStage(ctx, ctx->frameBuffer->bytesBound ? mesaStoreKey(ctx) : MESA_FRAGMENT_UNCOVERED);
 }
@@ -268,14 +246,6 @@ void mesaLeaveByteStore() {
     if (mesaCurrent != nullptr && !mesaCurrent->insideBeginEnd) {
         mesaMoveToFloatStore(mesaCurrent, true);
     }
-}
-
-void mesaNoteBufferUse(MesaContext* ctx, GLbitfield cleared) {
-    MesaFrameBuffer& frameBuffer = *ctx->frameBuffer;
-    frameBuffer.depthUsed =
-        frameBuffer.depthUsed || mesaOn(GL_DEPTH_TEST) || (cleared & GL_DEPTH_BUFFER_BIT) != 0;
-    frameBuffer.stencilUsed = frameBuffer.stencilUsed || mesaOn(GL_STENCIL_TEST) ||
-                              (cleared & GL_STENCIL_BUFFER_BIT) != 0;
 }
 
 void mesaResetStore(GLbitfield others) {

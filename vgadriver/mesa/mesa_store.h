@@ -1,10 +1,6 @@
-// Which store OSMesa renders the frame into (mesa_store.cpp): the 8-bit store, drawn through
-// the binding's fragment programs (mesa_fragment.h) where they reproduce the state in force
-// exactly, or the float store. The choice is made at each new size and each colour clear from
-// the state then in force. A state the 8-bit store does not reproduce, met in the middle of a
-// frame, moves that frame into the float store carrying what has been drawn (each drawn pixel
-// as its byte's value, depth and stencil exactly), and the context stays in the float store for
-// good. The float stores are made when a frame first needs one.
+// Which store OSMesa renders the frame into, the 8-bit or the float store, its fragment stage,
+// and the move from one to the other (mesa_store.cpp); docs/INTERNALS.md says when each kind is
+// chosen and what is exact.
 #pragma once
 
 #include "vgadriver/mesa/mesa_records.h"
@@ -29,9 +25,8 @@ bool mesaBindStore(MesaContext* ctx, bool bytes);
 bool mesaSizeStores(MesaContext* ctx, std::int32_t width, std::int32_t height);
 // At a colour clear, once the picture is taken: the store the next frame is drawn in, the one
 // drawn into going to the spare place for the writers; depth and stencil carried across when
-// the kind changes and the clear (mask) does not clear them. False when OSMesa refused it: the
-// picture is then still bound.
-bool mesaBindNextStore(MesaContext* ctx, GLbitfield mask);
+// the kind changes. False when OSMesa refused it: the picture is then still bound.
+bool mesaBindNextStore(MesaContext* ctx);
 // Puts the fragment stage for the state in force and the store bound in place: in an RGB
 // context the 8-bit store's program for it, none in the float store; in a colour-index context
 // the vertex program's variant for the store and the lighting. Where the 8-bit store does not
@@ -41,9 +36,6 @@ void mesaChooseStage(MesaContext* ctx);
 // Moves the frame of the current context into the float store, if it is drawn in the 8-bit
 // store; the context stays in the float store.
 void mesaLeaveByteStore();
-// Notes the depth and stencil buffers as used where their tests are on or the clear (cleared)
-// names them; a resize forgets it.
-void mesaNoteBufferUse(MesaContext* ctx, GLbitfield cleared);
 // Sets every pixel of the current store to "not drawn", whatever scissor, colour mask and clear
 // colour the program has in force; they are kept. The other buffers named (depth, stencil,
 // accumulation) are cleared as the program's state has it.

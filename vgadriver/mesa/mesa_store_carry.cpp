@@ -18,17 +18,9 @@ constexpr GLenum MESA_PIXEL_STORE[16] = {
     GL_PACK_SWAP_BYTES,    GL_PACK_LSB_FIRST,   GL_PACK_ROW_LENGTH,     GL_PACK_SKIP_ROWS,
     GL_PACK_SKIP_PIXELS,   GL_PACK_ALIGNMENT,   GL_PACK_IMAGE_HEIGHT,   GL_PACK_SKIP_IMAGES};
 
-// What image writes and reads change besides the attribute stack's groups.
-struct MesaImageState {
-    GLint program;
-    GLint unpackBuffer;
-    GLint packBuffer;
-    GLint pixelStore[16];
-};
+} // namespace
 
-// Every per-fragment operation off, no program, no pixel buffer bound, tight rows, no pixel
-// transfer; saved first.
-void mesaBeginImages(MesaImageState& saved) {
+void mesaBeginImages(MesaImageState& saved, bool depth) {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     saved.program = mesaInteger(GL_CURRENT_PROGRAM);
     saved.unpackBuffer = mesaInteger(GL_PIXEL_UNPACK_BUFFER_BINDING);
@@ -64,6 +56,12 @@ void mesaBeginImages(MesaImageState& saved) {
         glPixelTransferf(bias, 0.0f);
     }
     glPixelZoom(1.0f, 1.0f);
+    if (depth) {
+        __real_glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_ALWAYS);
+        glDepthMask(GL_TRUE);
+        __real_glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    }
 }
 
 void mesaEndImages(const MesaImageState& saved) {
@@ -75,6 +73,8 @@ void mesaEndImages(const MesaImageState& saved) {
     __real_glUseProgram(static_cast<GLuint>(saved.program));
     __real_glPopAttrib();
 }
+
+namespace {
 
 // Writes the buffer a band of whole rows at a time: fill(firstRow, rows) converts that band
 // into the band buffer, then draw(rows) draws it at the band's first row.
@@ -98,7 +98,7 @@ void mesaWriteBands(const MesaFrameBuffer& frameBuffer, std::size_t valuesPerPix
 
 void mesaReadAncillary(const MesaFrameBuffer& frameBuffer, GLuint* into) {
     MesaImageState saved{};
-    mesaBeginImages(saved);
+    mesaBeginImages(saved, false);
     __real_glReadPixels(0, 0, frameBuffer.width, frameBuffer.height, GL_DEPTH_STENCIL,
                         GL_UNSIGNED_INT_24_8, into);
     mesaEndImages(saved);
@@ -107,11 +107,7 @@ void mesaReadAncillary(const MesaFrameBuffer& frameBuffer, GLuint* into) {
 void mesaWriteAncillary(const MesaFrameBuffer& frameBuffer, const GLuint* from) {
     const auto width = static_cast<std::size_t>(frameBuffer.width);
     MesaImageState saved{};
-    mesaBeginImages(saved);
-    __real_glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
-    glDepthMask(GL_TRUE);
-    __real_glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    mesaBeginImages(saved, true);
     // Depth as floats, stencil as indexes: the library's own unpacking of GL_UNSIGNED_INT_24_8
     // can move a depth value by one, while each 24-bit value's nearest float, drawn as
     // GL_DEPTH_COMPONENT, comes back exactly.
@@ -136,7 +132,7 @@ void mesaWriteBytePicture(const MesaFrameBuffer& frameBuffer, const std::uint8_t
                           bool rgbMode) {
     const auto width = static_cast<std::size_t>(frameBuffer.width);
     MesaImageState saved{};
-    mesaBeginImages(saved);
+    mesaBeginImages(saved, false);
     __real_glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     static GLfloat colours[MESA_BAND_VALUES];
     const auto fill = [&](std::int32_t y, std::int32_t rows) {

@@ -1,6 +1,6 @@
-// Whole images of the bound store's buffers, read and written with every per-fragment
-// operation off and the program's state kept (mesa_store_carry.cpp): what a change of store
-// carries across.
+// Images of the bound store's buffers, read and written with every per-fragment operation off
+// and the program's state kept (mesa_store_carry.cpp): what a change of store carries across,
+// and the depth operations' writes.
 #pragma once
 
 #include <GL/gl.h>
@@ -8,6 +8,19 @@
 #include <cstdint>
 
 struct MesaFrameBuffer;
+
+// What the binding's own images change besides the attribute stack's groups.
+struct MesaImageState {
+    GLint program;
+    GLint unpackBuffer;
+    GLint packBuffer;
+    GLint pixelStore[16];
+};
+// Saves the program's state, then every per-fragment operation off, no program, no pixel buffer
+// bound, tight rows, no pixel transfer; with depth, only the depth buffer written, every
+// fragment passing. Pushes the attribute stack once. End puts the program's state back.
+void mesaBeginImages(MesaImageState& saved, bool depth);
+void mesaEndImages(const MesaImageState& saved);
 
 // The depth and stencil buffers, packed (GL_UNSIGNED_INT_24_8), width x height values.
 void mesaReadAncillary(const MesaFrameBuffer& frameBuffer, GLuint* into);
