@@ -20,8 +20,9 @@
 // Waking a sleeping thread costs the waker about 10 us (the kernel's wake-up of the other
 // processor). So while pictures come back to back, less than MESA_LONGEST_NAP apart, the worker
 // waits for the next one only until an eighth of the last gap after it is due, and then looks
-// by itself: a picture queued during that wait wakes nobody. One that has not come by then is
-// waited for as before, and woken for.
+// by itself: a picture queued during that wait wakes nobody, unless the wait has more than
+// MESA_NAP_SLACK still to run. One that has not come by then is waited for as before, and woken
+// for.
 #include "vgadriver/mesa/mesa_driver_queue.h"
 
 #include "process/background_work.h"
@@ -63,7 +64,8 @@ struct MesaQueue {
     std::size_t count = 0;
     bool running = false; // a thread is running a call taken off the queue
     bool started = false; // the worker has been asked to run the calls queued
-    bool napping = false; // the worker waits until a picture is due, then looks by itself
+    bool napping = false; // the worker waits until napUntil, then looks by itself
+    std::chrono::steady_clock::time_point napUntil{};
     std::chrono::steady_clock::time_point pictureAt{}; // when the last picture was queued
     std::chrono::steady_clock::duration pictureGap{};  // and how long after the one before
     std::atomic<bool> idle{true};
@@ -81,6 +83,7 @@ struct MesaPace {
 
 constexpr std::int64_t MESA_INLINE_MARGIN = 1'000'000;
 constexpr std::chrono::milliseconds MESA_LONGEST_NAP{2};
+constexpr std::chrono::microseconds MESA_NAP_SLACK{100};
 
 MesaPace mesaPace;
 // What the last feed took, wherever it ran.
@@ -150,8 +153,8 @@ void* mesaWorkerMain(void*) {
     for (;;) {
         if (!queue.started && queue.pictureGap < MESA_LONGEST_NAP) {
             queue.napping = true;
-            queue.picture.wait_until(held, queue.pictureAt + queue.pictureGap * 9 / 8,
-                                     [&] { return queue.started; });
+            queue.napUntil = queue.pictureAt + queue.pictureGap * 9 / 8;
+            queue.picture.wait_until(held, queue.napUntil, [&] { return queue.started; });
             queue.napping = false;
         }
         queue.picture.wait(held, [&] { return queue.started; });
@@ -205,7 +208,7 @@ void mesaPush(const MesaCall& call, bool start) {
         queue.pictureGap = now - queue.pictureAt;
         queue.pictureAt = now;
         queue.started = true;
-        if (!queue.napping) {
+        if (!queue.napping || queue.napUntil - now > MESA_NAP_SLACK) {
             queue.picture.notify_one();
         }
     }
