@@ -3,10 +3,12 @@
 // The library only passes masked-in pixels that lie inside the buffer, so nothing is clipped.
 #include "pc/pc.h"
 #include "vgadriver/private/vga_alloc.h"
+#include "vgadriver/private/vga_bytes.h"
 #include "vgadriver/private/vga_operations.h"
 #include "vgadriver/vga.h"
 #include "vgadriver/vga_state.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -42,25 +44,9 @@ std::uint32_t vgaPackLevels(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 | b;
 }
 
-constexpr std::uint32_t VGA_BLOCK = 16;
-
-enum class VgaBlock : std::uint8_t { maskedOut, maskedIn, lastColour, mixed };
-
-// Whether a block of VGA_BLOCK mask bytes is all 0, all non-zero or neither.
-VgaBlock vgaMaskKind(const std::uint8_t mask[]) {
-#if defined(__SSE2__)
-    const int out = _mm_movemask_epi8(_mm_cmpeq_epi8(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask)), _mm_setzero_si128()));
-    return out == 0xFFFF ? VgaBlock::maskedOut : out == 0 ? VgaBlock::maskedIn : VgaBlock::mixed;
-#elif defined(__aarch64__)
-    const uint8x16_t bytes = vld1q_u8(mask);
-    return vmaxvq_u8(bytes) == 0   ? VgaBlock::maskedOut
-           : vminvq_u8(bytes) != 0 ? VgaBlock::maskedIn
-                                   : VgaBlock::mixed;
-#else
-    (void)mask;
-    return VgaBlock::mixed;
-#endif
+// Which pixels of a block are masked in, a bit set of VGA_LANE bits a pixel.
+std::uint64_t vgaMaskedIn(const std::uint8_t mask[]) {
+    return mask == nullptr ? VGA_LANE_BITS : ~vgaBits(vgaZero(vgaLoad(mask))) & VGA_LANE_BITS;
 }
 
 // The low 8 bits of VGA_BLOCK indices, into as many pixels.
@@ -88,94 +74,79 @@ void vgaPutLowBytes(const std::uint32_t index[], std::uint8_t pixels[]) {
 #endif
 }
 
-// What the RGB span writer can do with a block of VGA_BLOCK pixels at once, given the packed
-// levels of the last colour allocated: skip it, fill it with the last colour's index, or
-// neither.
-VgaBlock vgaBlockKind(const std::uint8_t red[], const std::uint8_t green[],
-                      const std::uint8_t blue[], const std::uint8_t mask[], std::uint32_t last) {
-    if (mask != nullptr) {
-        const VgaBlock masks = vgaMaskKind(mask);
-        if (masks != VgaBlock::maskedIn) {
-            return masks;
-        }
+// The RGB span writer's allocator state: the last reduced colour packed into one word
+// (vgaLastColor's first value packs to none of a real colour's) and its index, read back from
+// drawIndex only after the allocator ran.
+struct VgaRgbWriter {
+    VgaContext* current;
+    std::uint32_t last;
+    std::uint8_t pixel;
+};
+
+// The index of a colour, the allocator's shortcut taken here.
+std::uint8_t vgaRgbPixel(VgaRgbWriter& writer, std::uint8_t red, std::uint8_t green,
+                         std::uint8_t blue) {
+    const auto r = static_cast<std::uint8_t>(red >> 2);
+    const auto g = static_cast<std::uint8_t>(green >> 2);
+    const auto b = static_cast<std::uint8_t>(blue >> 2);
+    const std::uint32_t levels = vgaPackLevels(r, g, b);
+    if (levels != writer.last) {
+        vgaAllocNewColor(writer.current, r, g, b);
+        writer.last = levels;
+        writer.pixel = static_cast<std::uint8_t>(writer.current->drawIndex);
     }
-#if defined(__SSE2__)
-    // The levels of sixteen components against one level: 16-bit shifts, then the bits shifted
-    // in from each byte's neighbour cleared.
-    auto same = [&](const std::uint8_t component[], std::uint32_t level) {
-        const __m128i levels = _mm_and_si128(
-            _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(component)), 2),
-            _mm_set1_epi8(0x3F));
-        return _mm_cmpeq_epi8(levels, _mm_set1_epi8(static_cast<char>(level & 0xFF)));
-    };
-    const __m128i all = _mm_and_si128(_mm_and_si128(same(red, last >> 16), same(green, last >> 8)),
-                                      same(blue, last));
-    return _mm_movemask_epi8(all) == 0xFFFF ? VgaBlock::lastColour : VgaBlock::mixed;
-#elif defined(__aarch64__)
-    auto same = [&](const std::uint8_t component[], std::uint32_t level) {
-        return vceqq_u8(vshrq_n_u8(vld1q_u8(component), 2),
-                        vdupq_n_u8(static_cast<std::uint8_t>(level & 0xFF)));
-    };
-    const uint8x16_t all =
-        vandq_u8(vandq_u8(same(red, last >> 16), same(green, last >> 8)), same(blue, last));
-    return vminvq_u8(all) == 0xFF ? VgaBlock::lastColour : VgaBlock::mixed;
-#else
-    (void)red;
-    (void)green;
-    (void)blue;
-    (void)last;
-    return VgaBlock::mixed;
-#endif
+    return writer.pixel;
+}
+
+// One block of VGA_BLOCK pixels; returns one past its last masked-in pixel, 0 for none. The
+// allocator is asked only where a run of one colour may start: at the first masked-in pixel, and
+// at each whose levels differ from the pixel's before or whose pixel before is masked out. Each
+// run's index fills the block from its start on; the runs after it overwrite the rest.
+std::uint32_t vgaPutRgbBlock(VgaRgbWriter& writer, const std::uint8_t red[],
+                             const std::uint8_t green[], const std::uint8_t blue[],
+                             const std::uint8_t mask[], std::uint8_t row[]) {
+    const std::uint64_t in = vgaMaskedIn(mask);
+    if (in == 0) {
+        return 0;
+    }
+    const std::uint64_t same =
+        vgaBits(vgaAnd(vgaAnd(vgaSameLevels(red), vgaSameLevels(green)), vgaSameLevels(blue)));
+    std::uint64_t starts = in & ~(same & in << VGA_LANE);
+    VgaBytes pixels = vgaSplat(writer.pixel);
+    while (starts != 0) {
+        const int start = std::countr_zero(starts) / VGA_LANE;
+        starts &= starts - 1;
+        const std::uint8_t pixel = vgaRgbPixel(writer, red[start], green[start], blue[start]);
+        pixels = vgaSelect(vgaFrom(start), vgaSplat(pixel), pixels);
+    }
+    if (mask != nullptr) {
+        pixels = vgaSelect(vgaZero(vgaLoad(mask)), vgaLoad(row), pixels);
+    }
+    vgaStore(row, pixels);
+    return static_cast<std::uint32_t>(63 - std::countl_zero(in)) / VGA_LANE + 1;
 }
 
 } // namespace
 
-// The allocator's shortcut is taken here with its state in locals: the last reduced colour
-// packed into one word (vgaLastColor's first value packs to none of a real colour's) and its
-// index, read back from drawIndex only after the allocator ran. The drawing colour is stored
-// once, from the last pixel written, as the allocator leaves it. Sixteen pixels at a time are
-// skipped when all are masked out, or written at once when all are masked in and repeat the
-// last colour's levels; any other block goes pixel by pixel.
+// The drawing colour is stored once, from the last pixel written, as the allocator leaves it.
+// Sixteen pixels at a time go through vgaPutRgbBlock, the rest pixel by pixel.
 void vgaPutRgbSpan(MesaContext*, std::uint32_t n, std::int32_t x, std::int32_t y,
                    const std::uint8_t red[], const std::uint8_t green[], const std::uint8_t blue[],
                    const std::uint8_t[], const std::uint8_t mask[]) {
     VgaContext* current = vgaCurrentContext();
     std::uint8_t* row = BackBuffer + vgaRowStart(y) + x;
-    std::uint32_t last = vgaPackLevels(vgaLastColor[0], vgaLastColor[1], vgaLastColor[2]);
-    auto pixel = static_cast<std::uint8_t>(current->drawIndex);
+    VgaRgbWriter writer{current, vgaPackLevels(vgaLastColor[0], vgaLastColor[1], vgaLastColor[2]),
+                        static_cast<std::uint8_t>(current->drawIndex)};
     std::uint32_t written = 0; // one past the last pixel written
     std::uint32_t i = 0;
-    while (i < n) {
-        std::uint32_t stop = n;
-        if (i + VGA_BLOCK <= n) {
-            const VgaBlock block = vgaBlockKind(red + i, green + i, blue + i,
-                                                mask == nullptr ? nullptr : mask + i, last);
-            if (block == VgaBlock::maskedOut) {
-                i += VGA_BLOCK;
-                continue;
-            }
-            if (block == VgaBlock::lastColour) {
-                std::memset(row + i, pixel, VGA_BLOCK);
-                i += VGA_BLOCK;
-                written = i;
-                continue;
-            }
-            stop = i + VGA_BLOCK;
-        }
-        for (; i < stop; ++i) {
-            if (mask != nullptr && mask[i] == 0) {
-                continue;
-            }
-            const auto r = static_cast<std::uint8_t>(red[i] >> 2);
-            const auto g = static_cast<std::uint8_t>(green[i] >> 2);
-            const auto b = static_cast<std::uint8_t>(blue[i] >> 2);
-            const std::uint32_t levels = vgaPackLevels(r, g, b);
-            if (levels != last) {
-                vgaAllocNewColor(current, r, g, b);
-                last = levels;
-                pixel = static_cast<std::uint8_t>(current->drawIndex);
-            }
-            row[i] = pixel;
+    for (; i + VGA_BLOCK <= n; i += VGA_BLOCK) {
+        const std::uint32_t end = vgaPutRgbBlock(writer, red + i, green + i, blue + i,
+                                                 mask == nullptr ? nullptr : mask + i, row + i);
+        written = end != 0 ? i + end : written;
+    }
+    for (; i < n; ++i) {
+        if (mask == nullptr || mask[i] != 0) {
+            row[i] = vgaRgbPixel(writer, red[i], green[i], blue[i]);
             written = i + 1;
         }
     }
@@ -231,12 +202,12 @@ void vgaPutIndexSpan(MesaContext*, std::uint32_t n, std::int32_t x, std::int32_t
     while (i < n) {
         std::uint32_t stop = n;
         if (i + VGA_BLOCK <= n) {
-            const VgaBlock block = vgaMaskKind(mask + i);
-            if (block == VgaBlock::maskedOut) {
+            const std::uint64_t in = vgaMaskedIn(mask + i);
+            if (in == 0) {
                 i += VGA_BLOCK;
                 continue;
             }
-            if (block == VgaBlock::maskedIn) {
+            if (in == VGA_LANE_BITS) {
                 vgaPutLowBytes(index + i, row + i);
                 i += VGA_BLOCK;
                 written = i;

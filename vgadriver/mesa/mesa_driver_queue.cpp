@@ -16,6 +16,12 @@
 // took, plus a millisecond for the host's scheduling. A paced program then pays neither the
 // worker's wake-up nor the worker's cold caches, and its frames still fit the pace; pictures that
 // come back to back go to the worker, which feeds them while the next frame is drawn.
+//
+// Waking a sleeping thread costs the waker about 10 us (the kernel's wake-up of the other
+// processor). So while pictures come back to back, less than MESA_LONGEST_NAP apart, the worker
+// waits for the next one only until an eighth of the last gap after it is due, and then looks
+// by itself: a picture queued during that wait wakes nobody. One that has not come by then is
+// waited for as before, and woken for.
 #include "vgadriver/mesa/mesa_driver_queue.h"
 
 #include "process/background_work.h"
@@ -50,12 +56,16 @@ constexpr std::size_t MESA_WORKER_STACK = 256 * 1024;
 
 struct MesaQueue {
     std::mutex lock;
-    std::condition_variable changed;
+    std::condition_variable picture; // the worker waits for one here
+    std::condition_variable done;    // and a settle for the call that runs
     MesaCall calls[MESA_QUEUE_CALLS];
     std::size_t first = 0;
     std::size_t count = 0;
     bool running = false; // a thread is running a call taken off the queue
     bool started = false; // the worker has been asked to run the calls queued
+    bool napping = false; // the worker waits until a picture is due, then looks by itself
+    std::chrono::steady_clock::time_point pictureAt{}; // when the last picture was queued
+    std::chrono::steady_clock::duration pictureGap{};  // and how long after the one before
     std::atomic<bool> idle{true};
 };
 
@@ -70,6 +80,7 @@ struct MesaPace {
 };
 
 constexpr std::int64_t MESA_INLINE_MARGIN = 1'000'000;
+constexpr std::chrono::milliseconds MESA_LONGEST_NAP{2};
 
 MesaPace mesaPace;
 // What the last feed took, wherever it ran.
@@ -116,7 +127,7 @@ void mesaRun(const MesaCall& call) {
 // idle. The lock is held at entry and on return, and released around each call.
 void mesaRunQueued(std::unique_lock<std::mutex>& held) {
     MesaQueue& queue = mesaQueue;
-    queue.changed.wait(held, [&] { return !queue.running; });
+    queue.done.wait(held, [&] { return !queue.running; });
     while (queue.count > 0) {
         const MesaCall call = queue.calls[queue.first];
         queue.first = (queue.first + 1) % MESA_QUEUE_CALLS;
@@ -129,7 +140,7 @@ void mesaRunQueued(std::unique_lock<std::mutex>& held) {
     }
     queue.started = false;
     queue.idle.store(true, std::memory_order_release);
-    queue.changed.notify_all();
+    queue.done.notify_all();
 }
 
 void* mesaWorkerMain(void*) {
@@ -137,7 +148,13 @@ void* mesaWorkerMain(void*) {
     MesaQueue& queue = mesaQueue;
     std::unique_lock<std::mutex> held(queue.lock);
     for (;;) {
-        queue.changed.wait(held, [&] { return queue.started; });
+        if (!queue.started && queue.pictureGap < MESA_LONGEST_NAP) {
+            queue.napping = true;
+            queue.picture.wait_until(held, queue.pictureAt + queue.pictureGap * 9 / 8,
+                                     [&] { return queue.started; });
+            queue.napping = false;
+        }
+        queue.picture.wait(held, [&] { return queue.started; });
         mesaRunQueued(held);
     }
     return nullptr;
@@ -184,8 +201,13 @@ void mesaPush(const MesaCall& call, bool start) {
     ++queue.count;
     queue.idle.store(false, std::memory_order_relaxed);
     if (start) {
+        const auto now = std::chrono::steady_clock::now();
+        queue.pictureGap = now - queue.pictureAt;
+        queue.pictureAt = now;
         queue.started = true;
-        queue.changed.notify_all();
+        if (!queue.napping) {
+            queue.picture.notify_one();
+        }
     }
 }
 
