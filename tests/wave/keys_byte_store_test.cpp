@@ -1,5 +1,6 @@
 // The wave program's every key command, in RGB and colour-index rendering, single and double
-// buffered: every frame is drawn in the binding's 8-bit store and none ever leaves it.
+// buffered: every frame is drawn in the binding's 8-bit store, none ever leaves it, and no float
+// store is ever made.
 #include "tests/wave/scene_fixture.h"
 #include "vgadriver/mesa/mesa_records.h"
 
@@ -51,6 +52,7 @@ TEST_F(KeysInTheByteStore, NoKeyCommandMakesAFrameLeaveTheByteStore) {
             }
             EXPECT_EQ(frames, 3 * 2 * 2 * 3 + 3 * 2 + 3 + 6);
             EXPECT_EQ(outside, 0);
+            EXPECT_EQ(mesaCurrent->frameBuffer->floats, nullptr) << "a float store was made";
         }
     }
 }

@@ -105,19 +105,12 @@ int mesaTextureKey() {
 }
 
 bool mesaFragmentStageIsFixed(const MesaContext* ctx) {
-    if (ctx->programsOwnProgram != 0 || ctx->otherTextureUnits ||
-        mesaInteger(GL_ACTIVE_TEXTURE) != GL_TEXTURE0 || mesaInteger(GL_RENDER_MODE) != GL_RENDER) {
+    if (!mesaFragmentOperationsPlain(ctx) || ctx->otherTextureUnits ||
+        mesaInteger(GL_ACTIVE_TEXTURE) != GL_TEXTURE0 || mesaOn(GL_COLOR_SUM) ||
+        mesaOn(GL_FRAGMENT_PROGRAM_ARB)) {
         return false;
     }
-    for (GLenum capability :
-         {GL_BLEND, GL_COLOR_LOGIC_OP, GL_INDEX_LOGIC_OP, GL_ALPHA_TEST, GL_POINT_SMOOTH,
-          GL_LINE_SMOOTH, GL_POLYGON_SMOOTH, GL_COLOR_SUM, GL_FRAGMENT_PROGRAM_ARB}) {
-        if (mesaOn(capability)) {
-            return false;
-        }
-    }
-    return mesaFullColorMask() &&
-           (!mesaOn(GL_LIGHTING) || mesaInteger(GL_LIGHT_MODEL_COLOR_CONTROL) == GL_SINGLE_COLOR);
+    return !mesaOn(GL_LIGHTING) || mesaInteger(GL_LIGHT_MODEL_COLOR_CONTROL) == GL_SINGLE_COLOR;
 }
 
 // The texel and the colour it makes with the fragment's (p), as the library's combiner does.
@@ -181,6 +174,19 @@ GLuint mesaBuildFragment(const MesaContext*, std::uint32_t key) {
 }
 
 } // namespace
+
+bool mesaFragmentOperationsPlain(const MesaContext* ctx) {
+    if (ctx->programsOwnProgram != 0 || mesaInteger(GL_RENDER_MODE) != GL_RENDER) {
+        return false;
+    }
+    for (GLenum capability : {GL_BLEND, GL_COLOR_LOGIC_OP, GL_INDEX_LOGIC_OP, GL_ALPHA_TEST,
+                              GL_POINT_SMOOTH, GL_LINE_SMOOTH, GL_POLYGON_SMOOTH}) {
+        if (mesaOn(capability)) {
+            return false;
+        }
+    }
+    return mesaFullColorMask();
+}
 
 MesaFragmentKey mesaFragmentKey(const MesaContext* ctx) {
     const MesaVisual& visual = ctx->visual;

@@ -28,6 +28,10 @@ constexpr MesaFragmentKey MESA_FRAGMENT_UNCOVERED = ~0u;
 // depth comparison, a level range other than the default, an environment mode beyond OpenGL
 // 1.1's four.
 MesaFragmentKey mesaFragmentKey(const MesaContext* ctx);
+// Whether the per-fragment operations act as the 8-bit store's program assumes, in either kind
+// of context: no program of the program's own, GL_RENDER mode, no blending, logical operation,
+// alpha test or smoothing, the full colour write mask.
+bool mesaFragmentOperationsPlain(const MesaContext* ctx);
 // The program for a key from the context's programs, built at its first use; 0 when the library
 // refuses it.
 GLuint mesaFragmentProgramFor(MesaContext* ctx, MesaFragmentKey key);

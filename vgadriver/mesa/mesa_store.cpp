@@ -19,21 +19,10 @@ bool mesaByteStoreAllowed = true;
 
 namespace {
 
-// A colour-index context: its 8-bit store holds indices of at most 8 bits; blending, logical
-// operations, alpha test, smoothing and a partial colour mask act on the stored value, and
-// the program's own program replaces the binding's.
+// A colour-index context: its 8-bit store holds indices of at most 8 bits, and the per-fragment
+// operations that would act on the stored value instead of the index are off.
 bool mesaIndexByteStoreCovers(const MesaContext* ctx) {
-    if (ctx->visual.indexBits > 8 || ctx->visual.alphaFlag || ctx->programsOwnProgram != 0 ||
-        mesaInteger(GL_RENDER_MODE) != GL_RENDER) {
-        return false;
-    }
-    for (GLenum capability : {GL_BLEND, GL_COLOR_LOGIC_OP, GL_INDEX_LOGIC_OP, GL_ALPHA_TEST,
-                              GL_POINT_SMOOTH, GL_LINE_SMOOTH, GL_POLYGON_SMOOTH}) {
-        if (mesaOn(capability)) {
-            return false;
-        }
-    }
-    return mesaFullColorMask();
+    return ctx->visual.indexBits <= 8 && !ctx->visual.alphaFlag && mesaFragmentOperationsPlain(ctx);
 }
 
 // The key of the state in force for the 8-bit store (a colour-index context's is 0 where
