@@ -7,6 +7,7 @@
 #include "vgadriver/mesa/mesa_depth.h"
 #include "vgadriver/mesa/mesa_driver_queue.h"
 #include "vgadriver/mesa/mesa_gl_real.h"
+#include "vgadriver/mesa/mesa_index.h"
 #include "vgadriver/mesa/mesa_records.h"
 #include "vgadriver/mesa/mesa_store.h"
 

@@ -5,6 +5,7 @@
 // In an RGB context the calls pass straight through.
 #include "vgadriver/mesa/mesa_gl_real.h"
 #include "vgadriver/mesa/mesa_index.h"
+#include "vgadriver/mesa/mesa_programs.h"
 #include "vgadriver/mesa/mesa_records.h"
 #include "vgadriver/mesa/mesa_store.h"
 

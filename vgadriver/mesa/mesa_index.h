@@ -7,11 +7,11 @@
 // the wrapped glMaterial* and glIndex* calls (mesa_gl_index.cpp).
 #pragma once
 
-#include "vgadriver/mesa/mesa_programs.h"
-
 #include <GL/gl.h>
 
 #include <cstdint>
+
+struct MesaContext;
 
 // The lights the program lights with: OpenGL's GL_LIGHT0 to GL_LIGHT7.
 constexpr int MESA_INDEX_LIGHTS = 8;
@@ -30,14 +30,6 @@ constexpr std::uint32_t MESA_KEY_POSITIONAL = 2u;
 constexpr std::uint32_t MESA_KEY_SPOT = 4u;
 // Drawn into the 8-bit store: the fragment stage rounds and masks the index itself.
 constexpr std::uint32_t MESA_KEY_BYTE_STORE = 1u << 29;
-
-// One context's vertex programs; all zero until the context is first made current.
-struct MesaIndexProgram {
-    MesaPrograms variants; // by key, 0 for one the library refused (reported when built)
-    std::uint32_t key;     // the variant in use
-    GLuint inUse;          // its program, or nothing's for a refused variant
-    GLuint nothing;        // discards every fragment: drawn in place of a refused variant
-};
 
 // At every make current of a colour-index context, after binding: colours unclamped, the program
 // built at the first call and in use. False, with a message, when the library refuses the program.

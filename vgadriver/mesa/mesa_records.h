@@ -3,8 +3,7 @@
 #pragma once
 
 #include "vgadriver/mesa/driver_ops.h"
-#include "vgadriver/mesa/mesa_fragment.h"
-#include "vgadriver/mesa/mesa_index.h"
+#include "vgadriver/mesa/mesa_programs.h"
 
 #include <GL/gl.h>
 #include <GL/osmesa.h>
@@ -43,6 +42,15 @@ struct MesaFrameBuffer {
     bool bytesBound;             // OSMesa renders into bytes, not store
     bool framed;                 // a colour clear has begun a frame at this size
     std::uint8_t placeholder[4]; // bound while the size is 0 x 0: OSMesa needs some buffer
+};
+
+// A colour-index context's vertex programs (mesa_index.h); all zero until the context is first made
+// current.
+struct MesaIndexProgram {
+    MesaPrograms variants; // by key, 0 for one the library refused (reported when built)
+    std::uint32_t key;     // the variant in use
+    GLuint inUse;          // its program, or nothing's for a refused variant
+    GLuint nothing;        // discards every fragment: drawn in place of a refused variant
 };
 
 struct MesaContext {

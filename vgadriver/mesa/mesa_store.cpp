@@ -3,6 +3,7 @@
 // each kind of store, so a change of kind copies them across.
 #include "vgadriver/mesa/mesa_store.h"
 
+#include "vgadriver/mesa/mesa_fragment.h"
 #include "vgadriver/mesa/mesa_gl_real.h"
 #include "vgadriver/mesa/mesa_index.h"
 #include "vgadriver/mesa/mesa_records.h"
