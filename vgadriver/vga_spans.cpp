@@ -81,6 +81,7 @@ struct VgaRgbWriter {
     VgaContext* current;
     std::uint32_t last;
     std::uint8_t pixel;
+    bool withinRow; // the whole span lies in its row: a block may rewrite its masked-out pixels
 };
 
 // The index of a colour, the allocator's shortcut taken here.
@@ -119,10 +120,20 @@ std::uint32_t vgaPutRgbBlock(VgaRgbWriter& writer, const std::uint8_t red[],
         const std::uint8_t pixel = vgaRgbPixel(writer, red[start], green[start], blue[start]);
         pixels = vgaSelect(vgaFrom(start), vgaSplat(pixel), pixels);
     }
-    if (mask != nullptr) {
-        pixels = vgaSelect(vgaZero(vgaLoad(mask)), vgaLoad(row), pixels);
+    if (in == VGA_LANE_BITS) {
+        vgaStore(row, pixels);
+    } else if (writer.withinRow) {
+        vgaStore(row, vgaSelect(vgaZero(vgaLoad(mask)), vgaLoad(row), pixels));
+    } else {
+        // The masked-in pixels only: masked-out ones may lie outside the buffer.
+        std::uint8_t block[VGA_BLOCK];
+        vgaStore(block, pixels);
+        for (std::uint32_t k = 0; k < VGA_BLOCK; ++k) {
+            if (mask[k] != 0) {
+                row[k] = block[k];
+            }
+        }
     }
-    vgaStore(row, pixels);
     return static_cast<std::uint32_t>(63 - std::countl_zero(in)) / VGA_LANE + 1;
 }
 
@@ -136,7 +147,8 @@ void vgaPutRgbSpan(MesaContext*, std::uint32_t n, std::int32_t x, std::int32_t y
     VgaContext* current = vgaCurrentContext();
     std::uint8_t* row = BackBuffer + vgaRowStart(y) + x;
     VgaRgbWriter writer{current, vgaPackLevels(vgaLastColor[0], vgaLastColor[1], vgaLastColor[2]),
-                        static_cast<std::uint8_t>(current->drawIndex)};
+                        static_cast<std::uint8_t>(current->drawIndex),
+                        x >= 0 && static_cast<std::int64_t>(x) + n <= PC_SCREEN_WIDTH};
     std::uint32_t written = 0; // one past the last pixel written
     std::uint32_t i = 0;
     for (; i + VGA_BLOCK <= n; i += VGA_BLOCK) {

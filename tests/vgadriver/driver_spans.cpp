@@ -6,7 +6,11 @@
 #include "vgadriver/private/vga_operations.h"
 #include "vgadriver/vga.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -48,6 +52,44 @@ TEST_F(SpanTest, RgbSpanWithoutMaskWritesEveryPixel) {
     EXPECT_EQ(pixel(12, 50), 2);
     EXPECT_EQ(pixel(13, 50), 0);
     EXPECT_EQ(dacEntry(2), (std::array<int, 3>{0, 50, 0}));
+}
+
+// Masked-out pixels of a long span may lie outside the buffer, before its first row or after its
+// last: the writers never touch them. The picture sits against an inaccessible page on each side,
+// so a touch there ends the test.
+TEST_F(SpanTest, LongSpansNeverTouchTheirMaskedOutPixels) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t inside = (PC_FRAME_BYTES + page - 1) / page * page;
+    auto* region = static_cast<std::uint8_t*>(mmap(
+        nullptr, inside + 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(region, MAP_FAILED);
+    ASSERT_EQ(mprotect(region, page, PROT_NONE), 0);
+    ASSERT_EQ(mprotect(region + page + inside, page, PROT_NONE), 0);
+    std::vector<std::uint8_t> red(32, 200), green(32, 100), blue(32, 40), alpha(32, 0), mask(32, 1);
+    std::vector<std::uint32_t> index(32, 7);
+    const struct {
+        std::uint8_t* picture; // where the buffer starts
+        std::int32_t x, y;     // the span's start: 12 pixels outside the buffer
+        std::uint32_t outFrom; // its masked-out pixels, from here on (or up to here)
+    } cases[] = {
+        {region + page + inside - PC_FRAME_BYTES, 300, 0, 20}, // the last row, past its end
+        {region + page, -12, 199, 12},                         // the first row, before its start
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        BackBuffer = c.picture;
+        std::memset(BackBuffer, 0, PC_FRAME_BYTES);
+        for (std::uint32_t i = 0; i < 32; ++i) {
+            mask[i] = (c.x > 0) == (i < c.outFrom);
+        }
+        vgaPutRgbSpan(nullptr, 32, c.x, c.y, red.data(), green.data(), blue.data(), alpha.data(),
+                      mask.data());
+        vgaPutIndexSpan(nullptr, 32, c.x, c.y, index.data(), mask.data());
+        const std::uint8_t* row = BackBuffer + (199 - c.y) * 320;
+        EXPECT_EQ(std::count(row, row + 320, 7), 20);
+    }
+    BackBuffer = picture.data();
+    munmap(region, inside + 2 * page);
 }
 
 TEST_F(SpanTest, MaskedOutPixelsAreNeitherWrittenNorAllocated) {
